@@ -1,0 +1,20 @@
+#pragma once
+// The game's settings file that points it at this service: the [leaderboard] table.
+
+#include <string>
+
+namespace lbserver {
+
+struct ClientSettings {
+  std::string baseUrl;
+  std::string secureBaseUrl;
+  bool useSecure = false;
+  std::string publicCode;
+  std::string privateCode;
+  std::string caFile;
+};
+
+// Writes the file with mode 0600 through a temporary file and a rename; throws std::runtime_error.
+void WriteClientSettings(const std::string& path, const ClientSettings& settings);
+
+}  // namespace lbserver

@@ -1,0 +1,57 @@
+#pragma once
+// GET requests polled once per frame on the main thread. Nothing here blocks the frame: requests
+// run inside the backend and are seen as done by the Poll that finishes them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rg {
+
+struct HttpOptions {
+  std::string caFile;          // Extra CA certificate accepted besides the system ones; "" for none.
+  long connectTimeoutMs = 0;   // 0 keeps the backend's default.
+};
+
+// One GET request, shared between the backend and whoever waits on it.
+class HttpRequest {
+ public:
+  explicit HttpRequest(std::string url) : url(std::move(url)) {}
+
+  bool Done() const { return done; }
+  long Status() const { return status; }          // HTTP status; 0 when no reply came.
+  const std::string& Body() const { return body; }  // Empty when Failed.
+  bool Failed() const { return failed; }          // Transport failure or a reply over the size cap.
+  const std::string& Url() const { return url; }
+
+ private:
+  friend struct HttpRequestWriter;
+  std::string url;
+  std::string body;
+  long status = 0;
+  bool done = false;
+  bool failed = false;
+};
+
+// How a backend (or a test double) finishes a request.
+struct HttpRequestWriter {
+  static void Complete(HttpRequest& request, long status, std::string body);
+  static void Fail(HttpRequest& request, long status = 0);
+};
+
+class Http {
+ public:
+  virtual ~Http() = default;
+  virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
+  virtual void Poll() = 0;                     // Once per frame; never blocks.
+  virtual bool Busy() const = 0;               // Any request in flight.
+  virtual bool WaitIdle(double seconds) = 0;   // Polls up to seconds until idle; true if idle.
+  virtual const std::vector<std::string>& SentUrls() const = 0;  // Every URL sent, in order.
+};
+
+// Largest reply body kept; a longer reply counts as no reply.
+inline constexpr size_t kHttpMaxBodyBytes = size_t{1} << 20;
+
+std::unique_ptr<Http> MakeCurlHttp(const HttpOptions& options);
+
+}  // namespace rg

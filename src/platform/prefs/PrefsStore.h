@@ -1,0 +1,49 @@
+#pragma once
+// A persistent key-value store of integers and strings, kept as one JSON object in a file.
+// Every change reaches the disk at once and atomically (temporary file, fsync, rename), so a
+// crash at any moment leaves either the old or the new file. A damaged file is set aside
+// as FILE.damaged-<timestamp> with a warning and the store starts empty. Constructed with an
+// empty path, the store lives in memory only.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace rg {
+
+class PrefsStore {
+public:
+    PrefsStore() = default;  // memory only
+    explicit PrefsStore(std::filesystem::path file);
+
+    bool HasKey(const std::string& key) const;
+    // A missing key, or a value of the other type, reads as the default.
+    int GetInt(const std::string& key, int def = 0) const;
+    std::string GetString(const std::string& key, const std::string& def = "") const;
+
+    void SetInt(const std::string& key, int value);
+    void SetString(const std::string& key, const std::string& value);
+    void DeleteKey(const std::string& key);
+
+    nlohmann::json Dump() const;  // the stored object, as it would be written
+    // Every change asked for, in order: {"key", "value"} or {"key", "deleted": true}.
+    const std::vector<nlohmann::json>& Writes() const { return writes_; }
+
+    bool MemoryOnly() const { return file_.empty(); }
+    const std::filesystem::path& File() const { return file_; }
+
+    // ($XDG_DATA_HOME or ~/.local/share)/rollguard/prefs.json
+    static std::filesystem::path DefaultPath();
+
+private:
+    void Load();
+    void SetAside(const std::string& reason);
+    void Persist();
+
+    std::filesystem::path file_;
+    nlohmann::json values_ = nlohmann::json::object();
+    std::vector<nlohmann::json> writes_;
+};
+
+}  // namespace rg

@@ -273,6 +273,7 @@ TEST_F(LeaderboardService, NamesComeBackAsSent) {
       {"a%2Bb", "a+b"},
       {"bad%zzescape%4", "bad%zzescape%4"},
       {"slash%2fin", "slash/in"},
+      {lbproto::EscapeName("\xF0\x9F\x8E\xB2 dice"), "\xF0\x9F\x8E\xB2+dice"},
       {std::string(64, 'm'), std::string(64, 'm')},
   };
   for (const auto& c : cases) {
@@ -321,6 +322,10 @@ TEST_F(LeaderboardService, RefusesWhatItCannotStore) {
       {AddUrl("Empty", ""), 400},
       {base + writeCode + "/add-pipe/Bar%7cbar/5", 400},
       {base + writeCode + "/add-pipe/Line%0aFeed/5", 400},
+      {base + writeCode + "/add-pipe/Bad%ffByte/5", 400},
+      {base + writeCode + "/add-pipe/Cut%c3/5", 400},
+      {base + writeCode + "/add-pipe/Overlong%c0%af/5", 400},
+      {base + writeCode + "/add-pipe/Surrogate%ed%a0%80/5", 400},
       {AddUrl("Long", "5") + "?" + std::string(2100, 'q'), 414},
       {base + readCode + "/pipe/" + std::string(2100, 'q'), 414},
       {base + readCode + "/other", 404},

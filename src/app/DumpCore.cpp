@@ -1,0 +1,121 @@
+// The dump keys of the game flow: controller state, timers, counts, back actions, screens,
+// labels, and the objects on the board.
+#include <cmath>
+
+#include "app/Dump.h"
+#include "field/Bonuses.h"
+#include "field/GameobjectBonus.h"
+#include "game/ControladorJoc.h"
+#include "game/Partida.h"
+#include "game/Tags.h"
+#include "game/Utils.h"
+#include "platform/app/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/http/Http.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/ui/UiComponents.h"
+#include "scene/SceneIndex.h"
+#include "scores/vantelLeaderBoard.h"
+
+namespace {
+
+using nlohmann::json;
+
+ControladorJoc* Controller() {
+    rg::Scene* scene = rg::Scene::Current();
+    rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
+    return go ? go->GetComponent<ControladorJoc>() : nullptr;
+}
+
+// Floats rounded to 4 decimals, so dumps compare cleanly.
+double R(float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; }
+
+void Flow(json& out) {
+    out["frame"] = rg::Time::frameCount();
+    out["timeScale"] = rg::Time::timeScale();
+    out["tipusPartida"] = Partida::EsTipusJoc() ? "Joc" : "Menu";
+    ControladorJoc* cj = Controller();
+    if (!cj) return;
+    out["estat"] = EstatName(cj->estat);
+    out["tempsJocMs"] = Utils::DateTimeToInt(cj->TempsJoc());
+    out["velocitatBola"] = cj->velocitatBola;
+    out["numCubsDisponibles"] = R(cj->NumCubsDisponiblesGuardat());
+    out["numBoles"] = cj->numBoles;
+    out["numCubs"] = cj->numCubs;
+    out["bonusCubsIlimitatsActiu"] = cj->bs->bonusCubsIlimitatsActiu;
+    out["bonusBarreresActiu"] = cj->bs->bonusBarreresActiu;
+    out["bonusPlujaCubsActiu"] = cj->bs->bonusPlujaCubsActiu;
+    out["bonusAlentirActiu"] = cj->bs->bonusAlentirActiu;
+    out["bonusCubsIrrompiblesActiu"] = cj->bs->bonusCubsIrrompiblesActiu;
+    out["hasContinuatUnCop"] = cj->hasContinuatUnCop;
+    out["hasGuardatPuntuacio"] = cj->hasGuardatPuntuacio;
+    out["puntuacionsPendentsDeMostrar"] = cj->puntuacionsPendentsDeMostrar;
+    out["accioBack"] = cj->AccioBack.nom;
+    out["accioBackAnterior"] = cj->AccioBackAnterior.nom;
+    out["pointerADins"] = cj->pointerADins;
+    out["nomUsuari"] = cj->nomUsuari;
+}
+
+void Screens(json& out) {
+    SceneIndex* index = SceneIndex::Find();
+    json active = json::array();
+    json labels = json::object();
+    if (index) {
+        for (const auto& e : index->objects)
+            if (e.element->ActiveInHierarchy()) active.push_back(e.name);
+        for (const auto& e : index->labels) labels[e.name] = e.element->text;
+    }
+    out["active"] = active;
+    out["labels"] = labels;
+}
+
+void Board(json& out) {
+    rg::Scene& scene = rg::CurrentScene();
+    json balls = json::array();
+    for (rg::GameObject* b : scene.FindGameObjectsWithTag(Tags::Bola)) {
+        const glm::vec3 p = b->transform.Position();
+        const auto* rb = b->GetComponent<rg::Rigidbody>();
+        const glm::vec3 v = rb ? rb->velocity : glm::vec3(0);
+        balls.push_back({{"x", R(p.x)}, {"y", R(p.y)}, {"z", R(p.z)}, {"vx", R(v.x)}, {"vz", R(v.z)},
+                         {"scale", R(b->transform.localScale.x)}});
+    }
+    out["balls"] = balls;
+    json cubes = json::array();
+    for (rg::GameObject* c : scene.FindGameObjectsWithTag(Tags::Cub)) {
+        const glm::vec3 p = c->transform.Position();
+        const auto* rb = c->GetComponent<rg::Rigidbody>();
+        cubes.push_back({{"x", R(p.x)}, {"y", R(p.y)}, {"z", R(p.z)}, {"locked", rb && rb->isKinematic}});
+    }
+    out["cubes"] = cubes;
+    json pickups = json::array();
+    for (rg::GameObject* g : scene.FindGameObjectsWithTag(Tags::GameobjectBonus)) {
+        const glm::vec3 p = g->transform.Position();
+        const auto* pickup = g->GetComponent<GameobjectBonus>();
+        pickups.push_back({{"kind", pickup ? BonusName(pickup->enumBonus) : "?"},
+                           {"x", R(p.x)},
+                           {"z", R(p.z)},
+                           {"velocitat", pickup ? pickup->velocitat : 0}});
+    }
+    out["pickups"] = pickups;
+}
+
+void Requests(json& out) {
+    json requests = json::array();
+    rg::Http* http = rg::Application::Get().http;
+    ControladorJoc* cj = Controller();
+    if (http)
+        for (const std::string& url : http->SentUrls())
+            requests.push_back(cj && cj->vantelLeaderBoardObj ? cj->vantelLeaderBoardObj->Redact(url) : url);
+    out["requests"] = requests;
+}
+
+}  // namespace
+
+void RegisterCoreDump() {
+    Dump::Register("flow", Flow);
+    Dump::Register("screens", Screens);
+    Dump::Register("board", Board);
+    Dump::Register("requests", Requests);
+}

@@ -1,0 +1,10 @@
+#include "app/Dump.h"
+
+void RegisterCoreDump();
+
+void RegisterDumpSections() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    RegisterCoreDump();
+}

@@ -1,0 +1,101 @@
+#include "app/GameRuntime.h"
+
+#include <filesystem>
+
+#include "ads/Anuncis.h"
+#include "game/Const.h"
+#include "game/Partida.h"
+#include "platform/app/Application.h"
+#include "platform/app/Locale.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/http/Http.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/prefs/PrefsStore.h"
+#include "scene/SceneContext.h"
+#include "scores/vantelLeaderBoard.h"
+#include "texts/Literals.h"
+
+struct GameRuntime::Devices {};
+
+GameRuntime::~GameRuntime() {
+    engine_.reset();
+    rg::Application::Get() = rg::Services{};
+}
+
+std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string& error) {
+    std::unique_ptr<GameRuntime> runtime(new GameRuntime());
+    if (!runtime->Init(options, error)) return nullptr;
+    return runtime;
+}
+
+namespace {
+
+void ApplySettings(const Settings& s) {
+    vantelLeaderBoard::Config& lb = vantelLeaderBoard::Configuration();
+    lb.plainBaseUrl = s.leaderboard.baseUrl;
+    lb.secureBaseUrl = s.leaderboard.secureBaseUrl;
+    lb.useSecure = s.leaderboard.useSecure;
+    lb.publicCode = s.leaderboard.publicCode;
+    lb.privateCode = s.leaderboard.privateCode;
+
+    Anuncis::Ids& ids = Anuncis::Identificadors();
+    ids.IDAPP = s.ads.appId;
+    ids.IDBANNER = s.ads.bannerId;
+    ids.IDREWARDED = s.ads.rewardedId;
+    ids.IDBANNER_PROVA = s.ads.bannerTestId;
+    ids.IDREWARDED_PROVA = s.ads.rewardedTestId;
+
+    Literals::email = s.credits.email;
+    Literals::linkWebMusica = s.credits.musicLink;
+}
+
+}  // namespace
+
+bool GameRuntime::Init(const AppOptions& options, std::string& error) {
+    if (options.mode != "menu" && options.mode != "joc") {
+        error = "--mode must be menu or joc";
+        return false;
+    }
+    const std::filesystem::path settingsPath =
+        options.settingsFile.empty() ? Settings::DefaultPath() : std::filesystem::path(options.settingsFile);
+    if (std::filesystem::exists(settingsPath) || !options.settingsFile.empty()) {
+        auto loaded = Settings::Load(settingsPath, error);
+        if (!loaded) return false;
+        settings_ = *loaded;
+    }
+    ApplySettings(settings_);
+
+    prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
+                                                                        : std::filesystem::path(options.prefsFile));
+    http_ = rg::MakeCurlHttp({settings_.leaderboard.caFile, 0});
+    devices_ = std::make_unique<Devices>();
+
+    rg::Services& services = rg::Application::Get();
+    services = rg::Services{};
+    services.prefs = prefs_.get();
+    services.http = http_.get();
+
+    rg::Application::ResetForTests();
+    rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
+    rg::Random::Seed(options.seed.value_or(static_cast<uint64_t>(rg::Time::realtimeSinceStartup() * 1e9)));
+    rg::Time::ResetForTests();
+    rg::Time::SetTimeScale(1);
+    rg::Input::Reset();
+    Partida::ResetTo(options.mode == "joc" ? Partida::Tipus::Joc : Partida::Tipus::Menu);
+
+    RegisterGameScene();
+    engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics());
+    engine_->AddFramePoll([http = http_.get()] { http->Poll(); });
+    if (!engine_->LoadFirstScene(Const::Game)) {
+        error = "the scene could not be built";
+        return false;
+    }
+    return true;
+}
+
+void GameRuntime::Frame(float unscaledSeconds) { engine_->Frame(unscaledSeconds); }
+
+bool GameRuntime::QuitRequested() const { return rg::Application::QuitRequested(); }

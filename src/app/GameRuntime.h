@@ -1,0 +1,38 @@
+#pragma once
+// Everything one run of the game needs, headless or windowed: settings, prefs, device services,
+// the engine with the scene "Game", and the frame step.
+#include <memory>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "app/Settings.h"
+#include "platform/core/Engine.h"
+
+namespace rg {
+class PrefsStore;
+class Http;
+}
+
+class GameRuntime {
+public:
+    // Fails (returns null, with a message in `error`) only for unusable options or settings.
+    static std::unique_ptr<GameRuntime> Create(const AppOptions& options, std::string& error);
+    ~GameRuntime();
+
+    rg::Engine& Engine() { return *engine_; }
+    const Settings& GetSettings() const { return settings_; }
+    void Frame(float unscaledSeconds);
+    bool QuitRequested() const;
+
+    struct Devices;  // the device backends, owned here
+
+private:
+    GameRuntime() = default;
+    bool Init(const AppOptions& options, std::string& error);
+
+    Settings settings_;
+    std::unique_ptr<rg::PrefsStore> prefs_;
+    std::unique_ptr<rg::Http> http_;
+    std::unique_ptr<Devices> devices_;
+    std::unique_ptr<rg::Engine> engine_;
+};

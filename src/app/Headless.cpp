@@ -1,0 +1,34 @@
+#include "app/Headless.h"
+
+#include <fstream>
+#include <iostream>
+
+#include "app/Dump.h"
+#include "app/GameRuntime.h"
+#include "app/ScriptRunner.h"
+
+int RunHeadless(const AppOptions& options) {
+    if (options.scriptFile.empty()) {
+        std::cerr << "rollguard: --headless needs --script FILE (or - for standard input)\n";
+        return 2;
+    }
+    std::ifstream file;
+    std::istream* script = &std::cin;
+    if (options.scriptFile != "-") {
+        file.open(options.scriptFile);
+        if (!file) {
+            std::cerr << "rollguard: cannot read script " << options.scriptFile << "\n";
+            return 2;
+        }
+        script = &file;
+    }
+    std::string error;
+    auto runtime = GameRuntime::Create(options, error);
+    if (!runtime) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
+    }
+    RegisterDumpSections();
+    ScriptRunner runner(*runtime, std::cout, std::cerr);
+    return runner.Run(*script) ? 0 : 1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The settings file (TOML): leaderboard service, advertising identifiers, credits.
+// A missing key takes its default, an unknown key is warned about, a malformed file is an error
+// that names the line. Codes are never logged or shown.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+struct Settings {
+    struct Leaderboard {
+        std::string baseUrl = "http://127.0.0.1:8787/lb/";
+        std::string secureBaseUrl = "https://127.0.0.1:8788/lb/";
+        bool useSecure = false;
+        std::string publicCode;
+        std::string privateCode;
+        std::string caFile;
+    } leaderboard;
+    struct Ads {
+        std::string appId;
+        std::string bannerId;
+        std::string rewardedId;
+        std::string bannerTestId;
+        std::string rewardedTestId;
+        double videoSeconds = 5;
+    } ads;
+    struct Credits {
+        std::string email;
+        std::string musicLink;
+    } credits;
+
+    // Reads the file; on error returns nothing and fills `error` with a message naming the line.
+    static std::optional<Settings> Load(const std::filesystem::path& file, std::string& error);
+    static Settings FromString(const std::string& text, std::string& error, bool& ok);
+    static std::filesystem::path DefaultPath();
+};

@@ -1,0 +1,3 @@
+#include "game/Share.h"
+
+void Share::ShareActivity(const std::string&, const std::string&, const std::string&) {}

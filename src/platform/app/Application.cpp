@@ -1,0 +1,40 @@
+#include "platform/app/Application.h"
+
+#include "Version.h"
+
+namespace rg {
+namespace {
+
+struct AppState {
+    bool quit = false;
+    std::string language;
+    Services services;
+    int requestedW = 0, requestedH = 0;
+};
+
+AppState& State() {
+    static AppState state;
+    return state;
+}
+
+}  // namespace
+
+void Application::Quit() { State().quit = true; }
+bool Application::QuitRequested() { return State().quit; }
+std::string Application::Version() { return ROLLGUARD_VERSION; }
+std::string Application::SystemLanguage() { return State().language; }
+void Application::SetSystemLanguage(const std::string& code) { State().language = code; }
+Services& Application::Get() { return State().services; }
+void Application::ResetForTests() {
+    State().quit = false;
+    State().requestedW = State().requestedH = 0;
+}
+
+void Screen::SetResolution(int w, int h, bool) {
+    State().requestedW = w;
+    State().requestedH = h;
+}
+int Screen::RequestedWidth() { return State().requestedW; }
+int Screen::RequestedHeight() { return State().requestedH; }
+
+}  // namespace rg

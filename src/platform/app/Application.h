@@ -1,0 +1,49 @@
+#pragma once
+// Application and device facilities that game code reaches statically: quitting, the version,
+// the device's language, the screen, and the device services (prefs, vibrator, share sheet,
+// music player, web requests, ads). The program's main fills them in.
+#include <string>
+
+namespace rg {
+
+class PrefsStore;
+class Vibrator;
+class ShareSheet;
+class MusicPlayer;
+class Http;
+class AdsSdk;
+
+struct Services {
+    PrefsStore* prefs = nullptr;
+    Vibrator* vibrator = nullptr;
+    ShareSheet* share = nullptr;
+    MusicPlayer* music = nullptr;
+    Http* http = nullptr;
+    AdsSdk* ads = nullptr;
+};
+
+class Application {
+public:
+    static void Quit();
+    static bool QuitRequested();
+    static std::string Version();
+    static bool IsEditor() { return false; }
+    // Two-letter language code of the device ("ca", "es", "en", ...), or "" when unknown.
+    static std::string SystemLanguage();
+    static void SetSystemLanguage(const std::string& code);
+
+    static Services& Get();
+    static void ResetForTests();
+};
+
+// The logical screen is always the 1080 x 1920 reference space; the window scales it.
+class Screen {
+public:
+    static int width() { return 1080; }
+    static int height() { return 1920; }
+    static void SetResolution(int w, int h, bool fullScreen);
+    static int RequestedWidth();
+    static int RequestedHeight();
+};
+
+}  // namespace rg

@@ -1,0 +1,87 @@
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace rg {
+
+// --- Transform ----------------------------------------------------------------------------
+
+glm::mat4 Transform::LocalToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                      glm::scale(glm::mat4(1.0f), localScale);
+    return parent_ ? parent_->transform.LocalToWorld() * local : local;
+}
+
+glm::vec3 Transform::Position() const {
+    if (!parent_) return localPosition;
+    return glm::vec3(parent_->transform.LocalToWorld() * glm::vec4(localPosition, 1.0f));
+}
+
+void Transform::SetPosition(const glm::vec3& world) {
+    if (!parent_) {
+        localPosition = world;
+        return;
+    }
+    const glm::mat4 parentWorld = parent_->transform.LocalToWorld();
+    const float det = glm::determinant(parentWorld);
+    if (det == 0.0f) return;  // a parent hidden by scale 0 has no inverse; keep the local position
+    localPosition = glm::vec3(glm::inverse(parentWorld) * glm::vec4(world, 1.0f));
+}
+
+glm::quat Transform::Rotation() const {
+    return parent_ ? parent_->transform.Rotation() * localRotation : localRotation;
+}
+
+void Transform::SetRotation(const glm::quat& world) {
+    localRotation = parent_ ? glm::inverse(parent_->transform.Rotation()) * world : world;
+}
+
+glm::vec3 Transform::LossyScale() const {
+    return parent_ ? parent_->transform.LossyScale() * localScale : localScale;
+}
+
+void Transform::Rotate(const glm::vec3& axis, float degrees) {
+    SetRotation(glm::angleAxis(glm::radians(degrees), glm::normalize(axis)) * Rotation());
+}
+
+void Transform::SetParent(GameObject* parent, bool keepWorldPosition) {
+    const glm::vec3 world = Position();
+    const glm::quat worldRotation = Rotation();
+    if (parent_) std::erase(parent_->transform.children_, owner_);
+    parent_ = parent;
+    if (parent_) parent_->transform.children_.push_back(owner_);
+    if (keepWorldPosition) {
+        SetPosition(world);
+        SetRotation(worldRotation);
+    }
+}
+
+// --- GameObject ---------------------------------------------------------------------------
+
+GameObject::GameObject(Scene& scene, uint64_t id) : scene_(&scene), id_(id) { transform.owner_ = this; }
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->transform.Parent())
+        if (!o->active_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) { active_ = active; }
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    components_.push_back(std::move(c));
+}
+
+// --- Component ----------------------------------------------------------------------------
+
+Transform& Component::transform() const { return owner_->transform; }
+
+void Component::StartRoutine(Routine routine) {
+    routine.Resume();
+    if (!routine.Done()) routines_.push_back(std::move(routine));
+}
+
+}  // namespace rg

@@ -1,0 +1,111 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a transform and components.
+// An inactive object and its children are neither updated, drawn, nor found by tag.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Component.h"
+
+namespace rg {
+
+class Scene;
+class GameObject;
+
+class Transform {
+public:
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+
+    GameObject* Parent() const { return parent_; }
+    const std::vector<GameObject*>& Children() const { return children_; }
+    void SetParent(GameObject* parent, bool keepWorldPosition = true);
+
+    glm::mat4 LocalToWorld() const;
+    glm::vec3 Position() const;
+    void SetPosition(const glm::vec3& world);
+    glm::quat Rotation() const;
+    void SetRotation(const glm::quat& world);
+    glm::vec3 LossyScale() const;  // world scale, ignoring rotation skew
+    void Rotate(const glm::vec3& axis, float degrees);  // about a world axis
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* owner_ = nullptr;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+};
+
+class GameObject {
+public:
+    std::string name;
+    std::string tag;
+    Transform transform;
+
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    bool ActiveSelf() const { return active_; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    // True from the moment its destruction takes effect (its destroyed step is running or done).
+    bool IsBeingDestroyed() const { return destroying_; }
+
+    Scene& GetScene() const { return *scene_; }
+    uint64_t Id() const { return id_; }
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren() const;  // this object first, then descendants, active or not
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out) const;
+
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    explicit GameObject(Scene& scene, uint64_t id);
+
+private:
+    friend class Scene;
+    void Attach(std::unique_ptr<Component> c);
+
+    Scene* scene_;
+    uint64_t id_;
+    bool active_ = true;
+    bool destroying_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* GameObject::GetComponentInChildren() const {
+    if (T* t = GetComponent<T>()) return t;
+    for (GameObject* child : transform.Children())
+        if (T* t = child->GetComponentInChildren<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out) const {
+    for (const auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (GameObject* child : transform.Children()) child->GetComponentsInChildren(out);
+}
+
+}  // namespace rg

@@ -1,0 +1,38 @@
+#include "platform/core/Random.h"
+
+#include <random>
+
+namespace rg {
+namespace {
+
+// mt19937_64 output is fixed by the standard; the mappings below are our own so that
+// results do not depend on the standard library's distributions.
+std::mt19937_64& Generator() {
+    static std::mt19937_64 generator(0x5eed5eedULL);
+    return generator;
+}
+
+}  // namespace
+
+void Random::Seed(uint64_t seed) { Generator().seed(seed); }
+
+int Random::Range(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
+    const uint64_t limit = UINT64_MAX - UINT64_MAX % span;  // rejection keeps the draw uniform
+    uint64_t x;
+    do { x = Generator()(); } while (x >= limit);
+    return static_cast<int>(minInclusive + static_cast<int64_t>(x % span));
+}
+
+float Random::Value() {
+    // 24 random bits over 2^24 - 1 steps reach both 0 and 1 exactly.
+    const uint64_t bits = Generator()() >> 40;
+    return static_cast<float>(static_cast<double>(bits) / static_cast<double>((1u << 24) - 1));
+}
+
+float Random::Range(float minInclusive, float maxInclusive) {
+    return minInclusive + (maxInclusive - minInclusive) * Value();
+}
+
+}  // namespace rg

@@ -1,0 +1,38 @@
+#pragma once
+// The physics world behind the engine: fixed steps with contact-begin events, and queries.
+#include <functional>
+#include <memory>
+
+#include <glm/vec3.hpp>
+
+namespace rg {
+
+class Scene;
+class GameObject;
+
+class PhysicsWorld {
+public:
+    using ContactBegan = std::function<void(GameObject& a, GameObject& b)>;
+    virtual ~PhysicsWorld() = default;
+
+    // Advances by dt seconds of scaled time in fixed steps (none at dt 0), reporting every contact
+    // that began during a step after that step.
+    virtual void Simulate(Scene& scene, float dt, const ContactBegan& onContact) = 0;
+    // True when any collider overlaps the axis-aligned box (triggers included).
+    virtual bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) = 0;
+    // Forgets every body (the scene is being rebuilt).
+    virtual void Clear() = 0;
+};
+
+// Bullet-backed world.
+std::unique_ptr<PhysicsWorld> MakeBulletPhysics();
+
+// Static access for game code.
+class Physics {
+public:
+    static bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents);
+    static void SetWorld(PhysicsWorld* world);
+    static PhysicsWorld* World();
+};
+
+}  // namespace rg

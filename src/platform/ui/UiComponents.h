@@ -1,0 +1,93 @@
+#pragma once
+// The UI toolkit's elements. Every element sits on an object with a RectTransform that gives
+// its rectangle in reference pixels of the 1080 x 1920 portrait screen, origin bottom-left.
+// Elements are drawn in hierarchy order (parents before children, siblings in creation order)
+// and the topmost one under the pointer receives it.
+#include <string>
+
+#include "platform/core/Color.h"
+#include "platform/core/Component.h"
+#include "platform/core/Event.h"
+
+namespace rg {
+
+struct UiRect {
+    float x = 0, y = 0, w = 0, h = 0;  // lower-left corner and size
+    bool Contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+    float CenterX() const { return x + w * 0.5f; }
+    float CenterY() const { return y + h * 0.5f; }
+};
+
+class RectTransform : public ComponentOf<RectTransform> {
+public:
+    UiRect rect;
+    bool behindScene = false;  // drawn before the 3D scene (a background), with its children
+};
+
+enum class FillMethod { None, Horizontal, Radial };
+// Drawn shapes stand in for sprites; icons are our own vector drawings.
+enum class ImageShape { Rect, RoundedRect, Circle, Ring, Icon };
+
+class Image : public ComponentOf<Image> {
+public:
+    Color color = Color::White();
+    float fillAmount = 1;            // 0 empty .. 1 full
+    FillMethod fillMethod = FillMethod::None;
+    ImageShape shape = ImageShape::Rect;
+    std::string icon;                // icon name when shape is Icon
+    float cornerRadius = 24;
+    bool raycastTarget = false;      // blocks touches beneath it
+};
+
+enum class TextAlign { TopLeft, TopCenter, MiddleLeft, MiddleCenter, MiddleRight, BottomCenter };
+
+class Text : public ComponentOf<Text> {
+public:
+    std::string text;
+    Color color = Color::White();
+    float fontSize = 48;             // reference pixels
+    bool bold = false;
+    bool richText = false;           // renders <color>, <b>, <size>, <pos> markup
+    TextAlign alignment = TextAlign::MiddleCenter;
+};
+
+class Button : public ComponentOf<Button> {
+public:
+    Event<> onClick;
+    bool interactable = true;
+    bool pressed = false;            // held down right now (drawn darker)
+
+    Button() = default;
+    Button(const Button& other) : ComponentOf<Button>(other), interactable(other.interactable) {}
+};
+
+class InputField : public ComponentOf<InputField> {
+public:
+    Event<const std::string&> onValueChanged;
+    GameObject* placeholder = nullptr;  // shown while the text is empty
+    GameObject* textObject = nullptr;   // holds the Text that shows what was typed
+    bool focused = false;
+    size_t characterLimit = 0;          // 0: no limit
+
+    const std::string& text() const { return text_; }
+    // Sets the text and fires the change notification when it differs.
+    void SetText(const std::string& value);
+
+    InputField() = default;
+    InputField(const InputField& other)
+        : ComponentOf<InputField>(other), characterLimit(other.characterLimit), text_(other.text_) {}
+
+private:
+    std::string text_;
+};
+
+class PointerArea : public ComponentOf<PointerArea> {
+public:
+    Event<> onPointerDown;
+    Event<> onPointerUp;
+
+    PointerArea() = default;
+    PointerArea(const PointerArea& other) : ComponentOf<PointerArea>(other) {}
+};
+
+}  // namespace rg

@@ -1,0 +1,106 @@
+#include "platform/ui/UiSystem.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/input/Input.h"
+
+namespace rg {
+namespace {
+
+GameObject* FindById(const Scene& scene, uint64_t id) {
+    if (id == 0) return nullptr;
+    for (const auto& o : scene.Objects())
+        if (o->Id() == id) return o.get();
+    return nullptr;
+}
+
+bool TakesTouches(const GameObject& o) {
+    if (o.GetComponent<Button>() || o.GetComponent<PointerArea>() || o.GetComponent<InputField>()) return true;
+    const Image* image = o.GetComponent<Image>();
+    return image && image->raycastTarget;
+}
+
+void CollectDrawOrder(GameObject* o, std::vector<GameObject*>& out) {
+    if (!UiSystem::IsVisible(*o)) return;
+    if (o->GetComponent<RectTransform>()) out.push_back(o);
+    for (GameObject* child : o->transform.Children()) CollectDrawOrder(child, out);
+}
+
+void EraseLastCodePoint(std::string& s) {
+    while (!s.empty()) {
+        const unsigned char c = static_cast<unsigned char>(s.back());
+        s.pop_back();
+        if ((c & 0xC0) != 0x80) break;  // stop after the lead byte of a UTF-8 sequence
+    }
+}
+
+}  // namespace
+
+bool UiSystem::IsVisible(const GameObject& o) {
+    if (!o.ActiveInHierarchy() || o.IsBeingDestroyed()) return false;
+    for (const GameObject* p = &o; p; p = p->transform.Parent())
+        if (p->transform.localScale.x == 0.0f) return false;
+    return true;
+}
+
+std::vector<GameObject*> UiSystem::DrawOrder(const Scene& scene) {
+    std::vector<GameObject*> out;
+    for (const auto& o : scene.Objects())
+        if (!o->transform.Parent()) CollectDrawOrder(o.get(), out);
+    return out;
+}
+
+GameObject* UiSystem::HitTest(const Scene& scene, float x, float y) {
+    const std::vector<GameObject*> order = DrawOrder(scene);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        GameObject* o = *it;
+        if (!TakesTouches(*o)) continue;
+        if (o->GetComponent<RectTransform>()->rect.Contains(x, y)) return o;
+    }
+    return nullptr;
+}
+
+void UiSystem::ProcessInput(Scene& scene) {
+    Input::Frame& in = Input::Current();
+    GameObject* focused = FindById(scene, focused_);
+    if (focused && !IsVisible(*focused)) focused = nullptr;
+    if (InputField* field = focused ? focused->GetComponent<InputField>() : nullptr) {
+        std::string text = field->text();
+        for (int i = 0; i < in.backspaces; ++i) EraseLastCodePoint(text);
+        for (const std::string& typed : in.typed) text += typed;
+        field->SetText(text);
+    }
+
+    if (in.wentDown) {
+        GameObject* hit = HitTest(scene, in.pointer.x, in.pointer.y);
+        pressed_ = hit ? hit->Id() : 0;
+        if (focused && hit != focused) {
+            if (auto* f = focused->GetComponent<InputField>()) f->focused = false;
+            focused_ = 0;
+        }
+        if (hit) {
+            if (auto* area = hit->GetComponent<PointerArea>()) area->onPointerDown.Invoke();
+            if (auto* button = hit->GetComponent<Button>()) button->pressed = button->interactable;
+        }
+    }
+    if (in.wentUp) {
+        GameObject* pressed = FindById(scene, pressed_);
+        pressed_ = 0;
+        if (pressed) {
+            if (auto* button = pressed->GetComponent<Button>()) button->pressed = false;
+            // Pointer-up goes to the area that took the press, wherever the pointer is now.
+            if (auto* area = pressed->GetComponent<PointerArea>()) area->onPointerUp.Invoke();
+            const bool over = pressed->GetComponent<RectTransform>()->rect.Contains(in.pointer.x, in.pointer.y);
+            if (over && IsVisible(*pressed)) {
+                if (auto* button = pressed->GetComponent<Button>(); button && button->interactable)
+                    button->onClick.Invoke();
+                if (auto* field = pressed->GetComponent<InputField>()) {
+                    field->focused = true;
+                    focused_ = pressed->Id();
+                }
+            }
+        }
+    }
+}
+
+}  // namespace rg

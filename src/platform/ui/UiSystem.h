@@ -1,0 +1,28 @@
+#pragma once
+// Turns the frame's pointer edges into UI events: pointer-down and pointer-up on areas,
+// clicks on buttons (released over the button that took the press), focus and typing for
+// input fields. Runs in the input step of the frame.
+#include <vector>
+
+#include "platform/ui/UiComponents.h"
+
+namespace rg {
+
+class Scene;
+
+class UiSystem {
+public:
+    void ProcessInput(Scene& scene);
+    // Elements in drawing order (parents before children); inactive ones are left out.
+    static std::vector<GameObject*> DrawOrder(const Scene& scene);
+    // The topmost element under the point that takes touches, or null.
+    static GameObject* HitTest(const Scene& scene, float x, float y);
+    static bool IsVisible(const GameObject& o);  // active and not hidden by scale 0
+    void Reset() { pressed_ = 0; focused_ = 0; }
+
+private:
+    uint64_t pressed_ = 0;  // id of the object that took the pointer-down
+    uint64_t focused_ = 0;  // id of the focused input field
+};
+
+}  // namespace rg

@@ -7,10 +7,7 @@
 #include "game/Utils.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
-#if __has_include("platform/device/Vibrator.h")
 #include "platform/device/Vibrator.h"
-#define ROLLGUARD_HAS_VIBRATOR 1
-#endif
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/UiComponents.h"
 #include "scores/Records.h"
@@ -42,9 +39,7 @@ void ControladorJoc::PrepararVibracio() {
     if (!rg::Application::IsEditor()) {
         try {
             vibrator = rg::Application::Get().vibrator;
-#ifdef ROLLGUARD_HAS_VIBRATOR
             if (vibrator) teVibrador = vibrator->HasVibrator();
-#endif
         } catch (const std::exception& e) {
             rg::Log::Warning(e.what());
         }
@@ -57,9 +52,7 @@ void ControladorJoc::Vibrar(int64_t milisegons) { Vibrar(std::vector<int64_t>{0,
 void ControladorJoc::Vibrar(const std::vector<int64_t>& patro) {
     if (!vibracioActivada || !vibrator) return;
     try {
-#ifdef ROLLGUARD_HAS_VIBRATOR
         vibrator->Vibrate(patro, -1);
-#endif
     } catch (const std::exception& e) {
         rg::Log::Warning(e.what());
     }

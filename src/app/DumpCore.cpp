@@ -13,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/device/Vibrator.h"
 #include "platform/http/Http.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/ui/UiComponents.h"
@@ -101,6 +102,13 @@ void Board(json& out) {
     out["pickups"] = pickups;
 }
 
+void Vibrations(json& out) {
+    json played = json::array();
+    if (rg::Vibrator* v = rg::Application::Get().vibrator)
+        for (const auto& pattern : v->Played()) played.push_back(pattern);
+    out["vibrations"] = played;
+}
+
 void Requests(json& out) {
     json requests = json::array();
     rg::Http* http = rg::Application::Get().http;
@@ -117,5 +125,6 @@ void RegisterCoreDump() {
     Dump::Register("flow", Flow);
     Dump::Register("screens", Screens);
     Dump::Register("board", Board);
+    Dump::Register("vibrations", Vibrations);
     Dump::Register("requests", Requests);
 }

@@ -10,6 +10,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/device/Share.h"
+#include "platform/device/Vibrator.h"
 #include "platform/http/Http.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -18,7 +20,22 @@
 #include "scores/vantelLeaderBoard.h"
 #include "texts/Literals.h"
 
-struct GameRuntime::Devices {};
+// Device backends: the headless face simulates a phone that has a vibrator and records what it
+// is asked; the windowed face uses a game controller's rumble and the clipboard.
+struct GameRuntime::Devices {
+    std::unique_ptr<rg::Vibrator> vibrator;
+    std::unique_ptr<rg::ShareSheet> share;
+
+    explicit Devices(bool headless) {
+        if (headless) {
+            vibrator = std::make_unique<rg::HeadlessVibrator>(true);
+            share = std::make_unique<rg::HeadlessShareSheet>();
+        } else {
+            vibrator = std::make_unique<rg::SdlVibrator>();
+            share = std::make_unique<rg::ClipboardShareSheet>();
+        }
+    }
+};
 
 GameRuntime::~GameRuntime() {
     engine_.reset();
@@ -71,12 +88,14 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
                                                                         : std::filesystem::path(options.prefsFile));
     http_ = rg::MakeCurlHttp({settings_.leaderboard.caFile, 0});
-    devices_ = std::make_unique<Devices>();
+    devices_ = std::make_unique<Devices>(options.headless);
 
     rg::Services& services = rg::Application::Get();
     services = rg::Services{};
     services.prefs = prefs_.get();
     services.http = http_.get();
+    services.vibrator = devices_->vibrator.get();
+    services.share = devices_->share.get();
 
     rg::Application::ResetForTests();
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
@@ -89,6 +108,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     RegisterGameScene();
     engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics());
     engine_->AddFramePoll([http = http_.get()] { http->Poll(); });
+    engine_->AddFramePoll([vibrator = devices_->vibrator.get()] { vibrator->Update(); });
     if (!engine_->LoadFirstScene(Const::Game)) {
         error = "the scene could not be built";
         return false;

@@ -1,0 +1,70 @@
+#pragma once
+// A real scene "Game" run headless: a runtime with its own prefs and settings files in a
+// temporary folder, a script runner, and quick access to the controller and the dump.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Dump.h"
+#include "app/GameRuntime.h"
+#include "app/ScriptRunner.h"
+#include "game/ControladorJoc.h"
+#include "game/Tags.h"
+#include "platform/core/Scene.h"
+
+class GameFixture : public ::testing::Test {
+protected:
+    void TearDown() override {
+        runner.reset();
+        runtime.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    // Starts the game; `prefs` is the prefs file's JSON text ("" = no file: a first run).
+    void Start(const std::string& mode = "joc", const std::string& prefs = R"({"NoEsLaPrimeraPartida":1})",
+               const std::string& lang = "en", uint64_t seed = 1) {
+        dir = std::filesystem::temp_directory_path() /
+              ("rollguard-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir);
+        if (!prefs.empty()) std::ofstream(dir / "prefs.json") << prefs;
+        std::ofstream(dir / "settings.toml") << settings;
+        AppOptions options;
+        options.headless = true;
+        options.seed = seed;
+        options.mode = mode;
+        options.lang = lang;
+        options.prefsFile = (dir / "prefs.json").string();
+        options.settingsFile = (dir / "settings.toml").string();
+        std::string error;
+        runtime = GameRuntime::Create(options, error);
+        ASSERT_TRUE(runtime) << error;
+        RegisterDumpSections();
+        runner = std::make_unique<ScriptRunner>(*runtime, out, err);
+    }
+
+    // Runs script lines; fails the test on a script error.
+    void Run(const std::string& script) {
+        std::istringstream in(script);
+        EXPECT_TRUE(runner->Run(in)) << err.str();
+    }
+    void Frames(int n, float dt = 1.0f / 60) {
+        for (int i = 0; i < n; ++i) runtime->Frame(dt);
+    }
+
+    ControladorJoc& cj() {
+        rg::GameObject* go = rg::CurrentScene().FindWithTag(Tags::GameController);
+        return *go->GetComponent<ControladorJoc>();
+    }
+    nlohmann::json State() { return Dump::Build(); }
+
+    std::string settings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    std::filesystem::path dir;
+    std::unique_ptr<GameRuntime> runtime;
+    std::unique_ptr<ScriptRunner> runner;
+    std::ostringstream out, err;
+    static inline int counter = 0;
+};

@@ -1,0 +1,254 @@
+// Guarantees of the engine core that the game relies on: step order, destruction, tag
+// searches, activity, routines, time scale and scene loads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
+
+namespace {
+
+std::vector<std::string> events;
+
+class Probe : public rg::ComponentOf<Probe> {
+public:
+    explicit Probe(std::string n = "") : name(std::move(n)) {}
+    std::string name;
+    int updates = 0;
+    std::function<void(Probe&)> onStart, onUpdate, onDestroy;
+
+    void Awake() override { events.push_back("awake " + name); }
+    void Start() override {
+        events.push_back("start " + name);
+        if (onStart) onStart(*this);
+    }
+    void Update() override {
+        ++updates;
+        events.push_back("update " + name);
+        if (onUpdate) onUpdate(*this);
+    }
+    void OnDestroy() override {
+        events.push_back("destroy " + name);
+        if (onDestroy) onDestroy(*this);
+    }
+};
+
+class EngineCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        events.clear();
+        rg::Time::ResetForTests();
+        rg::Time::SetTimeScale(1);
+        engine = std::make_unique<rg::Engine>(rg::MakeBulletPhysics());
+    }
+    void TearDown() override { rg::Time::SetTimeScale(1); }
+
+    rg::Scene& scene() { return engine->GetScene(); }
+    void Frame(float dt = 1.0f / 60) { engine->Frame(dt); }
+    std::vector<std::string> Only(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            if (e.rfind(prefix, 0) == 0) out.push_back(e);
+        return out;
+    }
+
+    std::unique_ptr<rg::Engine> engine;
+};
+
+TEST_F(EngineCore, SceneLoadAwakesAllThenStartsInCreationAndComponentOrderBeforeAnyUpdate) {
+    rg::Scene::RegisterBuilder("order", [](rg::Scene& s) {
+        rg::GameObject& a = s.CreateObject("a");
+        a.AddComponent<Probe>("a1");
+        a.AddComponent<Probe>("a2");
+        s.CreateObject("b").AddComponent<Probe>("b1");
+    });
+    ASSERT_TRUE(engine->LoadFirstScene("order"));
+    Frame();
+    const std::vector<std::string> expected{"awake a1", "awake a2", "awake b1", "start a1",  "start a2",
+                                            "start b1", "update a1", "update a2", "update b1"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(EngineCore, InstantiatedCopyAwakesAtOnceAndStartsOnTheNextFrameBeforeItsFirstUpdate) {
+    rg::GameObject& templ = scene().CreateObject("template");
+    templ.SetActive(false);
+    templ.AddComponent<Probe>("copy");
+    rg::GameObject& spawner = scene().CreateObject("spawner");
+    Probe& s = spawner.AddComponent<Probe>("spawner");
+    scene().AwakeAll();
+    events.clear();
+    s.onUpdate = [&](Probe& self) {
+        if (self.updates == 1) {
+            rg::Instantiate(templ, nullptr);
+            events.push_back("instantiated");
+        }
+    };
+    Frame();
+    Frame();
+    const std::vector<std::string> expected{"start spawner", "update spawner", "awake copy", "instantiated",
+                                            "start copy",    "update spawner", "update copy"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(EngineCore, DestructionTakesEffectAtTheEndOfTheFrameOnceAndAfterADelayOfScaledTime) {
+    rg::GameObject& now = scene().CreateObject("now");
+    now.tag = "T";
+    Probe& p = now.AddComponent<Probe>("now");
+    rg::GameObject& later = scene().CreateObject("later");
+    later.AddComponent<Probe>("later");
+    scene().AwakeAll();
+    p.onUpdate = [&](Probe&) {
+        rg::Destroy(&now);
+        rg::Destroy(&now);  // a repeated request destroys once
+        EXPECT_EQ(scene().FindWithTag("T"), &now) << "still there until the end of the frame";
+    };
+    rg::Destroy(&later, 0.1f);
+    Frame();
+    EXPECT_EQ(Only("destroy"), std::vector<std::string>{"destroy now"});
+    EXPECT_EQ(scene().FindWithTag("T"), nullptr);
+
+    rg::Time::SetTimeScale(0);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(Only("destroy").size(), 1u) << "a delay of scaled time does not run out at time scale 0";
+    rg::Time::SetTimeScale(1);
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(Only("destroy").size(), 1u) << "0.1 s is not over after 5 frames of 1/60 s";
+    Frame();
+    EXPECT_EQ(Only("destroy"), (std::vector<std::string>{"destroy now", "destroy later"}));
+}
+
+TEST_F(EngineCore, AnObjectInItsDestroyedStepIsNoLongerFoundByTag) {
+    for (int i = 0; i < 2; ++i) {
+        rg::GameObject& o = scene().CreateObject("ball");
+        o.tag = "Bola";
+        o.AddComponent<Probe>("ball" + std::to_string(i)).onDestroy = [this](Probe&) {
+            events.push_back("count " + std::to_string(scene().CountWithTag("Bola")));
+        };
+    }
+    scene().AwakeAll();
+    Frame();
+    rg::Destroy(scene().FindWithTag("Bola"));
+    Frame();
+    rg::Destroy(scene().FindWithTag("Bola"));
+    Frame();
+    EXPECT_EQ(Only("count"), (std::vector<std::string>{"count 1", "count 0"}));
+}
+
+TEST_F(EngineCore, InactiveObjectsAndTheirChildrenAreNeitherUpdatedNorFound) {
+    rg::GameObject& parent = scene().CreateObject("parent");
+    rg::GameObject& child = scene().CreateObject("child", &parent);
+    child.tag = "C";
+    Probe& probe = child.AddComponent<Probe>("child");
+    scene().AwakeAll();
+    Frame();
+    parent.SetActive(false);
+    Frame();
+    EXPECT_EQ(probe.updates, 1);
+    EXPECT_EQ(scene().FindWithTag("C"), nullptr);
+    parent.SetActive(true);
+    Frame();
+    EXPECT_EQ(probe.updates, 2);
+    EXPECT_EQ(scene().FindWithTag("C"), &child);
+}
+
+rg::Routine WaitThenMark(float seconds, std::string mark) {
+    co_await rg::WaitForSeconds{seconds};
+    events.push_back(mark);
+}
+
+TEST_F(EngineCore, RoutinesWaitScaledTimeStandStillAtTimeScaleZeroAndEndWithTheirComponent) {
+    rg::GameObject& o = scene().CreateObject("o");
+    Probe& p = o.AddComponent<Probe>("o");
+    scene().AwakeAll();
+    Frame();
+    p.StartRoutine(WaitThenMark(0, "zero"));
+    p.StartRoutine(WaitThenMark(0.5f, "half"));
+    EXPECT_TRUE(Only("zero").empty()) << "a wait of 0 ends on the next frame, not at once";
+    Frame();
+    EXPECT_EQ(Only("zero").size(), 1u);
+    rg::Time::SetTimeScale(0);
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_TRUE(Only("half").empty());
+    rg::Time::SetTimeScale(1);
+    for (int i = 0; i < 31; ++i) Frame();
+    EXPECT_EQ(Only("half").size(), 1u);
+
+    p.StartRoutine(WaitThenMark(0.1f, "never"));
+    rg::Destroy(&o);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_TRUE(Only("never").empty());
+}
+
+TEST_F(EngineCore, SceneLoadDestroysEveryObjectWithoutDestroyedStepsKeepsTheTimeScaleAndBuildsAnew) {
+    int builds = 0;
+    rg::Scene::RegisterBuilder("reload", [&builds](rg::Scene& s) {
+        ++builds;
+        s.CreateObject("x").AddComponent<Probe>("x" + std::to_string(builds));
+    });
+    ASSERT_TRUE(engine->LoadFirstScene("reload"));
+    rg::GameObject& extra = scene().CreateObject("extra");
+    extra.AddComponent<Probe>("extra");
+    scene().AwakeAll();
+    Frame();
+    rg::Time::SetTimeScale(0);
+    scene().LoadScene("reload");
+    EXPECT_EQ(scene().Objects().size(), 2u) << "a load is a request for the end of the frame";
+    Frame();
+    EXPECT_EQ(builds, 2);
+    ASSERT_EQ(scene().Objects().size(), 1u);
+    EXPECT_TRUE(Only("destroy").empty());
+    EXPECT_EQ(rg::Time::timeScale(), 0.0f);
+    events.clear();
+    Frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"start x2", "update x2"}));
+}
+
+TEST_F(EngineCore, TemplateCopiesKeepTheirHierarchyAndRemapInternalReferences) {
+    struct Holder : rg::ComponentOf<Holder> {
+        rg::GameObject* piece = nullptr;
+        void RemapReferences(const rg::CloneMap& map) override {
+            if (auto it = map.find(piece); it != map.end()) piece = it->second;
+        }
+    };
+    rg::GameObject& templ = scene().CreateObject("t");
+    templ.SetActive(false);
+    rg::GameObject& piece = scene().CreateObject("piece", &templ);
+    piece.transform.localPosition = {1, 2, 3};
+    templ.AddComponent<Holder>().piece = &piece;
+    rg::GameObject* copy = scene().Instantiate(templ);
+    ASSERT_EQ(copy->transform.Children().size(), 1u);
+    EXPECT_TRUE(copy->ActiveInHierarchy());
+    EXPECT_EQ(copy->GetComponent<Holder>()->piece, copy->transform.Children()[0]);
+    EXPECT_EQ(copy->transform.Children()[0]->transform.localPosition, glm::vec3(1, 2, 3));
+}
+
+TEST(RandomConventions, IntegerRangesExcludeTheTopFloatRangesIncludeBothEndsAndASeedRepeats) {
+    rg::Random::Seed(7);
+    bool seen[5] = {};
+    for (int i = 0; i < 2000; ++i) {
+        const int v = rg::Random::Range(1, 6);
+        ASSERT_GE(v, 1);
+        ASSERT_LT(v, 6);
+        seen[v - 1] = true;
+    }
+    for (bool s : seen) EXPECT_TRUE(s);
+    for (int i = 0; i < 2000; ++i) {
+        const float f = rg::Random::Range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+    }
+    EXPECT_EQ(rg::Random::Range(3, 3), 3);
+    rg::Random::Seed(42);
+    const int a = rg::Random::Range(0, 1000000);
+    const float b = rg::Random::Value();
+    rg::Random::Seed(42);
+    EXPECT_EQ(rg::Random::Range(0, 1000000), a);
+    EXPECT_EQ(rg::Random::Value(), b);
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+#include "platform/audio/MusicPlayer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+
+namespace rg {
+namespace {
+
+// Process-wide audio state: it outlives every player and every scene load.
+struct AudioState {
+    bool open = false;
+    bool warned = false;  // a silent-music warning was given since the device last opened
+    std::unordered_map<std::string, Mix_Music*> tracks;  // by canonical path
+    const SdlMusicPlayer* owner = nullptr;                // the player the mixer's music belongs to
+
+    ~AudioState() {
+        // After SDL_Quit the mixer's memory is no longer ours to free.
+        if (open && SDL_WasInit(SDL_INIT_AUDIO)) QuitAudioDevice();
+    }
+};
+
+AudioState& Audio() {
+    static AudioState state;
+    return state;
+}
+
+void WarnSilent(const std::string& why) {
+    if (Audio().warned) return;
+    Audio().warned = true;
+    Log::Warning(why + "; music is silent");
+}
+
+bool SoundfontAvailable(std::string& searched) {
+    const char* list = Mix_GetSoundFonts();
+    if (!list || !*list) return true;  // none configured: the decoder's own default decides
+    searched = list;
+    std::stringstream paths(searched);
+    std::string path;
+    std::error_code ec;
+    while (std::getline(paths, path, ';'))
+        if (!path.empty() && std::filesystem::is_regular_file(path, ec)) return true;
+    return false;
+}
+
+std::string TrackKey(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
+    return (ec ? file : canonical).string();
+}
+
+bool IsReadableFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI check. The FluidSynth decoder accepts any file at load and fails only when it plays,
+// over and over in the audio thread, so a MIDI file is read through here first.
+
+class MidiReader {
+public:
+    explicit MidiReader(std::string data) : data_(std::move(data)) {}
+
+    // Empty when the file is a well-formed Standard MIDI File that lasts more than no time.
+    std::string Check() {
+        if (data_.size() < 4 || data_.compare(0, 4, "MThd") != 0) return "no MIDI header";
+        pos_ = 4;
+        const uint32_t headerLength = U32();
+        if (!ok_ || headerLength < 6 || !Fits(headerLength)) return "damaged MIDI header";
+        const size_t headerEnd = pos_ + headerLength;
+        const unsigned format = U16(), tracks = U16(), division = U16();
+        if (!ok_ || format > 2 || tracks == 0 || division == 0) return "unsupported MIDI header";
+        pos_ = headerEnd;
+        unsigned found = 0;
+        uint64_t longest = 0;
+        while (pos_ < data_.size()) {
+            if (!Fits(8)) return "truncated MIDI chunk";
+            const bool isTrack = data_.compare(pos_, 4, "MTrk") == 0;
+            pos_ += 4;
+            const uint32_t length = U32();
+            if (!Fits(length)) return "truncated MIDI chunk";
+            const size_t end = pos_ + length;
+            if (isTrack) {
+                uint64_t ticks = 0;
+                if (!Track(end, ticks)) return "damaged MIDI track " + std::to_string(found + 1);
+                longest = std::max(longest, ticks);
+                ++found;
+            }
+            pos_ = end;
+        }
+        if (found < tracks) return "MIDI file has fewer tracks than its header says";
+        if (longest == 0) return "MIDI file lasts no time";
+        return "";
+    }
+
+private:
+    bool Fits(size_t n) const { return n <= data_.size() - pos_; }
+    bool Take(size_t n) {
+        if (!Fits(n)) ok_ = false;
+        return ok_;
+    }
+    uint8_t Byte() {
+        if (!Take(1)) return 0;
+        return static_cast<uint8_t>(data_[pos_++]);
+    }
+    uint16_t U16() {
+        const uint8_t high = Byte();
+        return static_cast<uint16_t>(high << 8 | Byte());
+    }
+    uint32_t U32() {
+        const uint32_t high = U16();
+        return high << 16 | U16();
+    }
+    uint32_t Vlq() {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t b = Byte();
+            value = value << 7 | (b & 0x7F);
+            if (!(b & 0x80)) return value;
+        }
+        ok_ = false;
+        return 0;
+    }
+    bool Skip(size_t n, size_t end) {
+        if (n > end - pos_) return false;
+        pos_ += n;
+        return true;
+    }
+
+    bool Track(size_t end, uint64_t& ticks) {
+        uint8_t status = 0;
+        while (ok_ && pos_ < end) {
+            ticks += Vlq();
+            if (!ok_ || pos_ >= end) return false;
+            const uint8_t b = static_cast<uint8_t>(data_[pos_]);
+            if (b & 0x80) {
+                ++pos_;
+                status = b;
+            } else if (status == 0) {
+                return false;  // running status with no status yet
+            }
+            if (b == 0xFF) {
+                const uint8_t type = Byte();
+                const uint32_t length = Vlq();
+                if (!ok_ || !Skip(length, end)) return false;
+                if (type == 0x2F) return pos_ == end;
+                status = 0;
+            } else if (b == 0xF0 || b == 0xF7) {
+                const uint32_t length = Vlq();
+                if (!ok_ || !Skip(length, end)) return false;
+                status = 0;
+            } else if (status >= 0xF0) {
+                return false;
+            } else {
+                const uint8_t kind = status & 0xF0;
+                if (!Skip(kind == 0xC0 || kind == 0xD0 ? 1 : 2, end)) return false;
+            }
+        }
+        return false;  // no end-of-track event
+    }
+
+    std::string data_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+bool LooksLikeMidi(const std::filesystem::path& file, const std::string& head) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".smf" || head.starts_with("MThd");
+}
+
+// Warns and returns false for a missing file, or one that claims to be MIDI and is damaged.
+bool CheckTrackFile(const std::filesystem::path& file) {
+    if (!IsReadableFile(file)) {
+        Log::Warning("Music track " + file.string() + " not found");
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    if (!in) {
+        Log::Warning("Music track " + file.string() + " cannot be read");
+        return false;
+    }
+    const std::string data = content.str();
+    if (!LooksLikeMidi(file, data.substr(0, 4))) return true;
+    if (const std::string why = MidiReader(data).Check(); !why.empty()) {
+        Log::Warning("Music track " + file.string() + " refused: " + why);
+        return false;
+    }
+    return true;
+}
+
+// The decoded track, decoding it on first use; null when it cannot be decoded.
+Mix_Music* Track(const std::filesystem::path& file, bool warn) {
+    AudioState& audio = Audio();
+    const std::string key = TrackKey(file);
+    if (const auto it = audio.tracks.find(key); it != audio.tracks.end()) return it->second;
+    Mix_Music* music = Mix_LoadMUS(file.c_str());
+    if (!music) {
+        if (warn) Log::Warning("Music track " + file.string() + " cannot be decoded: " + Mix_GetError());
+        return nullptr;
+    }
+    audio.tracks.emplace(key, music);
+    return music;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Device
+
+bool InitAudioDevice() {
+    AudioState& audio = Audio();
+    if (audio.open) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        WarnSilent(std::string("No audio device (") + SDL_GetError() + ")");
+        return false;
+    }
+    Mix_Init(MIX_INIT_MID);
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        WarnSilent(std::string("No audio device (") + Mix_GetError() + ")");
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    if (std::string searched; !SoundfontAvailable(searched)) {
+        WarnSilent("No soundfont found at " + searched);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    audio.open = true;
+    audio.warned = false;
+    return true;
+}
+
+void QuitAudioDevice() {
+    AudioState& audio = Audio();
+    if (!audio.open) return;
+    Mix_HaltMusic();
+    for (auto& [key, music] : audio.tracks) Mix_FreeMusic(music);
+    audio.tracks.clear();
+    audio.owner = nullptr;
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio.open = false;
+}
+
+bool AudioDeviceOpen() { return Audio().open; }
+
+// ---------------------------------------------------------------------------------------------
+// MusicPlayer: the state both backends share
+
+int MusicPlayer::AddClip(const std::filesystem::path& file) {
+    const auto it = std::find(clips_.begin(), clips_.end(), file);
+    if (it != clips_.end()) return static_cast<int>(it - clips_.begin());
+    clips_.push_back(file);
+    return static_cast<int>(clips_.size()) - 1;
+}
+
+std::filesystem::path MusicPlayer::ClipPath(int id) const {
+    return id >= 0 && id < ClipCount() ? clips_[static_cast<size_t>(id)] : std::filesystem::path();
+}
+
+void MusicPlayer::SetClip(int id) {
+    if (id >= 0 && id < ClipCount()) clip_ = id;
+}
+
+void MusicPlayer::Play() {
+    if (clip_ < 0) return;
+    playing_ = true;
+    plays_.push_back(clip_);
+}
+
+void MusicPlayer::Stop() { playing_ = false; }
+
+void MusicPlayer::SetMute(bool mute) { mute_ = mute; }
+
+void MusicPlayer::SetVolume(float volume) {
+    if (std::isnan(volume)) {
+        Log::Warning("Music volume is not a number; kept at " + std::to_string(volume_));
+        return;
+    }
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+nlohmann::json MusicPlayer::Dump() const {
+    nlohmann::json plays = nlohmann::json::array();
+    for (const int id : plays_) plays.push_back(ClipPath(id).filename().string());
+    return {
+        {"track", clip_ >= 0 ? nlohmann::json(ClipPath(clip_).filename().string()) : nlohmann::json()},
+        {"playing", Playing()},
+        {"mute", Mute()},
+        {"volume", Volume()},
+        {"plays", std::move(plays)},
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// HeadlessMusicPlayer
+
+int HeadlessMusicPlayer::LoadClip(const std::filesystem::path& file) {
+    return CheckTrackFile(file) ? AddClip(file) : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SdlMusicPlayer
+
+SdlMusicPlayer::~SdlMusicPlayer() {
+    if (Audio().owner != this) return;
+    if (Audio().open) Mix_HaltMusic();
+    Audio().owner = nullptr;
+}
+
+int SdlMusicPlayer::LoadClip(const std::filesystem::path& file) {
+    if (const auto it = std::find(clips_.begin(), clips_.end(), file); it != clips_.end())
+        return static_cast<int>(it - clips_.begin());
+    if (!CheckTrackFile(file)) return -1;
+    // Silent, the clip is kept by name so the game behaves the same.
+    if (Audio().open && !Track(file, true)) return -1;
+    return AddClip(file);
+}
+
+void SdlMusicPlayer::Play() {
+    MusicPlayer::Play();
+    if (!playing_) return;
+    AudioState& audio = Audio();
+    audio.owner = this;
+    if (!audio.open) return;
+    Mix_Music* music = Track(clips_[static_cast<size_t>(clip_)], true);
+    if (!music) return;
+    if (Mix_PlayMusic(music, -1) != 0) {
+        Log::Warning(std::string("Music track cannot be played: ") + Mix_GetError());
+        return;
+    }
+    ApplyVolume();
+}
+
+void SdlMusicPlayer::Stop() {
+    MusicPlayer::Stop();
+    if (Audio().owner != this) return;
+    if (Audio().open) Mix_HaltMusic();
+    Audio().owner = nullptr;
+}
+
+void SdlMusicPlayer::SetMute(bool mute) {
+    MusicPlayer::SetMute(mute);
+    ApplyVolume();
+}
+
+void SdlMusicPlayer::SetVolume(float volume) {
+    MusicPlayer::SetVolume(volume);
+    ApplyVolume();
+}
+
+bool SdlMusicPlayer::Playing() const { return playing_ && Audio().owner == this; }
+
+void SdlMusicPlayer::ApplyVolume() const {
+    if (Audio().owner != this || !Audio().open) return;
+    Mix_VolumeMusic(mute_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+}
+
+int SdlMusicPlayer::DecodedTrackCount() { return static_cast<int>(Audio().tracks.size()); }
+
+}  // namespace rg

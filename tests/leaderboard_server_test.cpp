@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,17 +41,67 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// The [leaderboard] keys of a settings file, read line by line.
+std::string Trim(std::string_view s) {
+  const size_t begin = s.find_first_not_of(" \t");
+  const size_t end = s.find_last_not_of(" \t");
+  return begin == std::string_view::npos ? "" : std::string(s.substr(begin, end - begin + 1));
+}
+
+// The keys of a settings file, read line by line: key = "text", 'text' or a bare value.
 std::map<std::string, std::string> ReadSettings(const fs::path& path) {
   std::map<std::string, std::string> keys;
-  const std::regex line(R"re(^\s*([a-z_]+)\s*=\s*(?:"([^"]*)"|'([^']*)'|(\S+))\s*$)re");
   std::istringstream text(ReadFile(path));
   std::string row;
-  std::smatch m;
   while (std::getline(text, row)) {
-    if (std::regex_match(row, m, line)) keys[m[1]] = m[2].matched ? m[2] : m[3].matched ? m[3] : m[4];
+    const size_t equals = row.find('=');
+    if (equals == std::string::npos || row.find('[') < equals) continue;
+    std::string value = Trim(std::string_view(row).substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    keys[Trim(std::string_view(row).substr(0, equals))] = value;
   }
   return keys;
+}
+
+// Each digit as '9', so a text can be compared with a pattern of digits.
+std::string Shape(std::string_view s) {
+  std::string shape(s);
+  for (char& c : shape) {
+    if (c >= '0' && c <= '9') c = '9';
+  }
+  return shape;
+}
+
+bool AllOf(std::string_view s, std::string_view alphabet) {
+  return !s.empty() && s.find_first_not_of(alphabet) == std::string_view::npos;
+}
+
+std::vector<std::string> SplitAt(const std::string& s, char separator) {
+  std::vector<std::string> parts;
+  std::istringstream in(s);
+  std::string part;
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+// "M/D/YYYY h:mm:ss AM" or "... PM", with month 1..12, day 1..31 and hour 1..12.
+bool IsRowDate(const std::string& date) {
+  const std::vector<std::string> words = SplitAt(date, ' ');
+  if (words.size() != 3 || (words[2] != "AM" && words[2] != "PM")) return false;
+  const std::vector<std::string> ymd = SplitAt(words[0], '/');
+  const std::vector<std::string> hms = SplitAt(words[1], ':');
+  if (ymd.size() != 3 || hms.size() != 3) return false;
+  for (const auto& part : ymd) {
+    if (!AllOf(part, "0123456789")) return false;
+  }
+  for (const auto& part : hms) {
+    if (!AllOf(part, "0123456789")) return false;
+  }
+  const int month = std::stoi(ymd[0]), day = std::stoi(ymd[1]), hour = std::stoi(hms[0]);
+  return ymd[0].size() <= 2 && ymd[1].size() <= 2 && ymd[2].size() == 4 && hms[0].size() <= 2 &&
+         hms[1].size() == 2 && hms[2].size() == 2 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+         hour >= 1 && hour <= 12 && std::stoi(hms[1]) < 60 && std::stoi(hms[2]) < 60;
 }
 
 // One run of the service program.
@@ -89,12 +138,20 @@ class ServiceProcess {
     }
     readyLine = ReadLine(out[0], std::chrono::seconds(20));
     ::close(out[0]);
-    const std::regex ready(R"(^rollguard-leaderboard listening on (https?://127\.0\.0\.1:(\d+)/lb/)$)");
-    std::smatch m;
-    if (!std::regex_match(readyLine, m, ready)) return false;
-    baseUrl = m[1];
-    port = std::stoi(m[2]);
-    return true;
+    const std::string prefix = "rollguard-leaderboard listening on ";
+    if (readyLine.rfind(prefix, 0) != 0) return false;
+    baseUrl = readyLine.substr(prefix.size());
+    for (const std::string scheme : {"http://127.0.0.1:", "https://127.0.0.1:"}) {
+      if (baseUrl.rfind(scheme, 0) != 0) continue;
+      const std::string rest = baseUrl.substr(scheme.size());
+      const size_t slash = rest.find('/');
+      if (slash == std::string::npos || rest.substr(slash) != "/lb/" || !AllOf(rest.substr(0, slash), "0123456789")) {
+        return false;
+      }
+      port = std::stoi(rest.substr(0, slash));
+      return true;
+    }
+    return false;
   }
 
   // Sends a signal and waits for the exit; the wait status.
@@ -215,8 +272,10 @@ TEST_F(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
   EXPECT_EQ(settings.at("secure_base_url"), "https://127.0.0.1:" + std::to_string(service->port) + "/lb/");
   EXPECT_EQ(settings.at("use_secure"), "false");
   EXPECT_EQ(settings.at("ca_file"), "");
-  EXPECT_TRUE(std::regex_match(readCode, std::regex("[0-9a-f]{24}"))) << readCode.size();
-  EXPECT_TRUE(std::regex_match(writeCode, std::regex("[A-Za-z0-9]{44}"))) << writeCode.size();
+  EXPECT_EQ(readCode.size(), 24u);
+  EXPECT_TRUE(AllOf(readCode, "0123456789abcdef"));
+  EXPECT_EQ(writeCode.size(), 44u);
+  EXPECT_TRUE(AllOf(writeCode, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"));
   const std::string log = Log();
   EXPECT_EQ(log.find(readCode), std::string::npos);
   EXPECT_EQ(log.find(writeCode), std::string::npos);
@@ -229,15 +288,17 @@ TEST_F(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
   EXPECT_FALSE(lbproto::ParseRows(empty.body).has_value()) << empty.body;
 
   const Reply added = Get(*http, AddUrl("Ann B", 83456));
-  const std::regex line(R"(^Ann\+B\|83456\|83\|\|\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d\d:\d\d [AP]M\n$)");
-  EXPECT_TRUE(std::regex_match(added.body, line)) << added.body;
+  const std::string prefix = "Ann+B|83456|83||";
+  ASSERT_EQ(added.body.substr(0, prefix.size()), prefix) << added.body;
+  ASSERT_EQ(added.body.back(), '\n');
+  EXPECT_TRUE(IsRowDate(added.body.substr(prefix.size(), added.body.size() - prefix.size() - 1))) << added.body;
   const auto rows = Rows(added);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].playerName, "Ann+B");
   EXPECT_EQ(rows[0].score, 83456);
   EXPECT_EQ(rows[0].seconds, 83);
   EXPECT_EQ(rows[0].country, "");
-  EXPECT_TRUE(std::regex_match(rows[0].dateString, std::regex(R"(\d\d/\d\d/\d\d)"))) << rows[0].dateString;
+  EXPECT_EQ(Shape(rows[0].dateString), "99/99/99") << rows[0].dateString;
 
   EXPECT_EQ(Get(*http, FetchUrl()).body, added.body);
   const std::string log = Log();
@@ -421,7 +482,6 @@ TEST_F(LeaderboardService, SecondServiceOnTheSameDatabaseIsRefused) {
 TEST_F(LeaderboardService, ConcurrentClientsLoseNoAdd) {
   constexpr int kClients = 8;
   constexpr int kAddsEach = 500;
-  Relaunch({"--max-rows", "10000"});
   std::atomic<int> refused = 0;
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
@@ -438,6 +498,7 @@ TEST_F(LeaderboardService, ConcurrentClientsLoseNoAdd) {
   for (auto& t : clients) t.join();
   EXPECT_EQ(refused, 0);
 
+  Relaunch({"--max-rows", "10000"});
   const auto rows = Rows(Get(*http, FetchUrl()));
   ASSERT_EQ(rows.size(), static_cast<size_t>(kClients * kAddsEach));
   for (size_t i = 0; i < rows.size(); ++i) {

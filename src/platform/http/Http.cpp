@@ -115,8 +115,9 @@ class CurlHttp final : public Http {
 
   bool WaitIdle(double seconds) override {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, seconds)));
+    const double wait = seconds > 0 ? std::min(seconds, 1e6) : 0.0;  // Also turns NaN into 0.
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
     for (;;) {
       Poll();
       if (!Busy()) return true;

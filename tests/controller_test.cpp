@@ -185,7 +185,7 @@ TEST_F(Controller, RestartAndMainMenuClicksDoNothingInPlayAndRestartKeepsTheGame
     EXPECT_EQ(s["estat"], "Jugant");
     EXPECT_EQ(s["tipusPartida"], "Joc");
     EXPECT_EQ(s["timeScale"], 1.0);
-    EXPECT_EQ(s["tempsJocMs"], 0);
+    EXPECT_EQ(s["tempsJocMs"], 17) << "one frame of the new game";
 }
 
 TEST_F(Controller, PlayFromTheMenuLoadsAGameAndMainMenuReturnsToTheMenu) {

@@ -1,23 +1,126 @@
 #include "field/Bola.h"
 
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "field/Bonuses.h"
+#include "field/GameobjectBonus.h"
+#include "field/TrossosObjecte.h"
+#include "game/Ajust.h"
 #include "game/ControladorJoc.h"
+#include "game/Tags.h"
 #include "game/Utils.h"
+#include "platform/core/Color.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+
+namespace {
+constexpr float kLimit = 6.0f;          // board units from the centre, on x or z
+constexpr float kRetardTrencarCub = 0.1f;  // seconds a touched cube stays before it breaks
+}  // namespace
 
 void Bola::Awake() {
     cj = Utils::InstanciarCJ();
     rb = gameObject().GetComponent<rg::Rigidbody>();
     mr = gameObject().GetComponent<rg::Renderer>();
 }
-void Bola::Start() { cj->ComptarBoles(); }
-void Bola::Update() {}
-void Bola::OnTriggerEnter(rg::GameObject&) {}
+
+void Bola::Start() {
+    const float a = rg::Random::Range(-1.0f, 1.0f);
+    const float b = rg::Random::Range(-1.0f, 1.0f);
+    rb->SetVelocity({a, 0.0f, b});
+
+    mat1 = rg::MakeMaterialCopy(materialDefault);
+    mat2 = rg::MakeMaterialCopy(materialIrrompible);
+    const float h1 = rg::Random::Range(0.0f, 1.0f);
+    mat1->SetColor("_Color", rg::ColorFromHSV(h1, 1, 1));
+    const float h2 = rg::Random::Range(0.0f, 1.0f);
+    mat1->SetColor("_EmissionColor", rg::ColorFromHSV(h2, 1, 1));
+    mr->material = mat1;
+
+    if (cj->bs->bonusCubsIrrompiblesActiu) PosarMaterialIrrompible();
+    cj->ComptarBoles();
+}
+
+void Bola::Update() {
+    if (ForaDeLimits()) {
+        PosarAnimacio();
+        rg::Destroy(&gameObject());
+    }
+
+    cj->VelocitatBola(std::abs(cj->VelocitatBola()));
+    CorregirVelocitatSiCal();
+
+    const float L = Ajust::llindarDesviacioBola;
+    const glm::vec3 v = rb->Velocity();
+    if (std::abs(v.x) < L || std::abs(v.z) < L) {
+        float x = v.x;
+        float z = v.z;
+        if (std::abs(v.x) < L) x = Utils::Probab50PerCent() ? -L : L;
+        if (std::abs(v.z) < L) z = Utils::Probab50PerCent() ? -L : L;
+        rb->SetVelocity({x, v.y, z});
+        AdaptarDireccioALaNovaVelocitat();
+    }
+}
+
+void Bola::OnTriggerEnter(rg::GameObject& other) {
+    if (other.tag == Tags::Cub && !cj->bs->bonusCubsIrrompiblesActiu) rg::Destroy(&other, kRetardTrencarCub);
+
+    if (other.tag == Tags::ColliderJoc) {
+        PosarAnimacio();
+        rg::Destroy(&gameObject());
+    }
+
+    if (other.tag == Tags::GameobjectBonus) {
+        if (const auto* pickup = other.GetComponent<GameobjectBonus>()) {
+            if (pickup->enumBonus != Bonuses::Bonus::Triplicar) cj->bs->ActivarBonus(pickup->enumBonus, true);
+            else cj->MultiplicarBola(gameObject());
+        }
+        rg::Destroy(&other);
+    }
+}
+
 void Bola::OnDestroy() { cj->ComptarBoles(); }
-bool Bola::ForaDeLimits() const { return false; }
-void Bola::CorregirVelocitatSiCal() {}
-void Bola::AdaptarDireccioALaNovaVelocitat() {}
-void Bola::PosarMaterialDefault() {}
-void Bola::PosarMaterialIrrompible() {}
-void Bola::PosarAnimacio() {}
+
+bool Bola::ForaDeLimits() const {
+    const glm::vec3 p = transform().Position();
+    return p.x < -kLimit || p.x > kLimit || p.z < -kLimit || p.z > kLimit;
+}
+
+void Bola::CorregirVelocitatSiCal() {
+    const float objectiu = static_cast<float>(cj->velocitatBola) / 100.0f;
+    if (glm::length(rb->Velocity()) != objectiu) AdaptarDireccioALaNovaVelocitat();
+}
+
+void Bola::AdaptarDireccioALaNovaVelocitat() {
+    const glm::vec3 v = rb->Velocity();
+    const float m = glm::length(v);
+    if (m == 0.0f) {
+        rb->SetVelocity({1.0f, 0.0f, 2.0f});
+        return;
+    }
+    const float s = static_cast<float>(cj->velocitatBola) / 100.0f;
+    rb->SetVelocity({v.x / m * s, v.y / m * s, v.z / m * s});
+}
+
+// A ball made this frame has no copies yet; its first frame picks the look itself.
+void Bola::PosarMaterialDefault() {
+    if (mat1) mr->material = mat1;
+}
+
+void Bola::PosarMaterialIrrompible() {
+    if (mat2) mr->material = mat2;
+}
+
+void Bola::PosarAnimacio() {
+    rg::GameObject* trossos = rg::Instantiate(*cj->trossosBola, cj->recipientTrossos);
+    trossos->transform.SetPosition(transform().Position());
+    if (auto* t = trossos->GetComponent<TrossosObjecte>()) {
+        t->material = mr->material;
+        t->tipus = TrossosObjecte::TipusObjecte::Bola;
+    }
+}

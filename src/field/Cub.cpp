@@ -1,8 +1,10 @@
 #include "field/Cub.h"
 
+#include "field/TrossosObjecte.h"
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
 
@@ -12,7 +14,30 @@ void Cub::Awake() {
     cl = gameObject().GetComponent<rg::Collider>();
     mr = gameObject().GetComponent<rg::Renderer>();
 }
+
 void Cub::Start() { cj->ComptarCubs(); }
-void Cub::Update() {}
-void Cub::OnDestroy() { cj->ComptarCubs(); }
-void Cub::PosarAnimacio() {}
+
+// Loose while stacked; locked for good once it reaches the board.
+void Cub::Update() {
+    const glm::vec3 p = transform().Position();
+    if (p.y <= 0.5f && !rb->isKinematic) {
+        rb->isKinematic = true;
+        transform().SetPosition({p.x, 0.5f, p.z});
+        rb->constraints = rg::FreezePositionY;
+    }
+    if (transform().Position().y < 1.5f && !cl->enabled) cl->enabled = true;
+}
+
+void Cub::OnDestroy() {
+    PosarAnimacio();
+    cj->ComptarCubs();
+}
+
+void Cub::PosarAnimacio() {
+    rg::GameObject* trossos = rg::Instantiate(*cj->trossosCub, cj->recipientTrossos);
+    trossos->transform.SetPosition(transform().Position());
+    if (auto* t = trossos->GetComponent<TrossosObjecte>()) {
+        t->material = mr->material;
+        t->tipus = TrossosObjecte::TipusObjecte::Cub;
+    }
+}

@@ -44,6 +44,50 @@ rg::GameObject& MakeBallTemplate(SceneContext& ctx, const char* name) {
     return ball;
 }
 
+// Where the pieces of a debris template start, relative to the broken object's centre.
+constexpr glm::vec3 kCubePieces[] = {
+    {-0.25f, -0.25f, -0.25f}, {0.25f, -0.25f, -0.25f}, {-0.25f, 0.25f, -0.25f}, {0.25f, 0.25f, -0.25f},
+    {-0.25f, -0.25f, 0.25f},  {0.25f, -0.25f, 0.25f},  {-0.25f, 0.25f, 0.25f},  {0.25f, 0.25f, 0.25f},
+};
+constexpr glm::vec3 kBallPieces[] = {
+    {0.15f, 0, 0}, {-0.15f, 0, 0}, {0, 0, 0.15f}, {0, 0, -0.15f}, {0.1f, 0.12f, 0.1f}, {-0.1f, 0.12f, -0.1f},
+};
+constexpr float kDuradaTrencar = 0.6f;  // seconds
+
+// The break: the pieces fly out and up, then drop, while the whole shrinks away; the clip
+// ends by calling Destruir.
+template <size_t N>
+rg::GameObject& MakeDebrisTemplate(SceneContext& ctx, const char* name, const glm::vec3 (&pieces)[N], rg::Mesh mesh) {
+    rg::GameObject& debris = ctx.scene.CreateObject(name, ctx.templates);
+    TrossosObjecte& trossos = debris.AddComponent<TrossosObjecte>();
+    rg::Animator& animator = debris.AddComponent<rg::Animator>();
+    animator.playOnStart = false;  // TrossosObjecte starts it once the pieces are sized
+
+    rg::AnimationClip clip;
+    clip.name = "Trencar";
+    clip.length = kDuradaTrencar;
+    for (size_t i = 0; i < N; ++i) {
+        const std::string pieceName = "Tros" + std::to_string(i);
+        rg::GameObject& piece = ctx.scene.CreateObject(pieceName, &debris);
+        piece.transform.localPosition = pieces[i];
+        AddRenderer(piece, mesh, nullptr);
+        trossos.trossosObjecte.push_back(&piece);
+
+        const glm::vec3 o = pieces[i];
+        const glm::vec3 top{o.x * 2.6f, o.y + 0.45f, o.z * 2.6f};
+        const glm::vec3 end{o.x * 3.6f, -0.4f, o.z * 3.6f};
+        clip.tracks.push_back({pieceName,
+                               rg::AnimatedProperty::LocalPosition,
+                               {{0, glm::vec4(o, 0)}, {0.25f, glm::vec4(top, 0)}, {kDuradaTrencar, glm::vec4(end, 0)}}});
+    }
+    clip.tracks.push_back({"",
+                           rg::AnimatedProperty::LocalScale,
+                           {{0, glm::vec4(1)}, {0.3f, glm::vec4(1)}, {kDuradaTrencar, glm::vec4(0, 0, 0, 0)}}});
+    clip.events.push_back({kDuradaTrencar, "Destruir"});
+    animator.clips.push_back(std::move(clip));
+    return debris;
+}
+
 }  // namespace
 
 void BuildBoard(SceneContext& ctx) {
@@ -104,10 +148,11 @@ void BuildBoard(SceneContext& ctx) {
     cub.tag = Tags::Cub;
     rg::Rigidbody& cubBody = cub.AddComponent<rg::Rigidbody>();
     cubBody.constraints = rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
-    cub.AddComponent<rg::BoxCollider>().enabled = false;
+    // On from the start: the occupancy test and stacking rely on the colliders of resting cubes.
+    cub.AddComponent<rg::BoxCollider>();
     gc.matCub = rg::MakeMaterial("Cub", {0.93f, 0.93f, 0.95f, 1});
     gc.matCubAleatori = rg::MakeMaterial("CubAleatori", {0.45f, 0.5f, 0.58f, 1});
-    gc.matCubMarges = rg::MakeMaterial("CubMarges", {1, 0, 1, 1}, {0.4f, 0, 0.4f, 1});
+    gc.matCubMarges = rg::MakeMaterial("CubMarges", {1, 0.41f, 0.71f, 1}, {0.4f, 0.1f, 0.25f, 1});
     AddRenderer(cub, rg::Mesh::Cube, gc.matCub);
     cub.AddComponent<Cub>();
     gc.cub = &cub;
@@ -130,7 +175,7 @@ void BuildBoard(SceneContext& ctx) {
         {0, 0.86f, 1, 1},          // CubsIlimitats: blue
         {1, 1, 0, 1},              // Barreres: yellow
         {0.56f, 1, 0.17f, 1},      // PlujaCubs: green
-        {1, 0, 1, 1},              // MargesCubs: pink
+        {1, 0.41f, 0.71f, 1},      // MargesCubs: pink
         {1, 0.61f, 0.24f, 1},      // Alentir: orange
         {0.75f, 0.75f, 0.75f, 1},  // CubsIrrompibles: grey
     };
@@ -138,17 +183,8 @@ void BuildBoard(SceneContext& ctx) {
                                 "MargesCubs", "Alentir", "CubsIrrompibles"};
     for (int i = 0; i < 7; ++i) cj.materialsBonus.push_back(rg::MakeMaterial(bonusNames[i], bonusColours[i]));
 
-    for (auto [name, target] : {std::pair{"TrossosCub", &cj.trossosCub}, std::pair{"TrossosBola", &cj.trossosBola}}) {
-        rg::GameObject& debris = scene.CreateObject(name, ctx.templates);
-        TrossosObjecte& trossos = debris.AddComponent<TrossosObjecte>();
-        debris.AddComponent<rg::Animator>();
-        for (int i = 0; i < 4; ++i) {
-            rg::GameObject& piece = scene.CreateObject("Tros" + std::to_string(i), &debris);
-            AddRenderer(piece, rg::Mesh::Cube, nullptr);
-            trossos.trossosObjecte.push_back(&piece);
-        }
-        *target = &debris;
-    }
+    cj.trossosCub = &MakeDebrisTemplate(ctx, "TrossosCub", kCubePieces, rg::Mesh::Cube);
+    cj.trossosBola = &MakeDebrisTemplate(ctx, "TrossosBola", kBallPieces, rg::Mesh::Sphere);
 
     rg::GameObject& silueta = scene.CreateObject("CubSilueta");
     silueta.transform.localPosition = {0, -10, 0};

@@ -1,0 +1,47 @@
+// A headless frame of the menu scene, and a scene load (what a restart costs).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/GameRuntime.h"
+#include "game/Const.h"
+#include "platform/core/Log.h"
+
+namespace {
+
+std::unique_ptr<GameRuntime> MakeRuntime(const std::string& mode) {
+    const auto dir = std::filesystem::temp_directory_path() / "rollguard-bench";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
+    AppOptions options;
+    options.headless = true;
+    options.seed = 1;
+    options.mode = mode;
+    options.lang = "en";
+    options.settingsFile = (dir / "settings.toml").string();
+    options.prefsFile = (dir / "prefs.json").string();
+    std::string error;
+    rg::Log::SetMinimumLevel(rg::LogLevel::Warning);
+    return GameRuntime::Create(options, error);
+}
+
+void BM_MenuFrame(benchmark::State& state) {
+    auto runtime = MakeRuntime("menu");
+    for (int i = 0; i < 120; ++i) runtime->Frame(1.0f / 60);
+    for (auto _ : state) runtime->Frame(1.0f / 60);
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneLoad(benchmark::State& state) {
+    auto runtime = MakeRuntime("joc");
+    runtime->Frame(1.0f / 60);
+    for (auto _ : state) {
+        runtime->Engine().GetScene().BuildNow(Const::Game);
+        runtime->Frame(1.0f / 60);  // the starts of the new scene
+    }
+}
+BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -98,6 +98,11 @@ void ControladorJoc::Start() {
 
     if (dp->BtnVibracio) dp->BtnVibracio->SetActive(teVibrador);
 
+    // A reload destroys this controller without its destroyed step: the handler finds the current one.
+    rg::Application::SetFocusLostHandler([] {
+        if (ControladorJoc* cj = Utils::InstanciarCJ(); cj && cj->estat == Estat::Jugant) cj->Pausa();
+    });
+
     if (Partida::EsTipusMenuPrincipal()) {
         estat = Estat::MenuPrincipal;
         dp->PerfilMenuPrincipal();
@@ -117,8 +122,13 @@ void ControladorJoc::Update() {
     if (primerUpdate) FirstFrame();
     if (estat == Estat::MenuPrincipal || estat == Estat::Jugant) RunningFrame();
     if (puntuacionsPendentsDeMostrar) dp->ActTextPuntuacionsVantel();
-    if (rg::Input::BackKeyDown()) AccioBack();
+    if (rg::Input::BackKeyDown()) {
+        const Accio accio = AccioBack;  // the action may install another one while it runs
+        accio();
+    }
 }
+
+void ControladorJoc::OnDestroy() { rg::Application::SetFocusLostHandler(nullptr); }
 
 void ControladorJoc::FirstFrame() {
     dp->ActualitzaPuntuacionsPeticio();

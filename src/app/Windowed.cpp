@@ -1,8 +1,128 @@
+// The game in a window: the same runtime as the headless driver, plus the window's input and the
+// drawing after every frame. A script, when given, drives the first frames (the window's pointer
+// and keys are ignored meanwhile); then, unless a screenshot was asked for, the game goes on
+// interactively until it quits.
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <iostream>
+#include <thread>
 
+#include "app/Dump.h"
+#include "app/GameRuntime.h"
 #include "app/Headless.h"
+#include "app/ScriptRunner.h"
+#include "platform/core/Time.h"
+#include "platform/render/FrameRenderer.h"
+#include "platform/window/Window.h"
 
-int RunWindowed(const AppOptions&) {
-    std::cerr << "rollguard: the windowed game is not built yet; use --headless\n";
-    return 2;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kMaxFrameSeconds = 1.0f / 3.0f;  // a stall must not turn into a burst of game time
+
+// Holds the loop to `fps` frames per second (0: the display's vsync does).
+class Pacer {
+public:
+    explicit Pacer(int fps) : period_(fps > 0 ? std::chrono::nanoseconds(1'000'000'000LL / fps) : Clock::duration{}) {}
+    void Wait() {
+        if (period_ == Clock::duration{}) return;
+        const Clock::time_point now = Clock::now();
+        if (next_ < now - period_) next_ = now;  // fell behind: do not rush to catch up
+        next_ += period_;
+        if (next_ > now) std::this_thread::sleep_until(next_);
+    }
+
+private:
+    Clock::duration period_;
+    Clock::time_point next_ = Clock::now();
+};
+
+}  // namespace
+
+int RunWindowed(const AppOptions& options) {
+    std::ifstream file;
+    std::istream* script = nullptr;
+    if (options.scriptFile == "-") {
+        script = &std::cin;
+    } else if (!options.scriptFile.empty()) {
+        file.open(options.scriptFile);
+        if (!file) {
+            std::cerr << "rollguard: cannot read script " << options.scriptFile << "\n";
+            return 2;
+        }
+        script = &file;
+    }
+    const bool screenshot = !options.screenshotFile.empty();
+
+    std::string error;
+    rg::WindowOptions windowOptions;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
+    windowOptions.vsync = options.fps == 0 && !screenshot;
+    auto window = rg::Window::Open(windowOptions, error);
+    if (!window) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
+    }
+    rg::FrameRenderer renderer;
+    if (!renderer.Init(error)) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
+    }
+    auto runtime = GameRuntime::Create(options, error);
+    if (!runtime) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
+    }
+    RegisterDumpSections();
+    rg::Scene& scene = runtime->Engine().GetScene();
+    Pacer pacer(screenshot ? 0 : options.fps);
+
+    auto draw = [&] {
+        int w = 0, h = 0;
+        window->DrawableSize(w, h);
+        renderer.Draw(scene, w, h, rg::Time::realtimeSinceStartup());
+        window->SetTextInput(renderer.LastStats().inputFocused);
+    };
+    auto present = [&] {
+        window->SwapBuffers();
+        pacer.Wait();
+    };
+
+    bool scriptOk = true;
+    if (script) {
+        ScriptRunner runner(*runtime, std::cout, std::cerr, [&] {
+            window->PollEvents(false);
+            draw();
+            present();
+        });
+        scriptOk = runner.Run(*script);
+    } else if (screenshot) {
+        runtime->Frame(1.0f / 60.0f);
+    }
+
+    if (screenshot) {
+        draw();
+        const rg::PixelRect picture = renderer.Picture();
+        if (!rg::WritePng(options.screenshotFile, picture.w, picture.h, renderer.ReadPicture(), error)) {
+            std::cerr << "rollguard: " << error << "\n";
+            return 2;
+        }
+        return scriptOk ? 0 : 1;
+    }
+
+    Clock::time_point last = Clock::now();
+    while (!runtime->QuitRequested()) {
+        window->PollEvents(true);
+        if (runtime->QuitRequested()) break;
+        const Clock::time_point now = Clock::now();
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
+        last = now;
+        runtime->Frame(dt);
+        draw();
+        present();
+    }
+    return scriptOk ? 0 : 1;
 }

@@ -38,7 +38,8 @@ void BuildCameras(SceneContext& ctx) {
     // square (1000 px of 1920) so one board unit is 100 reference pixels.
     rg::GameObject& cameraPla = scene.CreateObject("CameraPla");
     cameraPla.transform.localPosition = {0, 30, 0};
-    cameraPla.transform.localRotation = glm::quat(glm::radians(glm::vec3(-90, 0, 0)));
+    // A camera looks along its local +z: pitched 90 degrees it looks straight down with +z up.
+    cameraPla.transform.localRotation = glm::quat(glm::radians(glm::vec3(90, 0, 0)));
     rg::Camera& boardCamera = cameraPla.AddComponent<rg::Camera>();
     boardCamera.orthographic = true;
     boardCamera.orthographicSize = 5.0f * Layout::ScreenH / Layout::BoardPx;
@@ -49,6 +50,7 @@ void BuildCameras(SceneContext& ctx) {
     rg::GameObject& cameraPrincipal = scene.CreateObject("CameraPrincipal");
     rg::Camera& mainCamera = cameraPrincipal.AddComponent<rg::Camera>();
     mainCamera.depth = 0;
+    mainCamera.drawsObjects = false;  // it clears under the background image; CameraPla draws the board
     mainCamera.backgroundColor = {0.08f, 0.09f, 0.12f, 1};
     dp.CameraPrincipal = &cameraPrincipal;
 
@@ -58,8 +60,8 @@ void BuildCameras(SceneContext& ctx) {
     dp.GiradorCamera = &rig;
 
     rg::GameObject& turning = scene.CreateObject("CameraGiratoria", &rig);
-    turning.transform.localPosition = {0, 13, -13};
-    turning.transform.localRotation = glm::quat(glm::radians(glm::vec3(-45, 180, 0)));
+    turning.transform.localPosition = {0, 21, -21};
+    turning.transform.localRotation = glm::quat(glm::radians(glm::vec3(45, 0, 0)));
     rg::Camera& menuCamera = turning.AddComponent<rg::Camera>();
     menuCamera.fieldOfView = 60;
     menuCamera.backgroundColor = {0.30f, 0.53f, 0.68f, 1};

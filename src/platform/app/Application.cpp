@@ -10,6 +10,7 @@ struct AppState {
     std::string language;
     Services services;
     int requestedW = 0, requestedH = 0;
+    std::function<void()> focusLost;
 };
 
 AppState& State() {
@@ -28,6 +29,12 @@ Services& Application::Get() { return State().services; }
 void Application::ResetForTests() {
     State().quit = false;
     State().requestedW = State().requestedH = 0;
+    State().focusLost = nullptr;
+}
+
+void Application::SetFocusLostHandler(std::function<void()> handler) { State().focusLost = std::move(handler); }
+void Application::NotifyFocusLost() {
+    if (State().focusLost) State().focusLost();
 }
 
 void Screen::SetResolution(int w, int h, bool) {

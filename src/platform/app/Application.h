@@ -2,6 +2,7 @@
 // Application and device facilities that game code reaches statically: quitting, the version,
 // the device's language, the screen, and the device services (prefs, vibrator, share sheet,
 // music player, web requests, ads). The program's main fills them in.
+#include <functional>
 #include <string>
 
 namespace rg {
@@ -34,6 +35,10 @@ public:
 
     static Services& Get();
     static void ResetForTests();
+
+    // The window lost the focus (or the app went to the background): the game decides what to do.
+    static void SetFocusLostHandler(std::function<void()> handler);
+    static void NotifyFocusLost();
 };
 
 // The logical screen is always the 1080 x 1920 reference space; the window scales it.

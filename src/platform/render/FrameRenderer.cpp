@@ -1,0 +1,64 @@
+#include "platform/render/FrameRenderer.h"
+
+#include <algorithm>
+
+#include "platform/render/Gl.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/ui/UiRenderer.h"
+
+namespace rg {
+
+FrameRenderer::FrameRenderer() : scene_(std::make_unique<SceneRenderer>()), ui_(std::make_unique<UiRenderer>()) {}
+FrameRenderer::~FrameRenderer() = default;
+
+bool FrameRenderer::Init(std::string& error) {
+    if (!scene_->Init()) {
+        error = "the scene shader did not build";
+        return false;
+    }
+    return ui_->Init(error);
+}
+
+void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seconds) {
+    gl::ResetDrawCalls();
+    picture_ = Letterbox(drawableW, drawableH);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, drawableW, drawableH);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (picture_.w <= 0) return;
+
+    ui_->Prepare(scene, picture_, seconds);
+    scene_->Draw(scene, picture_, [this] { ui_->DrawBehind(); });
+    ui_->DrawFront();
+
+    stats_.drawCalls = gl::DrawCalls();
+    stats_.cameras = scene_->LastStats().cameras;
+    stats_.objects = scene_->LastStats().objects;
+    stats_.uiQuads = ui_->LastStats().quads;
+    stats_.glyphs = ui_->LastStats().glyphs;
+    stats_.inputFocused = ui_->LastStats().inputFocused;
+}
+
+std::vector<uint8_t> FrameRenderer::ReadPicture() const {
+    const PixelRect& p = picture_;
+    std::vector<uint8_t> pixels(static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4);
+    if (pixels.empty()) return pixels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(p.x, p.y, p.w, p.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL rows run bottom to top; images top to bottom.
+    const size_t row = static_cast<size_t>(p.w) * 4;
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < p.h / 2; ++y) {
+        uint8_t* a = pixels.data() + static_cast<size_t>(y) * row;
+        uint8_t* b = pixels.data() + static_cast<size_t>(p.h - 1 - y) * row;
+        std::copy(a, a + row, swap.data());
+        std::copy(b, b + row, a);
+        std::copy(swap.data(), swap.data() + row, b);
+    }
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return pixels;
+}
+
+}  // namespace rg

@@ -1,0 +1,21 @@
+#pragma once
+// The OpenGL 3.3 core entry points (prototypes, no loader) and small helpers shared by the
+// 3D and UI drawing. Shaders are written once for GLSL 3.30 core and GLSL ES 3.00: the body is
+// compiled after a version line chosen here.
+#include <GL/glcorearb.h>
+
+#include <string>
+
+namespace rg::gl {
+
+// Compiles and links a program from vertex and fragment bodies; 0 (and a logged error) on failure.
+GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody);
+
+// Counts the draw calls of the current frame (every glDraw* in the renderers goes through these).
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
+void DrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances);
+void DrawArrays(GLenum mode, GLint first, GLsizei count);
+int DrawCalls();
+void ResetDrawCalls();
+
+}  // namespace rg::gl

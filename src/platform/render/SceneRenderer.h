@@ -1,0 +1,61 @@
+#pragma once
+// Draws the 3D scene: every active camera in depth order, each into its viewport of the picture.
+// Renderers are drawn instanced, one draw call per mesh for the opaque ones, then the translucent
+// ones back to front. One directional light, ambient light and emission.
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/RenderComponents.h"
+#include "platform/window/Letterbox.h"
+
+namespace rg {
+
+class Scene;
+class GameObject;
+
+class SceneRenderer {
+public:
+    SceneRenderer();
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool Init();
+    // `behindScene` runs once, right after the first camera has cleared (or after a black clear
+    // when no camera is active): the UI that lies behind the 3D objects.
+    void Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene);
+
+    struct Stats {
+        int cameras = 0;
+        int objects = 0;  // renderers drawn, summed over cameras
+    };
+    const Stats& LastStats() const { return stats_; }
+
+    struct Instance {
+        glm::mat4 model;
+        glm::vec4 color;
+        glm::vec4 emission;  // rgb emission; a = checker cells (0: plain)
+    };
+
+private:
+    struct Gpu;
+    struct Collected;
+    void Collect(const Scene& scene);
+    void DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& picture);
+    void DrawGroup(Mesh mesh, const Instance* instances, size_t count);
+
+    std::unique_ptr<Gpu> gpu_;
+    std::unique_ptr<Collected> collected_;
+    Stats stats_;
+};
+
+// The camera's matrices. The world is left-handed (x right, y up, z away from the viewer, as the
+// game's board is laid out); a camera looks along its local +z.
+glm::mat4 CameraView(const glm::mat4& cameraWorld);
+glm::mat4 CameraProjection(const Camera& camera, float aspect);
+
+}  // namespace rg

@@ -1,0 +1,230 @@
+#include "platform/ui/FontAtlas.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+#include "platform/render/Gl.h"
+
+namespace rg {
+
+struct FontAtlas::Face {
+    TTF_Font* font = nullptr;
+    FontMetrics metrics;
+    ~Face() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
+namespace {
+
+uint32_t FaceKey(bool bold, int pixelSize) { return (static_cast<uint32_t>(pixelSize) << 1) | (bold ? 1u : 0u); }
+uint64_t GlyphKey(bool bold, int pixelSize, char32_t cp) {
+    return (static_cast<uint64_t>(FaceKey(bold, pixelSize)) << 32) | static_cast<uint64_t>(cp);
+}
+
+constexpr int kPadding = 1;
+constexpr int kMaxPixelSize = 512;
+
+}  // namespace
+
+std::string FontAtlas::DefaultRegularFile() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+std::string FontAtlas::DefaultBoldFile() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+
+std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, const std::string& boldFile,
+                                             std::string& error, int atlasSize) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        error = std::string("SDL_ttf: ") + TTF_GetError();
+        return nullptr;
+    }
+    for (const std::string& f : {regularFile, boldFile})
+        if (!std::filesystem::exists(f)) {
+            error = "font file missing: " + f + " (install fonts-dejavu-core)";
+            return nullptr;
+        }
+    std::unique_ptr<FontAtlas> atlas(new FontAtlas());
+    atlas->files_[0] = regularFile;
+    atlas->files_[1] = boldFile;
+    atlas->size_ = atlasSize;
+    atlas->pixels_.assign(static_cast<size_t>(atlasSize) * static_cast<size_t>(atlasSize), 0);
+    atlas->dirtyMin_ = atlasSize;
+    atlas->dirtyMax_ = 0;
+    // The regular face must open, or no text can be drawn at all.
+    if (!atlas->FaceFor(false, 16).font) {
+        error = std::string("cannot open font ") + regularFile + ": " + TTF_GetError();
+        return nullptr;
+    }
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlasSize, atlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, atlas->pixels_.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlas->texture_ = tex;
+    return atlas;
+}
+
+FontAtlas::~FontAtlas() {
+    faces_.clear();
+    if (texture_) {
+        GLuint tex = texture_;
+        glDeleteTextures(1, &tex);
+    }
+}
+
+FontAtlas::Face& FontAtlas::FaceFor(bool bold, int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    auto& slot = faces_[FaceKey(bold, pixelSize)];
+    if (!slot) {
+        slot = std::make_unique<Face>();
+        slot->font = TTF_OpenFont(files_[bold ? 1 : 0].c_str(), pixelSize);
+        if (!slot->font) {
+            Log::Warning(std::string("cannot open font: ") + TTF_GetError());
+        } else {
+            TTF_SetFontKerning(slot->font, 1);
+            slot->metrics.ascent = static_cast<float>(TTF_FontAscent(slot->font));
+            slot->metrics.descent = static_cast<float>(-TTF_FontDescent(slot->font));
+            slot->metrics.lineSkip = static_cast<float>(TTF_FontLineSkip(slot->font));
+        }
+    }
+    return *slot;
+}
+
+char32_t FontAtlas::Provided(Face& face, char32_t cp) {
+    if (TTF_GlyphIsProvided32(face.font, cp)) return cp;
+    if (TTF_GlyphIsProvided32(face.font, 0xFFFD)) return 0xFFFD;
+    return U'?';
+}
+
+FontAtlas::Entry& FontAtlas::EntryFor(bool bold, int pixelSize, char32_t cp) {
+    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    const uint64_t key = GlyphKey(bold, pixelSize, cp);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return it->second;
+    Entry& e = glyphs_[key];
+    Face& face = FaceFor(bold, pixelSize);
+    if (face.font) {
+        int minx, maxx, miny, maxy, advance = 0;
+        if (TTF_GlyphMetrics32(face.font, Provided(face, cp), &minx, &maxx, &miny, &maxy, &advance) == 0)
+            e.advance = static_cast<float>(advance);
+    }
+    return e;
+}
+
+FontMetrics FontAtlas::Metrics(bool bold, int pixelSize) { return FaceFor(bold, pixelSize).metrics; }
+
+float FontAtlas::Advance(bool bold, int pixelSize, char32_t cp) { return EntryFor(bold, pixelSize, cp).advance; }
+
+float FontAtlas::Kerning(bool bold, int pixelSize, char32_t left, char32_t right) {
+    Face& face = FaceFor(bold, pixelSize);
+    if (!face.font) return 0;
+    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+}
+
+const AtlasGlyph& FontAtlas::Glyph(bool bold, int pixelSize, char32_t cp) {
+    Entry* e = &EntryFor(bold, pixelSize, cp);
+    if (!e->placed) {
+        Face& face = FaceFor(bold, pixelSize);
+        if (face.font && !Place(face, cp, *e)) {
+            // Out of room: start a fresh atlas; earlier placements are void from now on.
+            Clear();
+            e = &EntryFor(bold, pixelSize, cp);
+            Place(FaceFor(bold, pixelSize), cp, *e);
+        }
+        e->placed = true;
+    }
+    return e->glyph;
+}
+
+bool FontAtlas::Place(Face& face, char32_t cp, Entry& entry) {
+    entry.glyph = AtlasGlyph{};
+    const char32_t shown = Provided(face, cp);
+    if (shown == U' ' || shown == U'\t' || shown == 0xA0) return true;
+    SDL_Surface* surface = TTF_RenderGlyph32_Blended(face.font, shown, SDL_Color{255, 255, 255, 255});
+    if (!surface) return true;
+    ++rasterised_;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    if (!argb) return true;
+    SDL_LockSurface(argb);
+    const int w = argb->w, h = argb->h;
+    auto alpha = [&](int x, int y) {
+        const auto* row = static_cast<const uint8_t*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch;
+        return static_cast<uint8_t>(reinterpret_cast<const uint32_t*>(row)[x] >> 24);
+    };
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (alpha(x, y)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    bool fitted = true;
+    if (x1 >= 0) {
+        const int gw = x1 - x0 + 1, gh = y1 - y0 + 1;
+        if (shelfX_ + gw + kPadding > size_) {
+            shelfY_ += shelfH_ + kPadding;
+            shelfX_ = 0;
+            shelfH_ = 0;
+        }
+        if (gw + kPadding > size_ || shelfY_ + gh + kPadding > size_) {
+            fitted = false;
+        } else {
+            for (int y = 0; y < gh; ++y)
+                for (int x = 0; x < gw; ++x)
+                    pixels_[static_cast<size_t>(shelfY_ + y) * static_cast<size_t>(size_) +
+                            static_cast<size_t>(shelfX_ + x)] = alpha(x0 + x, y0 + y);
+            // The surface's pen origin: x at the left bearing when it is negative, baseline at the ascent.
+            int minx = 0, maxx, miny, maxy, adv;
+            TTF_GlyphMetrics32(face.font, shown, &minx, &maxx, &miny, &maxy, &adv);
+            const int originX = std::max(0, -minx);
+            const int ascent = TTF_FontAscent(face.font);
+            AtlasGlyph& g = entry.glyph;
+            g.visible = true;
+            g.width = gw;
+            g.height = gh;
+            g.left = x0 - originX;
+            g.top = ascent - y0;
+            const float inv = 1.0f / static_cast<float>(size_);
+            g.u0 = static_cast<float>(shelfX_) * inv;
+            g.v0 = static_cast<float>(shelfY_) * inv;
+            g.u1 = static_cast<float>(shelfX_ + gw) * inv;
+            g.v1 = static_cast<float>(shelfY_ + gh) * inv;
+            dirtyMin_ = std::min(dirtyMin_, shelfY_);
+            dirtyMax_ = std::max(dirtyMax_, shelfY_ + gh);
+            shelfX_ += gw + kPadding;
+            shelfH_ = std::max(shelfH_, gh);
+        }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    return fitted;
+}
+
+void FontAtlas::Clear() {
+    glyphs_.clear();
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    shelfX_ = shelfY_ = shelfH_ = 0;
+    dirtyMin_ = 0;
+    dirtyMax_ = size_;
+    ++generation_;
+}
+
+void FontAtlas::Upload() {
+    if (dirtyMax_ <= dirtyMin_ || !texture_) return;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyMin_, size_, dirtyMax_ - dirtyMin_, GL_RED, GL_UNSIGNED_BYTE,
+                    pixels_.data() + static_cast<size_t>(dirtyMin_) * static_cast<size_t>(size_));
+    dirtyMin_ = size_;
+    dirtyMax_ = 0;
+}
+
+}  // namespace rg

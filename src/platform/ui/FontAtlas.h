@@ -1,0 +1,72 @@
+#pragma once
+// Glyphs of the two UI fonts (regular and bold) rasterised by SDL_ttf at the pixel sizes asked
+// for, packed into one single-channel texture. A glyph is rasterised once; the atlas is cleared
+// and refilled only when it runs out of room (Generation() then changes).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/TextLayout.h"
+
+namespace rg {
+
+struct AtlasGlyph {
+    bool visible = false;         // false for glyphs without ink
+    int width = 0, height = 0;    // bitmap size, pixels
+    int left = 0, top = 0;        // bitmap's top-left from the pen: x right, y up from the baseline
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+class FontAtlas : public GlyphSource {
+public:
+    // Opens the fonts (files) and makes the texture; null, with a message, when that fails.
+    static std::unique_ptr<FontAtlas> Create(const std::string& regularFile, const std::string& boldFile,
+                                             std::string& error, int atlasSize = 2048);
+    ~FontAtlas() override;
+
+    FontMetrics Metrics(bool bold, int pixelSize) override;
+    float Advance(bool bold, int pixelSize, char32_t codePoint) override;
+    float Kerning(bool bold, int pixelSize, char32_t left, char32_t right) override;
+
+    // The glyph's place in the atlas, rasterised on first use. When the atlas is full it is
+    // cleared (Generation() changes) and the glyph goes into the fresh atlas.
+    const AtlasGlyph& Glyph(bool bold, int pixelSize, char32_t codePoint);
+    // Sends newly rasterised glyphs to the texture; call before drawing.
+    void Upload();
+    unsigned Texture() const { return texture_; }
+    uint64_t Generation() const { return generation_; }
+    size_t GlyphCount() const { return glyphs_.size(); }
+    int Rasterised() const { return rasterised_; }  // glyph bitmaps made so far, over the run
+
+    static std::string DefaultRegularFile();
+    static std::string DefaultBoldFile();
+
+private:
+    FontAtlas() = default;
+    struct Face;
+    struct Entry {
+        float advance = 0;
+        bool placed = false;
+        AtlasGlyph glyph;
+    };
+    Face& FaceFor(bool bold, int pixelSize);
+    Entry& EntryFor(bool bold, int pixelSize, char32_t codePoint);
+    char32_t Provided(Face& face, char32_t codePoint);
+    bool Place(Face& face, char32_t codePoint, Entry& entry);
+    void Clear();
+
+    std::string files_[2];
+    std::unordered_map<uint32_t, std::unique_ptr<Face>> faces_;
+    std::unordered_map<uint64_t, Entry> glyphs_;
+    int size_ = 2048;
+    std::vector<uint8_t> pixels_;
+    int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+    int dirtyMin_ = 0, dirtyMax_ = 0;  // rows to upload, [min, max)
+    unsigned texture_ = 0;
+    uint64_t generation_ = 0;
+    int rasterised_ = 0;
+};
+
+}  // namespace rg

@@ -1,0 +1,486 @@
+#include "platform/ui/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Gl.h"
+#include "platform/ui/FontAtlas.h"
+#include "platform/ui/RichText.h"
+#include "platform/ui/UiComponents.h"
+#include "platform/ui/UiSystem.h"
+
+namespace rg {
+namespace {
+
+// --- Shaders ---------------------------------------------------------------------------------
+
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aHalf;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aParams;
+uniform vec2 uPicture;
+out vec2 vLocal;
+flat out vec2 vHalf;
+out vec4 vColor;
+flat out vec4 vParams;
+void main() {
+    vLocal = aLocal;
+    vHalf = aHalf;
+    vColor = aColor;
+    vParams = aParams;
+    gl_Position = vec4(aPosition / uPicture * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Shapes are signed distances in pixels (negative inside); icons are drawn in units of the
+// rectangle's inscribed radius and scaled back to pixels.
+const char* kFragment = R"(
+in vec2 vLocal;
+flat in vec2 vHalf;
+in vec4 vColor;
+flat in vec4 vParams;
+uniform sampler2D uAtlas;
+layout(location = 0) out vec4 fragColor;
+
+float sdBox(vec2 p, vec2 b) {
+    vec2 d = abs(p) - b;
+    return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
+}
+float sdRoundBox(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float sdSegment(vec2 p, vec2 a, vec2 b) {
+    vec2 pa = p - a, ba = b - a;
+    float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+    return length(pa - ba * h);
+}
+// Symmetric about the y axis: half width r1 at y = -he, r2 at y = +he.
+float sdTrapezoid(vec2 p, float r1, float r2, float he) {
+    vec2 k1 = vec2(r2, he);
+    vec2 k2 = vec2(r2 - r1, 2.0 * he);
+    p.x = abs(p.x);
+    vec2 ca = vec2(p.x - min(p.x, (p.y < 0.0) ? r1 : r2), abs(p.y) - he);
+    vec2 cb = p - k1 + k2 * clamp(dot(k1 - p, k2) / dot(k2, k2), 0.0, 1.0);
+    float s = (cb.x < 0.0 && ca.y < 0.0) ? -1.0 : 1.0;
+    return s * sqrt(min(dot(ca, ca), dot(cb, cb)));
+}
+// An arc of radius r around the +x axis spanning +-ha radians, stroke half width t, round caps.
+float sdArc(vec2 p, float r, float ha, float t) {
+    p.y = abs(p.y);
+    if (atan(p.y, p.x) < ha) return abs(length(p) - r) - t;
+    return length(p - r * vec2(cos(ha), sin(ha))) - t;
+}
+float sdTriangle(vec2 p, vec2 a, vec2 b, vec2 c) {
+    vec2 e0 = b - a, e1 = c - b, e2 = a - c;
+    vec2 v0 = p - a, v1 = p - b, v2 = p - c;
+    vec2 pq0 = v0 - e0 * clamp(dot(v0, e0) / dot(e0, e0), 0.0, 1.0);
+    vec2 pq1 = v1 - e1 * clamp(dot(v1, e1) / dot(e1, e1), 0.0, 1.0);
+    vec2 pq2 = v2 - e2 * clamp(dot(v2, e2) / dot(e2, e2), 0.0, 1.0);
+    float s = sign(e0.x * e2.y - e0.y * e2.x);
+    vec2 d = min(min(vec2(dot(pq0, pq0), s * (v0.x * e0.y - v0.y * e0.x)),
+                     vec2(dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
+                 vec2(dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
+    return -sqrt(d.x) * sign(d.y);
+}
+vec2 rotate(vec2 p, float a) {
+    float c = cos(a), s = sin(a);
+    return vec2(c * p.x + s * p.y, -s * p.x + c * p.y);
+}
+
+float speaker(vec2 q) {
+    float body = sdRoundBox(q - vec2(-0.50, 0.0), vec2(0.15, 0.19), 0.04);
+    float cone = sdTrapezoid(vec2(q.y, q.x + 0.20), 0.19, 0.52, 0.17);
+    return min(body, cone);
+}
+float phone(vec2 q) {
+    float outline = abs(sdRoundBox(q, vec2(0.27, 0.52), 0.11)) - 0.055;
+    float button = length(q - vec2(0.0, -0.36)) - 0.055;
+    return min(outline, button);
+}
+float icon(int code, vec2 q) {
+    if (code == 0) {  // volume: a speaker with two waves
+        vec2 s = q + vec2(0.12, 0.0);
+        float d = speaker(s);
+        d = min(d, sdArc(s - vec2(0.02, 0.0), 0.34, 0.78, 0.065));
+        d = min(d, sdArc(s - vec2(0.02, 0.0), 0.60, 0.78, 0.065));
+        return d;
+    }
+    if (code == 1) {  // mute: a speaker and a cross
+        vec2 s = q + vec2(0.22, 0.0);
+        vec2 c = q - vec2(0.50, 0.0);
+        float x = min(sdSegment(c, vec2(-0.2, -0.2), vec2(0.2, 0.2)), sdSegment(c, vec2(-0.2, 0.2), vec2(0.2, -0.2)));
+        return min(speaker(s), x - 0.07);
+    }
+    if (code == 2 || code == 3) {  // vibration: a phone with waves at both sides; crossed when off
+        float d = phone(q);
+        vec2 side = vec2(abs(q.x), q.y);
+        d = min(d, sdArc(side, 0.50, 0.42, 0.05));
+        d = min(d, sdArc(side, 0.72, 0.36, 0.05));
+        if (code == 3) d = min(d, sdSegment(q, vec2(-0.70, 0.70), vec2(0.70, -0.70)) - 0.07);
+        return d;
+    }
+    if (code == 4) {  // camera-turn: a circular arrow
+        float ring = sdArc(rotate(q, 3.93), 0.55, 2.50, 0.075);
+        vec2 tip = vec2(0.58, 0.06);
+        float head = sdTriangle(q, tip + vec2(-0.20, 0.02), tip + vec2(0.20, 0.02), tip + vec2(-0.02, 0.30));
+        return min(ring, head);
+    }
+    return 1e3;
+}
+
+void main() {
+    int kind = int(vParams.x + 0.5);
+    if (kind == 0) {
+        fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
+        return;
+    }
+    vec2 p = vLocal;
+    vec2 b = vHalf;
+    float r = min(b.x, b.y);
+    float d;
+    if (kind == 1) d = sdBox(p, b);
+    else if (kind == 2) d = sdRoundBox(p, b, min(vParams.y, r));
+    else if (kind == 3) d = length(p) - r;
+    else if (kind == 4) d = abs(length(p) - r * 0.86) - r * 0.14;
+    else d = icon(kind - 10, p / r) * r;
+
+    int method = int(vParams.w + 0.5);
+    float fill = vParams.z;
+    if (method == 1) {
+        d = max(d, p.x - (-b.x + 2.0 * b.x * fill));
+    } else if (method == 2 && fill < 1.0) {
+        // Radial: a sector clockwise from 12 o'clock.
+        float tau = 6.28318531;
+        float a = atan(p.x, p.y);
+        if (a < 0.0) a += tau;
+        float limit = fill * tau;
+        float len = length(p);
+        float ds = a <= limit ? -min(a, limit - a) * len : min(a - limit, tau - a) * len;
+        if (fill <= 0.0) ds = 1e5;
+        d = max(d, ds);
+    }
+    float alpha = clamp(0.5 - d, 0.0, 1.0);
+    if (alpha <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+}
+)";
+
+enum Kind { kGlyph = 0, kRect = 1, kRounded = 2, kCircle = 3, kRing = 4, kIconBase = 10 };
+
+struct TextKey {
+    std::string text;
+    float fontSize, scale, w, h;
+    bool bold, rich;
+    TextAlign alignment;
+    Color color;
+    uint64_t atlasGeneration;
+    bool operator==(const TextKey&) const = default;
+};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+// --- State ---------------------------------------------------------------------------------
+
+struct UiRenderer::Impl {
+    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLint picture = -1, atlasSampler = -1;
+    size_t indexCapacity = 0;  // quads the index buffer covers
+
+    struct Layer {
+        std::vector<Vertex> vertices;
+    };
+    Layer behind, front;
+
+    struct CachedText {
+        TextKey key;
+        LaidOutText layout;
+        uint64_t usedFrame = 0;
+    };
+    std::unordered_map<const Text*, CachedText> texts;
+    uint64_t frame = 0;
+    PixelRect picture_;
+
+    ~Impl() {
+        glDeleteBuffers(1, &vbo);
+        glDeleteBuffers(1, &ibo);
+        glDeleteVertexArrays(1, &vao);
+        if (program) glDeleteProgram(program);
+    }
+};
+
+UiRenderer::UiRenderer() = default;
+UiRenderer::~UiRenderer() {
+    impl_.reset();
+    atlas_.reset();
+}
+
+int UiRenderer::IconCode(const std::string& name) {
+    static const char* names[] = {"volume", "mute", "vibration", "novibration", "camera-turn"};
+    for (int i = 0; i < 5; ++i)
+        if (name == names[i]) return i;
+    return -1;
+}
+
+bool UiRenderer::Init(std::string& error) {
+    atlas_ = FontAtlas::Create(FontAtlas::DefaultRegularFile(), FontAtlas::DefaultBoldFile(), error);
+    if (!atlas_) return false;
+    impl_ = std::make_unique<Impl>();
+    Impl& g = *impl_;
+    g.program = gl::BuildProgram("ui", kVertex, kFragment);
+    if (!g.program) {
+        error = "the UI shader did not build";
+        return false;
+    }
+    g.picture = glGetUniformLocation(g.program, "uPicture");
+    g.atlasSampler = glGetUniformLocation(g.program, "uAtlas");
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, lx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, hw)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, kind)));
+    glBindVertexArray(0);
+    return true;
+}
+
+// --- Building the batches ----------------------------------------------------------------------
+
+namespace {
+
+struct Emitter {
+    std::vector<UiRenderer::Vertex>* out;
+
+    void Shape(float x, float y, float w, float h, Color c, int kind, float radius, float fill, int method) {
+        if (w <= 0 || h <= 0 || c.a <= 0) return;
+        // One pixel of margin so the edge's smoothing is not cut by the quad.
+        const float m = kind == kRect ? 0.0f : 1.0f;
+        const float hw = w * 0.5f, hh = h * 0.5f;
+        Quad(x - m, y - m, x + w + m, y + h + m, -hw - m, -hh - m, hw + m, hh + m, hw, hh, c,
+             static_cast<float>(kind), radius, fill, static_cast<float>(method));
+    }
+    void Glyph(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c) {
+        // Atlas rows run downwards: the glyph's top edge samples v0.
+        Quad(x0, y0, x1, y1, u0, v1, u1, v0, 0, 0, c, kGlyph, 0, 0, 0);
+    }
+    void Quad(float x0, float y0, float x1, float y1, float l0, float m0, float l1, float m1, float hw, float hh,
+              Color c, float kind, float radius, float fill, float method) {
+        const uint8_t col[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+        auto v = [&](float x, float y, float lx, float ly) {
+            UiRenderer::Vertex vert{x, y, lx, ly, hw, hh, {col[0], col[1], col[2], col[3]}, kind, radius, fill, method};
+            out->push_back(vert);
+        };
+        v(x0, y0, l0, m0);
+        v(x1, y0, l1, m0);
+        v(x1, y1, l1, m1);
+        v(x0, y1, l0, m1);
+    }
+};
+
+bool BehindScene(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->transform.Parent())
+        if (const auto* rt = p->GetComponent<RectTransform>(); rt && rt->behindScene) return true;
+    return false;
+}
+
+const Button* ButtonAbove(const GameObject& o) {
+    const GameObject* parent = o.transform.Parent();
+    return parent ? parent->GetComponent<Button>() : nullptr;
+}
+
+}  // namespace
+
+void UiRenderer::Prepare(Scene& scene, const PixelRect& picture, double seconds) {
+    if (!impl_) return;
+    const uint64_t generation = atlas_->Generation();
+    Build(scene, picture, seconds);
+    // The atlas filled up while building: the earlier quads point at cleared glyphs.
+    if (atlas_->Generation() != generation) Build(scene, picture, seconds);
+    atlas_->Upload();
+}
+
+void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
+    Impl& g = *impl_;
+    g.picture_ = picture;
+    ++g.frame;
+    g.behind.vertices.clear();
+    g.front.vertices.clear();
+    stats_ = {};
+    const float scale = static_cast<float>(picture.w) / kReferenceWidth;
+    const float scaleY = static_cast<float>(picture.h) / kReferenceHeight;
+
+    std::unordered_set<const GameObject*> hiddenPlaceholders;
+    const GameObject* caretTarget = nullptr;
+
+    for (GameObject* o : UiSystem::DrawOrder(scene)) {
+        const RectTransform* rt = o->GetComponent<RectTransform>();
+        if (!rt) continue;
+        Emitter emit{BehindScene(*o) ? &g.behind.vertices : &g.front.vertices};
+        const float x = rt->rect.x * scale, y = rt->rect.y * scaleY, w = rt->rect.w * scale, h = rt->rect.h * scaleY;
+
+        if (InputField* field = o->GetComponent<InputField>()) {
+            if (field->textObject)
+                if (Text* shown = field->textObject->GetComponent<Text>()) shown->text = field->text();
+            if (field->placeholder && !field->text().empty()) hiddenPlaceholders.insert(field->placeholder);
+            if (field->focused) {
+                stats_.inputFocused = true;
+                caretTarget = field->textObject;
+            }
+        }
+        if (hiddenPlaceholders.count(o)) continue;
+
+        const Button* button = o->GetComponent<Button>();
+        if (const Image* image = o->GetComponent<Image>(); image && image->enabled) {
+            Color c = image->color;
+            if (button && !button->interactable) {
+                c = {c.r * 0.6f, c.g * 0.6f, c.b * 0.62f, c.a * 0.55f};
+            } else if (button && button->pressed) {
+                c = {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+            }
+            int kind = kRect;
+            switch (image->shape) {
+                case ImageShape::Rect: kind = kRect; break;
+                case ImageShape::RoundedRect: kind = kRounded; break;
+                case ImageShape::Circle: kind = kCircle; break;
+                case ImageShape::Ring: kind = kRing; break;
+                case ImageShape::Icon: {
+                    const int code = IconCode(image->icon);
+                    kind = code < 0 ? -1 : kIconBase + code;
+                    break;
+                }
+            }
+            const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
+            int method = image->fillMethod == FillMethod::Horizontal ? 1
+                         : image->fillMethod == FillMethod::Radial   ? 2
+                                                                     : 0;
+            float fw = w;
+            if (method == 1 && kind == kRounded) {
+                // A rounded bar keeps its rounded end: the shape itself is shortened.
+                fw = w * fill;
+                method = 0;
+            }
+            if (kind >= 0 && !(method != 0 && fill <= 0.0f)) {
+                emit.Shape(x, y, fw, h, c, kind, image->cornerRadius * scale, fill, method);
+                ++stats_.quads;
+            }
+        }
+
+        if (Text* text = o->GetComponent<Text>(); text && text->enabled) {
+            Color color = text->color;
+            if (const Button* b = ButtonAbove(*o); b && !b->interactable) color.a *= 0.55f;
+            TextKey key{text->text, text->fontSize, scale, w, h, text->bold, text->richText, text->alignment,
+                        color, atlas_->Generation()};
+            Impl::CachedText& cached = g.texts[text];
+            if (cached.usedFrame == 0 || !(cached.key == key)) {
+                std::vector<RichRun> runs;
+                if (text->richText) {
+                    runs = ParseRichText(text->text, text->fontSize, text->bold);
+                } else {
+                    RichRun run;
+                    run.text = text->text;
+                    run.bold = text->bold;
+                    run.size = text->fontSize;
+                    runs.push_back(std::move(run));
+                }
+                TextBox box;
+                box.width = w;
+                box.height = h;
+                box.alignment = text->alignment;
+                box.scale = scale;
+                box.color = color;
+                box.fontSize = text->fontSize;
+                box.bold = text->bold;
+                cached.layout = LayoutText(runs, box, *atlas_);
+                cached.key = std::move(key);
+            }
+            cached.usedFrame = g.frame;
+            const float ox = std::round(x), oy = std::round(y);
+            for (const PlacedGlyph& pg : cached.layout.glyphs) {
+                if (pg.color.a <= 0) continue;
+                const AtlasGlyph& ag = atlas_->Glyph(pg.bold, pg.pixelSize, pg.codePoint);
+                if (!ag.visible) continue;
+                const float gx = ox + std::round(pg.x) + static_cast<float>(ag.left);
+                const float top = oy + std::round(pg.baseline) + static_cast<float>(ag.top);
+                emit.Glyph(gx, top - static_cast<float>(ag.height), gx + static_cast<float>(ag.width), top, ag.u0,
+                           ag.v0, ag.u1, ag.v1, pg.color);
+                ++stats_.glyphs;
+            }
+            if (o == caretTarget && std::fmod(seconds, 1.0) < 0.6) {
+                const LaidOutText& l = cached.layout;
+                const FontMetrics m = atlas_->Metrics(false, l.caretPixelSize);
+                const float cw = std::max(2.0f, std::round(2.5f * scale * 2) / 2);
+                emit.Shape(ox + std::round(l.caretX) + 1, oy + std::round(l.caretBaseline - m.descent * 0.6f), cw,
+                           std::round((m.ascent + m.descent * 0.6f) * 0.95f), text->color, kRect, 0, 1, 0);
+                ++stats_.quads;
+            }
+        }
+    }
+    // Forget the layouts of labels that were not drawn lately.
+    if (g.frame % 120 == 0)
+        std::erase_if(g.texts, [&](const auto& kv) { return kv.second.usedFrame + 120 < g.frame; });
+}
+
+// --- Drawing -----------------------------------------------------------------------------------
+
+void UiRenderer::DrawBehind() { DrawLayer(true); }
+void UiRenderer::DrawFront() { DrawLayer(false); }
+
+void UiRenderer::DrawLayer(bool behindScene) {
+    if (!impl_) return;
+    Impl& g = *impl_;
+    Impl::Layer& layer = behindScene ? g.behind : g.front;
+    if (layer.vertices.empty()) return;
+    const size_t quads = layer.vertices.size() / 4;
+    glBindVertexArray(g.vao);
+    if (quads > g.indexCapacity) {
+        g.indexCapacity = std::max(quads, g.indexCapacity * 2);
+        std::vector<uint32_t> indices;
+        indices.reserve(g.indexCapacity * 6);
+        for (uint32_t q = 0; q < g.indexCapacity; ++q)
+            for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layer.vertices.size() * sizeof(Vertex)),
+                 layer.vertices.data(), GL_STREAM_DRAW);
+    const PixelRect& p = g.picture_;
+    glViewport(p.x, p.y, p.w, p.h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(p.x, p.y, p.w, p.h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(g.program);
+    glUniform2f(g.picture, static_cast<float>(p.w), static_cast<float>(p.h));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas_->Texture());
+    glUniform1i(g.atlasSampler, 0);
+    gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
+
+}  // namespace rg

@@ -1,0 +1,28 @@
+#pragma once
+// The 9:16 picture inside a drawable surface of any size: as large as fits, centred, with black
+// bars on the other axis. Pixel rectangles have their origin at the bottom-left.
+#include <algorithm>
+
+namespace rg {
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+
+inline PixelRect Letterbox(int drawableW, int drawableH) {
+    if (drawableW <= 0 || drawableH <= 0) return {};
+    // Width and height of the largest 9:16 rectangle, rounded to whole pixels.
+    int w = drawableW, h = static_cast<int>(static_cast<long long>(drawableW) * 16 / 9);
+    if (h > drawableH) {
+        h = drawableH;
+        w = static_cast<int>(static_cast<long long>(drawableH) * 9 / 16);
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return {(drawableW - w) / 2, (drawableH - h) / 2, w, h};
+}
+
+}  // namespace rg

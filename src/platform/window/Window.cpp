@@ -1,0 +1,223 @@
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/Gl.h"
+
+namespace rg {
+
+struct Window::Handles {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool videoUp = false;
+    ~Handles() { Close(); }
+    void Close() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        context = nullptr;
+        window = nullptr;
+        videoUp = false;
+    }
+};
+
+namespace {
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
+    std::unique_ptr<Window> w(new Window());
+    w->h_ = std::make_unique<Handles>();
+    Handles& h = *w->h_;
+
+    auto attempt = [&](std::string& why) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            why = SDL_GetError();
+            return false;
+        }
+        h.videoUp = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        h.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    std::max(o.width, 1), std::max(o.height, 1), flags);
+        if (!h.window) {
+            why = SDL_GetError();
+            h.Close();
+            return false;
+        }
+        h.context = SDL_GL_CreateContext(h.window);
+        if (!h.context) {
+            why = SDL_GetError();
+            h.Close();
+            return false;
+        }
+        return true;
+    };
+
+    // One pointer: the mouse makes no touches, and mouse events made from touches are dropped.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen && !HasDisplay()) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        chosen = "offscreen";
+    }
+    std::string why;
+    bool ok = attempt(why);
+    if (!ok && !(chosen && std::string(chosen) == "offscreen")) {
+        Log::Warning("no window on the display (" + why + "); drawing offscreen");
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ok = attempt(why);
+    }
+    if (!ok) {
+        error = "cannot open a window with OpenGL 3.3: " + why;
+        return nullptr;
+    }
+    w->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    w->offscreen_ = w->driver_ == "offscreen";
+    w->SetVsync(o.vsync);
+    SDL_StopTextInput();
+    return w;
+}
+
+Window::~Window() {
+    if (textInput_) SDL_StopTextInput();
+}
+
+std::string Window::GlDescription() const {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(version ? version : "?") + " on " + (renderer ? renderer : "?") + " (" + driver_ + ")";
+}
+
+void Window::SetVsync(bool on) {
+    if (on) {
+        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when offered
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(h_->window); }
+
+void Window::SetTextInput(bool on) {
+    if (on == textInput_) return;
+    textInput_ = on;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+void Window::ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(h_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(h_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Window::DrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(h_->window, &w, &h); }
+
+PixelRect Window::Picture() const {
+    int w = 0, h = 0;
+    DrawableSize(w, h);
+    return Letterbox(w, h);
+}
+
+glm::vec2 Window::ToReference(float windowX, float windowY) const {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(h_->window, &ww, &wh);
+    DrawableSize(dw, dh);
+    if (ww <= 0 || wh <= 0 || dw <= 0 || dh <= 0) return {0, 0};
+    const PixelRect p = Letterbox(dw, dh);
+    const float px = windowX * static_cast<float>(dw) / static_cast<float>(ww);
+    const float pyUp = static_cast<float>(dh) - windowY * static_cast<float>(dh) / static_cast<float>(wh);
+    return {(px - static_cast<float>(p.x)) / static_cast<float>(p.w) * kReferenceWidth,
+            (pyUp - static_cast<float>(p.y)) / static_cast<float>(p.h) * kReferenceHeight};
+}
+
+void Window::PollEvents(bool feedInput) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: Application::Quit(); break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                if (feedInput) Application::NotifyFocusLost();
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && feedInput) Application::NotifyFocusLost();
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                    ToggleFullscreen();
+                } else if (!feedInput) {
+                } else if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat) {
+                    Input::PressBack();
+                } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
+                    Input::Backspace();
+                }
+                break;
+            case SDL_TEXTINPUT:
+                if (feedInput && textInput_) Input::TypeText(e.text.text);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (feedInput && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    const glm::vec2 p = ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    Input::PointerDown(p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (feedInput && e.motion.which != SDL_TOUCH_MOUSEID && finger_ < 0) {
+                    const glm::vec2 p = ToReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    Input::PointerMove(p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (feedInput && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    const glm::vec2 p = ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    Input::PointerMove(p.x, p.y);
+                    Input::PointerUp();
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                if (!feedInput) break;
+                // Finger positions are fractions of the window.
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(h_->window, &ww, &wh);
+                const glm::vec2 p = ToReference(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+                const auto id = static_cast<long long>(e.tfinger.fingerId);
+                if (e.type == SDL_FINGERDOWN && finger_ < 0) {
+                    finger_ = id;
+                    Input::PointerDown(p.x, p.y);
+                } else if (id == finger_ && e.type == SDL_FINGERMOTION) {
+                    Input::PointerMove(p.x, p.y);
+                } else if (id == finger_ && e.type == SDL_FINGERUP) {
+                    finger_ = -1;
+                    Input::PointerMove(p.x, p.y);
+                    Input::PointerUp();
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace rg

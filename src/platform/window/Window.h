@@ -1,0 +1,58 @@
+#pragma once
+// The game's window over SDL2 with an OpenGL 3.3 core context. The 9:16 picture is letterboxed
+// inside the drawable surface (high-DPI aware); mouse and touch are one pointer mapped into the
+// 1080 x 1920 reference space (origin bottom-left) and fed to rg::Input with the back key
+// (Escape), typed text and Backspace. F11 toggles full screen. With no display the window opens
+// on SDL's offscreen driver (EGL on Mesa's software renderer), which needs no X server.
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "platform/window/Letterbox.h"
+
+namespace rg {
+
+struct WindowOptions {
+    int width = 540, height = 960;  // window size in screen points
+    std::string title = "Rollguard";
+    bool vsync = true;
+    bool resizable = true;
+};
+
+class Window {
+public:
+    // Null, with a message, when no window and GL context could be made on any driver.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles the pending events. Quit always reaches Application::Quit; pointer, keys, text and
+    // focus loss reach the game only when `feedInput` is set (a script drives the game otherwise).
+    void PollEvents(bool feedInput);
+    void SwapBuffers();
+    void SetVsync(bool on);
+    // Text input (the on-screen keyboard on phones) while an input field has the focus.
+    void SetTextInput(bool on);
+    void ToggleFullscreen();
+
+    void DrawableSize(int& w, int& h) const;
+    PixelRect Picture() const;  // the letterboxed picture in drawable pixels
+    // A point of the window (screen points, origin top-left) in reference pixels.
+    glm::vec2 ToReference(float windowX, float windowY) const;
+    bool Offscreen() const { return offscreen_; }
+    const std::string& VideoDriver() const { return driver_; }
+    std::string GlDescription() const;
+
+private:
+    Window() = default;
+    struct Handles;
+    std::unique_ptr<Handles> h_;
+    bool offscreen_ = false;
+    bool textInput_ = false;
+    long long finger_ = -1;  // the touch that acts as the pointer
+    std::string driver_;
+};
+
+}  // namespace rg

@@ -2,6 +2,7 @@
 
 void RegisterCoreDump();
 void RegisterFieldDump();
+void RegisterScreensDump();
 
 void RegisterDumpSections() {
     static bool registered = false;
@@ -9,4 +10,5 @@ void RegisterDumpSections() {
     registered = true;
     RegisterCoreDump();
     RegisterFieldDump();
+    RegisterScreensDump();
 }

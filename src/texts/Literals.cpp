@@ -1,5 +1,7 @@
 #include "texts/Literals.h"
 
+#include <cctype>
+
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/app/Application.h"
@@ -19,7 +21,10 @@ std::string Format(std::string s, const std::string& value) {
 void Literals::Awake() { cj = Utils::InstanciarCJ(); }
 
 Literals::Idioma Literals::IdiomaDelDispositiu() {
-    const std::string lang = rg::Application::SystemLanguage();
+    // "ca", "CA", "ca-ES" and "ca_ES" all name Catalan.
+    std::string lang = rg::Application::SystemLanguage();
+    lang = lang.substr(0, lang.find_first_of("-_"));
+    for (char& c : lang) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lang == "es") return Idioma::Castella;
     if (lang == "ca") return Idioma::Catala;
     return Idioma::Angles;

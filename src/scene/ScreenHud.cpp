@@ -1,0 +1,165 @@
+// The game view: the background, the touch areas over the board and the HUD. The top band holds
+// the time, the record to beat, the speed and the new-record banner; the bottom band, above the
+// banner's space, the cube stock and the five bonus wheels. Neither band covers the board.
+#include "field/GestionarCubs.h"
+#include "game/ControladorJoc.h"
+#include "game/Utils.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Scene.h"
+#include "scene/Screens.h"
+#include "screen/DadesPantalla.h"
+#include "texts/Literals.h"
+
+namespace {
+
+// The caption's short pulse when the position to beat changes: it grows and flashes lime.
+rg::AnimationClip PulseClip(rg::Color rest) {
+    rg::AnimationClip clip;
+    clip.name = "Pols";
+    clip.length = 0.45f;
+    rg::AnimationTrack scale;
+    scale.property = rg::AnimatedProperty::LocalScale;
+    scale.keys = {{0, {1, 1, 1, 0}}, {0.15f, {1.2f, 1.2f, 1, 0}}, {0.45f, {1, 1, 1, 0}}};
+    rg::AnimationTrack colour;
+    colour.property = rg::AnimatedProperty::Color;
+    const rg::Color a = Style::Accent;
+    colour.keys = {{0, {a.r, a.g, a.b, a.a}}, {0.45f, {rest.r, rest.g, rest.b, rest.a}}};
+    clip.tracks = {scale, colour};
+    return clip;
+}
+
+void BuildTouchAreas(SceneContext& ctx) {
+    DadesPantalla& dp = *ctx.dp;
+    ControladorJoc& cj = *ctx.cj;
+
+    rg::GameObject& fons = ctx.Rect("Fons", nullptr, {0, 0, Layout::ScreenW, Layout::ScreenH});
+    fons.GetComponent<rg::RectTransform>()->behindScene = true;
+    fons.AddComponent<rg::Image>().color = {0.30f, 0.53f, 0.68f, 1};
+    dp.Fons = &fons;
+
+    rg::GameObject& area = ctx.Rect("AreaSpawnCubs", nullptr, Layout::BoardRect);
+    dp.AreaSpawnCubs = &area;
+    ctx.gc->areaSpawnCubs = &area;
+
+    rg::GameObject& click = ctx.Rect("AreaClickablePosarCub", nullptr, Layout::BoardRect);
+    rg::PointerArea& pointer = click.AddComponent<rg::PointerArea>();
+    pointer.onPointerDown.AddListener([&cj] { cj.AreaClickablePosarCub_OnPointerDown(); });
+    pointer.onPointerUp.AddListener([&cj] { cj.AreaClickablePosarCub_OnPointerUp(); });
+    dp.AreaClickablePosarCub = &click;
+    cj.areaClickablePosarCub = &click;
+}
+
+void BuildTopBand(SceneContext& ctx, rg::GameObject& hud) {
+    DadesPantalla& dp = *ctx.dp;
+    Literals& li = *ctx.li;
+    constexpr float top = Layout::BoardRect.y + Layout::BoardRect.h + 15;  // 1475
+    ctx.Picture("BandaSuperior", &hud, {0, top, Layout::ScreenW, Layout::ScreenH - top}, Style::Band);
+
+    // Row 1: the elapsed time, the score of the game.
+    li.TextTemps = &ctx.Label("TextTemps", &hud, {40, 1855, 500, 40}, Style::Small, rg::TextAlign::MiddleLeft);
+    li.TextTemps->color = Style::Caption;
+    dp.Temps = &ctx.Label("Temps", &hud, {40, 1750, 560, 105}, 88, rg::TextAlign::MiddleLeft);
+    dp.Temps->bold = true;
+
+    // Row 2: the record to beat on the left, the speed on the right.
+    li.TextTempsABatir =
+        &ctx.Label("TextTempsABatir", &hud, {40, 1680, 600, 44}, Style::Small, rg::TextAlign::MiddleLeft);
+    li.TextTempsABatir->color = Style::Caption;
+    rg::Animator& pulse = li.TextTempsABatir->gameObject().AddComponent<rg::Animator>();
+    pulse.clips.push_back(PulseClip(Style::Caption));
+    pulse.playOnStart = false;
+    pulse.enabled = false;  // the first change of position enables it, which plays the pulse
+    dp.TextTempsABatir = li.TextTempsABatir;
+    dp.TempsABatir = &ctx.Label("TempsABatir", &hud, {40, 1600, 600, 80}, 60, rg::TextAlign::MiddleLeft);
+    dp.TempsABatir->bold = true;
+
+    li.TextVelocitat =
+        &ctx.Label("TextVelocitat", &hud, {660, 1680, 380, 44}, Style::Small, rg::TextAlign::MiddleRight);
+    li.TextVelocitat->color = Style::Caption;
+    dp.Velocitat = &ctx.Label("Velocitat", &hud, {660, 1600, 380, 80}, 60, rg::TextAlign::MiddleRight);
+    dp.Velocitat->bold = true;
+
+    // Row 3: the new-record banner, right above the board.
+    li.TextNouRecord = &ctx.Label("NewRecord", &hud, {40, 1495, 1000, 90}, 64);
+    li.TextNouRecord->bold = true;
+    li.TextNouRecord->color = Style::Accent;
+    dp.NewRecord = li.TextNouRecord;
+}
+
+void BuildBottomBand(SceneContext& ctx, rg::GameObject& hud) {
+    DadesPantalla& dp = *ctx.dp;
+    Literals& li = *ctx.li;
+    constexpr float top = Layout::BoardRect.y - 15;  // 445
+    ctx.Picture("BandaInferior", &hud, {0, 0, Layout::ScreenW, top}, Style::Band);
+
+    // The cube stock: whole cubes over the maximum, and the fractional bar.
+    dp.TextCubsDisponibles = &ctx.Label("TextCubsDisponibles", &hud, {40, 345, 200, 90}, 60, rg::TextAlign::MiddleLeft);
+    dp.TextCubsDisponibles->bold = true;
+    rg::Image& track = ctx.Picture("MarcBarra", &hud, {250, 365, 790, 50}, {0.05f, 0.05f, 0.07f, 0.8f});
+    track.shape = rg::ImageShape::RoundedRect;
+    track.cornerRadius = 25;
+    dp.BarraCarregantCub = &ctx.Picture("BarraCarregantCub", &hud, {250, 365, 790, 50}, {0.6f, 0.6f, 0.6f, 1});
+    dp.BarraCarregantCub->fillMethod = rg::FillMethod::Horizontal;
+    dp.BarraCarregantCub->shape = rg::ImageShape::RoundedRect;
+    dp.BarraCarregantCub->cornerRadius = 25;
+    ctx.Name("BarraCarregantCub", dp.BarraCarregantCub);
+    dp.RodaCarregantCub = nullptr;  // no operation drives it
+
+    // The bonus wheels, each in the colour its pickup has in the instructions.
+    struct Wheel {
+        const char* name;
+        const char* caption;
+        rg::Image** field;
+        rg::Text** label;
+        int colour;  // index into Literals::textosColorsTextInstruccions
+    };
+    const Wheel wheels[] = {
+        {"RodaTempsBonusCubsIlimitats", "TextRodaCubsIlimitats", &dp.RodaTempsBonusCubsIlimitats,
+         &li.TextRodaCubsIlimitats, 0},
+        {"RodaTempsBonusBarreres", "TextRodaBarreres", &dp.RodaTempsBonusBarreres, &li.TextRodaBarreres, 1},
+        {"RodaTempsBonusPlujaCubs", "TextRodaPlujaCubs", &dp.RodaTempsBonusPlujaCubs, &li.TextRodaPlujaCubs, 3},
+        {"RodaTempsBonusAlentir", "TextRodaAlentir", &dp.RodaTempsBonusAlentir, &li.TextRodaAlentir, 4},
+        {"RodaTempsBonusCubsIrrompibles", "TextRodaCubsIrrompibles", &dp.RodaTempsBonusCubsIrrompibles,
+         &li.TextRodaCubsIrrompibles, 5},
+    };
+    constexpr float column = (Layout::ScreenW - 2 * Style::Margin) / 5;  // 200
+    constexpr float d = 90;                                              // wheel diameter
+    float x = Style::Margin;
+    for (const Wheel& w : wheels) {
+        const rg::UiRect disc{x + (column - d) / 2, 240, d, d};
+        rg::Image& wheel =
+            ctx.Picture(w.name, &hud, disc, Utils::HexToColor(Literals::textosColorsTextInstruccions[w.colour]));
+        wheel.shape = rg::ImageShape::Circle;
+        wheel.fillMethod = rg::FillMethod::Radial;
+        rg::Image& rim = ctx.Picture(std::string(w.name) + "Vora", &wheel.gameObject(), disc, {1, 1, 1, 0.35f});
+        rim.shape = rg::ImageShape::Ring;
+        rg::Image& hole = ctx.Picture(std::string(w.name) + "Forat", &wheel.gameObject(),
+                                      {disc.x + 24, disc.y + 24, d - 48, d - 48}, {0.07f, 0.08f, 0.12f, 1});
+        hole.shape = rg::ImageShape::Circle;
+        *w.label = &ctx.Label(w.caption, &wheel.gameObject(), {x, 165, column, 70}, 24);
+        *w.field = &wheel;
+        ctx.Name(w.name, &wheel);
+        ctx.Name(w.name, &wheel.gameObject());
+        x += column;
+    }
+}
+
+}  // namespace
+
+void BuildHud(SceneContext& ctx) {
+    DadesPantalla& dp = *ctx.dp;
+    BuildTouchAreas(ctx);
+
+    rg::GameObject& hud = ctx.Rect("UIPartida", nullptr, {0, 0, Layout::ScreenW, Layout::ScreenH});
+    dp.UIPartida = &hud;
+    ctx.Name("UIPartida", &hud);
+    BuildTopBand(ctx, hud);
+    BuildBottomBand(ctx, hud);
+
+    dp.textDebug = &ctx.Label("textDebug", nullptr, {0, 0, Layout::ScreenW, 40}, 24);
+    dp.textDebug->gameObject().SetActive(false);
+    rg::GameObject& reserved = ctx.Rect("EspaisReservats", nullptr, {0, 0, Layout::ScreenW, Style::BannerH});
+    reserved.AddComponent<rg::Image>().color = {1, 1, 1, 0.08f};
+    dp.EspaisReservats = &reserved;
+    dp.VistaJoc = &ctx.Rect("VistaJoc", nullptr, Layout::BoardRect);
+}

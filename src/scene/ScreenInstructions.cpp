@@ -1,0 +1,24 @@
+// The instructions: a tall card with the title, the rich text of the rules and bonus colours,
+// and Close.
+#include "platform/core/Scene.h"
+#include "scene/Screens.h"
+#include "screen/DadesPantalla.h"
+#include "texts/Literals.h"
+
+void BuildInstructions(SceneContext& ctx) {
+    DadesPantalla& dp = *ctx.dp;
+    Literals& li = *ctx.li;
+
+    constexpr rg::UiRect card{Style::Margin, 470, 1000, 1300};
+    rg::GameObject& panel = ModalPanel(ctx, "PantallaInstruccions", card);
+    dp.PantallaInstruccions = &panel;
+    ctx.Name("PantallaInstruccions", &panel);
+    li.TitolInstruccions = &ctx.Label("TitolInstruccions", &panel, {card.x, 1640, card.w, 110}, Style::PanelTitle);
+    li.TitolInstruccions->bold = true;
+    li.TextInstruccions = &ctx.Label("TextInstruccions", &panel, {90, 660, 900, 960}, Style::Body, rg::TextAlign::TopLeft);
+    li.TextInstruccions->richText = true;
+    OnClick(ctx.MakeButton("BtnTancarInstruccions", &panel, Style::Centred(505, 600, Style::ButtonH), Style::Secondary,
+                           &li.BtnTancarInstruccions, Style::ButtonText),
+            [&dp] { dp.TancarInstruccions(); });
+    panel.SetActive(false);
+}

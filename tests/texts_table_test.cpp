@@ -1,0 +1,220 @@
+// The text table in its three languages, the built texts, the choice of language and the
+// composed texts, through the texts component of the real scene.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "GameFixture.h"
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
+#include "platform/ui/UiComponents.h"
+#include "texts/Literals.h"
+
+namespace {
+
+const char* const kKeys[] = {
+    "BtnJugar", "BtnInstruccions", "BtnPuntuacions", "BtnCredits", "BtnSortir", "BtnOcultarMenu", "BtnMostrarMenu",
+    "TitolGameOver1", "TitolGameOver2", "TextBestScore1", "TextBestScore2", "BtnContinuarAmbVideo",
+    "PlaceholderNomUsuari", "BtnGuardarPuntuacio", "TextPuntuacioGuardada", "TextPuntuacioNoGuardada",
+    "BtnPuntuacionsGameOver", "BtnReiniciarGameOver", "BtnMenuPrincipalGameOver", "TitolPausa", "BtnContinuar",
+    "BtnReiniciarPausa", "BtnInstruccionsPausa", "BtnMenuPrincipalPausa", "TitolInstruccions", "TextInstruccions",
+    "BtnTancarInstruccions", "TitolPuntuacions", "TextCarregantPuntuacions", "BtnTancarPuntuacions",
+    "BtnReiniciarPuntuacions", "BtnActualitzarPuntuacions", "TitolCredits", "TextCredits", "TextVersio",
+    "BtnTancarCredits", "TextTitolMenuConfirmacio0", "TextMenuConfirmacio0", "TextTitolMenuConfirmacio1",
+    "TextMenuConfirmacio1", "TextTitolMenuConfirmacio2", "TextMenuConfirmacio2", "TextTitolMenuConfirmacio3",
+    "TextMenuConfirmacio3", "TextTitolMenuConfirmacio4", "TextMenuConfirmacio4", "TextTitolMenuConfirmacio5",
+    "TextMenuConfirmacio5", "BtnSi", "BtnNo", "TextRodaCubsIlimitats", "TextRodaBarreres", "TextRodaPlujaCubs",
+    "TextRodaAlentir", "TextRodaCubsIrrompibles", "TextTemps", "TextTempsABatir", "TextNouRecord", "TextVelocitat",
+    "NoHiHaPuntuacions",
+};
+
+class Texts : public GameFixture {
+protected:
+    Literals& li() { return *cj().li; }
+    // Chooses the device language again and reruns the component's start-up.
+    void Language(const std::string& code) {
+        rg::Application::SetSystemLanguage(code);
+        li().Start();
+    }
+};
+
+TEST_F(Texts, EveryLanguageHasExactlyTheSixtyKeysAndOnlyTheEmptyTitleIsEmpty) {
+    ASSERT_EQ(std::size(kKeys), 60u);
+    Start("menu");
+    for (const char* lang : {"ca", "es", "en"}) {
+        Language(lang);
+        std::set<std::string> keys;
+        for (const auto& [key, text] : li().dic) {
+            keys.insert(key);
+            EXPECT_EQ(text.empty(), key == "TextTitolMenuConfirmacio0") << lang << " " << key;
+        }
+        EXPECT_EQ(keys, std::set<std::string>(std::begin(kKeys), std::end(kKeys))) << lang;
+    }
+}
+
+TEST_F(Texts, TextsAreExactToTheCharacter) {
+    const struct {
+        const char* lang;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"en", "TextBestScore1", "Score: {0}.\nCongratulations! "},
+        {"ca", "TextBestScore1", "Puntuació: {0}.\nFelicitats! "},
+        {"es", "TextBestScore1", "Puntuación: {0}.\nFelicidades! "},
+        {"ca", "BtnCredits", "Crèdits"},
+        {"ca", "TextRodaCubsIlimitats", "Blocs il·limitats"},
+        {"es", "TextMenuConfirmacio0", "¿Estás seguro de que quieres hacer eso?"},
+        {"es", "TextMenuConfirmacio5", "No has guardado la puntuación. Estás seguro de que quieres salir?"},
+        {"ca", "BtnReiniciarPuntuacions", "Esborrar\npuntuacions"},
+        {"es", "BtnReiniciarPuntuacions", "Borrar\npuntuaciones"},
+        {"ca", "TextTempsABatir", "Següent rècord ({0})"},
+        {"en", "TextPuntuacioNoGuardada", "High score couldn't be saved"},
+        {"ca", "TextPuntuacioNoGuardada", "La puntuació no s'ha pogut desar"},
+        {"es", "BtnContinuarAmbVideo", "Continuar (Vídeo)"},
+        {"en", "PlaceholderNomUsuari", "Enter your name here"},
+        {"es", "TitolGameOver1", "Nuevo Récord!"},
+        {"en", "NoHiHaPuntuacions", "There's no scores yet"},
+        {"en", "TitolPuntuacions", "Top 100"},
+        {"ca", "TitolPuntuacions", "Top 100 mundial"},
+        {"es", "TitolPuntuacions", "Top 100 mundial"},
+        {"en", "TextCredits", "<b>Contact:</b>\nme{1}@example.org\n\n<b>Music:</b>\nhttps://music.example/"},
+        {"ca", "TextCredits", "<b>Contacte:</b>\nme{1}@example.org\n\n<b>Música:</b>\nhttps://music.example/"},
+        {"es", "TextCredits", "<b>Contacto:</b>\nme{1}@example.org\n\n<b>Musica:</b>\nhttps://music.example/"},
+    };
+    // A value holding a placeholder is not filled in again.
+    settings += "[credits]\nemail = \"me{1}@example.org\"\nmusic_link = \"https://music.example/\"\n";
+    Start("menu");
+    for (const auto& c : cases) {
+        Language(c.lang);
+        EXPECT_EQ(li().GetLiteral(c.key), c.text) << c.lang << " " << c.key;
+    }
+    for (const char* lang : {"ca", "es", "en"}) {
+        Language(lang);
+        EXPECT_EQ(li().GetLiteral("TextVersio"), "v" + rg::Application::Version()) << lang;
+    }
+}
+
+TEST_F(Texts, InstructionsCarryTheSevenBonusColoursInOrder) {
+    Start("menu");
+    Language("en");
+    const std::string text = li().GetLiteral("TextInstruccions");
+    EXPECT_EQ(text.rfind("The aim of the game is to keep the ball on the board. Click to place cubes", 0), 0u);
+    EXPECT_NE(text.find("boosters.\n\nThere's 7 types of boosters:\n<color=#00DBFF><b>Blue:</b></color> "
+                        "Unlimited blocks\n<color=#FFFF00><b>Yellow:</b></color> Walls\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n<color=#C0C0C0><b>Gray:</b></color> Unbreakable blocks\n"
+                        "<color=#000000><b>Black:</b></color> Triple ball"),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 11), "Triple ball");
+    for (const char* lang : {"ca", "es", "en"}) {
+        Language(lang);
+        const std::string t = li().GetLiteral("TextInstruccions");
+        EXPECT_EQ(t.find('{'), std::string::npos) << lang << ": every placeholder is filled";
+        EXPECT_NE(t.find("<color=#FF9C3C>"), std::string::npos) << lang;
+        EXPECT_EQ(li().TextInstruccions->text, t) << lang << ": the label shows it";
+    }
+    Language("ca");
+    EXPECT_NE(li().GetLiteral("TextInstruccions").find("<color=#FF00FF><b>Rosa:</b></color> Blocs als quatre costats"),
+              std::string::npos);
+}
+
+TEST_F(Texts, TheDeviceLanguageChoosesTheTableAndEveryOtherLanguageGivesEnglish) {
+    const struct {
+        const char* code;
+        const char* instruccions;
+        const char* titolPuntuacions;
+    } cases[] = {
+        {"ca", "Instruccions", "Top 100 mundial"}, {"es", "Instrucciones", "Top 100 mundial"},
+        {"en", "How to play", "Top 100"},          {"fr", "How to play", "Top 100"},
+        {"", "How to play", "Top 100"},            {"es_ES", "Instrucciones", "Top 100 mundial"},
+        {"CA-es", "Instruccions", "Top 100 mundial"},
+    };
+    Start("menu");
+    for (const auto& c : cases) {
+        Language(c.code);
+        EXPECT_EQ(li().BtnInstruccions->text, c.instruccions) << "'" << c.code << "'";
+        EXPECT_EQ(li().TitolPuntuacions->text, c.titolPuntuacions) << "'" << c.code << "'";
+    }
+}
+
+TEST_F(Texts, SceneStartWritesEveryCaptionInTheChosenLanguage) {
+    const struct {
+        const char* lang;
+        std::map<std::string, std::string> labels;
+    } cases[] = {
+        {"ca",
+         {{"BtnJugar", "Jugar"}, {"TitolPuntuacions", "Top 100 mundial"}, {"BtnSi", "Sí"},
+          {"TitolGameOver", "Nou Rècord!"}, {"TextTempsABatir", "Següent rècord ({0})"},
+          {"TextConfirmacio", "Esteu segur que voleu fer això?"}, {"TextTitolConfirmacio", ""},
+          {"PlaceholderNomUsuari", "Nom"}, {"TextBestScore", ""}, {"TextPuntuacioGuardada", ""}}},
+        {"es",
+         {{"BtnOcultarMenu", "Ocultar menú"}, {"BtnContinuarAmbVideo", "Continuar (Vídeo)"},
+          {"TextRodaAlentir", "Bola más grande"}, {"BtnReiniciarPuntuacions", "Borrar\npuntuaciones"}}},
+        {"fr", {{"BtnJugar", "Play"}, {"TextVelocitat", "Speed"}, {"BtnCredits", "About"}}},
+    };
+    for (const auto& c : cases) {
+        Start("menu", R"({"NoEsLaPrimeraPartida":1})", c.lang);
+        Frames(1);
+        const nlohmann::json labels = State()["labels"];
+        for (const auto& [name, text] : c.labels) EXPECT_EQ(labels[name], text) << c.lang << " " << name;
+    }
+}
+
+TEST_F(Texts, AMissingKeyIsLoggedAsAnErrorAndGivesTheEmptyText) {
+    Start("menu");
+    std::vector<std::pair<rg::LogLevel, std::string>> logged;
+    auto previous = rg::Log::SetSink([&](rg::LogLevel level, std::string_view m) { logged.emplace_back(level, m); });
+    const std::string text = li().GetLiteral("NoExisteix");
+    rg::Log::SetSink(previous);
+    EXPECT_EQ(text, "");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].first, rg::LogLevel::Error);
+    EXPECT_EQ(logged[0].second, "Clau 'NoExisteix' no trobada");
+}
+
+TEST_F(Texts, TheDialogTextsFollowTheKindOfQuestion) {
+    using Tipus = Literals::TipusMenuConfirmacio;
+    const struct {
+        Tipus kind;
+        const char* title;
+        const char* message;
+    } cases[] = {
+        {Tipus::SortirSenseGuardarPuntuacions, "Score not saved",
+         "You haven't saved your score. Are you sure you want to quit?"},
+        {Tipus::Default, "", "Are you sure you want to do this?"},
+        {Tipus::MenuPrincipal, "Return to main menu",
+         "Are you sure you want to quit the current game and return to the main menu?"},
+    };
+    Start("menu");
+    Frames(1);
+    for (const auto& c : cases) {
+        li().CanviaTipusMenuConfirmacioPer(c.kind);
+        EXPECT_EQ(li().TextTitolConfirmacio->text, c.title);
+        EXPECT_EQ(li().TextConfirmacio->text, c.message);
+    }
+}
+
+TEST_F(Texts, TheScoreSentenceShowsTheTimeAndThePlaceInLime) {
+    const struct {
+        const char* lang;
+        int32_t pos;
+        const char* text;
+    } cases[] = {
+        {"en", 3,
+         "Score: <color=#C0ff00>01:23.4</color>.\nCongratulations! You got position <color=#C0ff00>3</color>!"},
+        {"en", 1,
+         "Score: <color=#C0ff00>01:23.4</color>.\nCongratulations! You got position <color=#C0ff00>1</color>!!"},
+        {"en", 0, "Score: <color=#C0ff00>01:23.4</color>.\nCongratulations! "},
+        {"ca", 12,
+         "Puntuació: <color=#C0ff00>01:23.4</color>.\nFelicitats! Has quedat a la posició "
+         "<color=#C0ff00>12</color>!"},
+    };
+    Start("menu");
+    for (const auto& c : cases) {
+        Language(c.lang);
+        li().EstablirTextBestScore(DateTime::Zero().AddMilliseconds(83456), c.pos);
+        EXPECT_EQ(li().TextBestScore->text, c.text) << c.lang << " place " << c.pos;
+    }
+}
+
+}  // namespace

@@ -90,6 +90,7 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     // --- Board services -----------------------------------------------------------------------
     void ComptarBoles();

@@ -1,0 +1,119 @@
+#pragma once
+// The Bullet-backed physics world.
+//
+// Design note. Bullet objects mirror the scene: before each fixed step every active object with
+// an enabled collider gets a Bullet object keyed by GameObject::Id() (a static collision object
+// without a Rigidbody, a kinematic or dynamic rigid body with one), and external changes made by
+// game code since the last step (teleports, velocities, flags, constraints, scale) are picked up.
+// After each step positions and velocities of awake dynamic bodies go back to the scene, and the
+// contact pairs that began in the step are reported once each. A Rigidbody without an enabled
+// collider moves by its velocity and gravity without colliding.
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/physics/Physics.h"
+
+namespace rg {
+
+class Collider;
+class Rigidbody;
+
+class BulletWorld final : public PhysicsWorld {
+public:
+    static constexpr float kFixedStep = 1.0f / 120;
+    static constexpr int kMaxStepsPerFrame = 40;  // a third of a second; the rest is dropped
+    static constexpr float kGravity = -9.81f;
+
+    BulletWorld();
+    ~BulletWorld() override;
+    BulletWorld(const BulletWorld&) = delete;
+    BulletWorld& operator=(const BulletWorld&) = delete;
+
+    void Simulate(Scene& scene, float dt, const ContactBegan& onContact) override;
+    bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) override;
+    void Clear() override;
+
+private:
+    enum class Kind : uint8_t { Static, Kinematic, Dynamic };
+
+    struct ShapeKey {
+        bool sphere = false;
+        glm::vec3 halfExtents{0.0f};  // sphere: x is the radius
+        glm::vec3 center{0.0f};       // offset in the body's frame, already scaled
+        bool operator==(const ShapeKey&) const = default;
+    };
+
+    struct Body {
+        uint64_t id = 0;
+        GameObject* object = nullptr;  // refreshed at every sync; valid until the frame ends
+        Kind kind = Kind::Static;
+        bool trigger = false;
+        ShapeKey shapeKey;
+        std::unique_ptr<btCollisionShape> child;  // the collider's shape when it has an offset
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btCollisionObject> bt;
+        // What the scene held when last synced or written back, to notice changes by game code.
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 velocity{0.0f};
+        unsigned constraints = 0;
+        bool useGravity = false;
+        float mass = 0;
+        float restitution = 0;
+        float friction = 0;
+        bool awake = true;
+        btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }
+    };
+
+    // One per scene object seen, with or without physics components.
+    struct Tracked {
+        uint64_t id = 0;
+        GameObject* object = nullptr;
+        size_t componentCount = static_cast<size_t>(-1);
+        Rigidbody* rb = nullptr;
+        std::vector<Collider*> colliders;
+        std::unique_ptr<Body> body;
+        bool freeMotion = false;  // a Rigidbody without a usable collider
+    };
+
+    struct Pose {
+        bool active = false;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+    };
+    class PoseCache;
+
+    void Sync(Scene& scene);
+    void SyncRecent(Scene& scene);
+    void Merge(Scene& scene, size_t objectFrom, size_t trackedFrom);
+    void SyncObject(Tracked& t, GameObject& o, PoseCache& poses);
+    void CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool trigger, const Pose& pose);
+    void UpdateBody(Tracked& t, const Pose& pose);
+    void DropBody(Tracked& t);
+    void ApplyRigidbody(Body& b, const Rigidbody& rb, bool created);
+    void WakeAround(const btCollisionObject& object);
+    void MoveFreeBodies();
+    void WriteBack();
+    void CollectBegunContacts(std::vector<std::pair<GameObject*, GameObject*>>& begun);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+    Scene* scene_ = nullptr;
+    std::vector<Tracked> tracked_;  // in scene order, which is increasing id order
+    uint64_t recentFirstId_ = 0;    // objects from this id on were seen after the last full sync
+    std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs (lower id first)
+    float accumulator_ = 0;
+};
+
+}  // namespace rg

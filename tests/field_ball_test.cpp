@@ -48,6 +48,8 @@ struct VelocityCase {
     glm::vec3 after;
 };
 
+void PrintTo(const VelocityCase& c, std::ostream* os) { *os << c.name; }
+
 class FieldBallVelocity : public FieldScene, public ::testing::WithParamInterface<VelocityCase> {};
 
 TEST_P(FieldBallVelocity, OneFrameStep) {

@@ -27,7 +27,7 @@ public:
     // Frames with no pickups but the ones a test hands over.
     void Play(int frames) {
         for (int i = 0; i < frames; ++i) {
-            Frames(1);
+            Step();
             RemovePickups();
         }
     }
@@ -54,10 +54,13 @@ struct LastingCase {
     std::function<void(FieldBonus&, Phase)> effect;  // sets up (Before) or checks the kind's own effect
 };
 
+void PrintTo(const LastingCase& c, std::ostream* os) { *os << c.name; }
+
 class FieldLastingBonus : public FieldBonus, public ::testing::WithParamInterface<LastingCase> {};
 
 TEST_P(FieldLastingBonus, StartsExtendsAndEndsOneFrameAfterItsTimeIsUp) {
     const LastingCase& c = GetParam();
+    frameDt = 1.0f / 64;  // exact sums: the elapsed time lands on the total itself, which is not yet past it
     StartPlay(31, c.kind != Bonus::Barreres);
     if (c.kind == Bonus::Barreres) bs().ActivarBonusBarreres(false);  // the opening walls, so the pickup starts them
     Bonuses& b = bs();
@@ -68,35 +71,39 @@ TEST_P(FieldLastingBonus, StartsExtendsAndEndsOneFrameAfterItsTimeIsUp) {
     HandPickup(c.kind);
     ASSERT_TRUE(b.*c.flag);
     EXPECT_EQ(b.*c.total, c.base);
-    EXPECT_FLOAT_EQ(b.*c.elapsed, kDt) << "the timer ran once in the frame it started";
+    EXPECT_FLOAT_EQ(b.*c.elapsed, frameDt) << "the timer ran once in the frame it started";
     EXPECT_TRUE(wheel.gameObject().ActiveInHierarchy());
     EXPECT_EQ(wheel.fillAmount, 1.0f);
     c.effect(*this, Phase::Started);
 
     // Taken again 40% of the way through: the total doubles and the wheel jumps up.
-    while (b.*c.elapsed < 0.4f * c.base) Play(1);
+    for (int i = 0; i < 60 * 60 && b.*c.elapsed < 0.4f * c.base; ++i) Play(1);
+    ASSERT_GE(b.*c.elapsed, 0.4f * c.base);
     const float elapsedAtSecond = b.*c.elapsed;
-    EXPECT_NEAR(wheel.fillAmount, 1 - (elapsedAtSecond - kDt) / c.base, 1e-5f);
+    EXPECT_NEAR(wheel.fillAmount, 1 - (elapsedAtSecond - frameDt) / c.base, 1e-5f);
     HandPickup(c.kind);
     EXPECT_EQ(b.*c.total, 2 * c.base);
     EXPECT_NEAR(wheel.fillAmount, 1 - elapsedAtSecond / (2 * c.base), 1e-5f);
     EXPECT_TRUE(wheel.gameObject().ActiveInHierarchy());
 
     // The end: the first frame whose elapsed time, before it adds, exceeds the total.
-    const int maxFrames = static_cast<int>(2 * c.base * 60) + 10;
+    const int maxFrames = static_cast<int>(2 * c.base / frameDt) + 10;
     float elapsedBefore = 0;
+    bool landedOnTotal = false;
     for (int i = 0; i < maxFrames && b.*c.flag; ++i) {
         elapsedBefore = b.*c.elapsed;
+        landedOnTotal |= elapsedBefore == b.*c.total;
         const bool due = elapsedBefore > b.*c.total;
         Play(1);
         ASSERT_EQ(b.*c.flag, !due) << "elapsed " << elapsedBefore << " of " << b.*c.total;
         if (b.*c.flag) c.effect(*this, Phase::Started);
     }
     ASSERT_FALSE(b.*c.flag);
+    EXPECT_TRUE(landedOnTotal);
     EXPECT_GT(elapsedBefore, 2 * c.base);
     EXPECT_LT(wheel.fillAmount, 0.0f) << "the last fill is just under empty";
-    EXPECT_GT(wheel.fillAmount, -2 * kDt / (2 * c.base));
-    EXPECT_FLOAT_EQ(b.*c.elapsed, elapsedBefore + kDt) << "the ending frame still adds its time";
+    EXPECT_GT(wheel.fillAmount, -2 * frameDt / (2 * c.base));
+    EXPECT_FLOAT_EQ(b.*c.elapsed, elapsedBefore + frameDt) << "the ending frame still adds its time";
     EXPECT_FALSE(wheel.gameObject().ActiveInHierarchy());
     c.effect(*this, Phase::Ended);
 }

@@ -91,6 +91,8 @@ struct DebrisCase {
     std::function<void(FieldDebris&)> breakIt;  // breaks exactly one thing
 };
 
+void PrintTo(const DebrisCase& c, std::ostream* os) { *os << c.name; }
+
 class FieldDebris : public FieldCube, public ::testing::WithParamInterface<DebrisCase> {
 public:
     void BreakCube() {

@@ -114,6 +114,8 @@ struct RandomCase {
     bool ringsOnly;
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.mode; }
+
 class FieldRandomCubes : public FieldPlacement, public ::testing::WithParamInterface<RandomCase> {};
 
 TEST_P(FieldRandomCubes, AppearAtTheirIntervalWhereTheModeSays) {

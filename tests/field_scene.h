@@ -54,6 +54,8 @@ public:
 class FieldScene : public GameFixture {
 protected:
     static constexpr float kDt = 1.0f / 60;
+    float frameDt = kDt;  // of the frames the helpers run
+    void Step(int n = 1) { Frames(n, frameDt); }
 
     // Starts a scene and runs its first frame; in play the two opening pickups are removed.
     void StartField(const std::string& mode = "joc", uint64_t seed = 1, bool vibration = false) {
@@ -94,7 +96,7 @@ protected:
     rg::GameObject* HandPickup(Bonuses::Bonus kind) {
         const glm::vec3 p = Ball().transform.Position();
         rg::GameObject* pickup = cj().PosarBonus(kind, {p.x, 0.5f, p.z});
-        Frames(1);
+        Step();
         return pickup;
     }
 
@@ -102,7 +104,7 @@ protected:
     template <class Pred>
     bool RunUntil(Pred pred, int maxFrames) {
         for (int i = 0; i < maxFrames; ++i) {
-            Frames(1);
+            Step();
             if (pred()) return true;
         }
         return false;

@@ -27,6 +27,9 @@ protected:
     // Starts the game; `prefs` is the prefs file's JSON text ("" = no file: a first run).
     void Start(const std::string& mode = "joc", const std::string& prefs = R"({"NoEsLaPrimeraPartida":1})",
                const std::string& lang = "en", uint64_t seed = 1) {
+        // The old runtime goes first: its teardown clears the device services the new one sets.
+        runner.reset();
+        runtime.reset();
         dir = std::filesystem::temp_directory_path() /
               ("rollguard-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir);

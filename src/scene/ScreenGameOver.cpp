@@ -90,7 +90,7 @@ void BuildGameOver(SceneContext& ctx) {
 
     constexpr float w = 760;
     rg::Button& video = ctx.MakeButton("BtnContinuarVideo", &over, Style::Centred(1280, w, Style::ButtonH),
-                                       Style::Primary, &li.BtnContinuarAmbVideo, Style::ButtonText);
+                                       Style::Reward, &li.BtnContinuarAmbVideo, Style::ButtonText);
     OnClick(video, [&cj] { cj.LlansarVideoRewarded(); });
     dp.BtnContinuarVideo = &video.gameObject();
 

@@ -52,35 +52,35 @@ void BuildTouchAreas(SceneContext& ctx) {
 void BuildTopBand(SceneContext& ctx, rg::GameObject& hud) {
     DadesPantalla& dp = *ctx.dp;
     Literals& li = *ctx.li;
-    constexpr float top = Layout::BoardRect.y + Layout::BoardRect.h + 15;  // 1475
+    constexpr float top = Layout::BoardRect.y + Layout::BoardRect.h + 60;  // 1520, clear of the walls
     ctx.Picture("BandaSuperior", &hud, {0, top, Layout::ScreenW, Layout::ScreenH - top}, Style::Band);
 
     // Row 1: the elapsed time, the score of the game.
-    li.TextTemps = &ctx.Label("TextTemps", &hud, {40, 1855, 500, 40}, Style::Small, rg::TextAlign::MiddleLeft);
+    li.TextTemps = &ctx.Label("TextTemps", &hud, {40, 1860, 500, 40}, Style::Small, rg::TextAlign::MiddleLeft);
     li.TextTemps->color = Style::Caption;
-    dp.Temps = &ctx.Label("Temps", &hud, {40, 1750, 560, 105}, 88, rg::TextAlign::MiddleLeft);
+    dp.Temps = &ctx.Label("Temps", &hud, {40, 1760, 560, 100}, 88, rg::TextAlign::MiddleLeft);
     dp.Temps->bold = true;
 
     // Row 2: the record to beat on the left, the speed on the right.
     li.TextTempsABatir =
-        &ctx.Label("TextTempsABatir", &hud, {40, 1680, 600, 44}, Style::Small, rg::TextAlign::MiddleLeft);
+        &ctx.Label("TextTempsABatir", &hud, {40, 1700, 600, 44}, Style::Small, rg::TextAlign::MiddleLeft);
     li.TextTempsABatir->color = Style::Caption;
     rg::Animator& pulse = li.TextTempsABatir->gameObject().AddComponent<rg::Animator>();
     pulse.clips.push_back(PulseClip(Style::Caption));
     pulse.playOnStart = false;
     pulse.enabled = false;  // the first change of position enables it, which plays the pulse
     dp.TextTempsABatir = li.TextTempsABatir;
-    dp.TempsABatir = &ctx.Label("TempsABatir", &hud, {40, 1600, 600, 80}, 60, rg::TextAlign::MiddleLeft);
+    dp.TempsABatir = &ctx.Label("TempsABatir", &hud, {40, 1625, 600, 75}, 56, rg::TextAlign::MiddleLeft);
     dp.TempsABatir->bold = true;
 
     li.TextVelocitat =
-        &ctx.Label("TextVelocitat", &hud, {660, 1680, 380, 44}, Style::Small, rg::TextAlign::MiddleRight);
+        &ctx.Label("TextVelocitat", &hud, {660, 1700, 380, 44}, Style::Small, rg::TextAlign::MiddleRight);
     li.TextVelocitat->color = Style::Caption;
-    dp.Velocitat = &ctx.Label("Velocitat", &hud, {660, 1600, 380, 80}, 60, rg::TextAlign::MiddleRight);
+    dp.Velocitat = &ctx.Label("Velocitat", &hud, {660, 1625, 380, 75}, 56, rg::TextAlign::MiddleRight);
     dp.Velocitat->bold = true;
 
     // Row 3: the new-record banner, right above the board.
-    li.TextNouRecord = &ctx.Label("NewRecord", &hud, {40, 1495, 1000, 90}, 64);
+    li.TextNouRecord = &ctx.Label("NewRecord", &hud, {40, 1530, 1000, 85}, 60);
     li.TextNouRecord->bold = true;
     li.TextNouRecord->color = Style::Accent;
     dp.NewRecord = li.TextNouRecord;
@@ -89,16 +89,16 @@ void BuildTopBand(SceneContext& ctx, rg::GameObject& hud) {
 void BuildBottomBand(SceneContext& ctx, rg::GameObject& hud) {
     DadesPantalla& dp = *ctx.dp;
     Literals& li = *ctx.li;
-    constexpr float top = Layout::BoardRect.y - 15;  // 445
+    constexpr float top = Layout::BoardRect.y - 60;  // 400, clear of the walls
     ctx.Picture("BandaInferior", &hud, {0, 0, Layout::ScreenW, top}, Style::Band);
 
     // The cube stock: whole cubes over the maximum, and the fractional bar.
-    dp.TextCubsDisponibles = &ctx.Label("TextCubsDisponibles", &hud, {40, 345, 200, 90}, 60, rg::TextAlign::MiddleLeft);
+    dp.TextCubsDisponibles = &ctx.Label("TextCubsDisponibles", &hud, {40, 300, 200, 80}, 56, rg::TextAlign::MiddleLeft);
     dp.TextCubsDisponibles->bold = true;
-    rg::Image& track = ctx.Picture("MarcBarra", &hud, {250, 365, 790, 50}, {0.05f, 0.05f, 0.07f, 0.8f});
+    rg::Image& track = ctx.Picture("MarcBarra", &hud, {250, 315, 790, 50}, {0.05f, 0.05f, 0.07f, 0.8f});
     track.shape = rg::ImageShape::RoundedRect;
     track.cornerRadius = 25;
-    dp.BarraCarregantCub = &ctx.Picture("BarraCarregantCub", &hud, {250, 365, 790, 50}, {0.6f, 0.6f, 0.6f, 1});
+    dp.BarraCarregantCub = &ctx.Picture("BarraCarregantCub", &hud, {250, 315, 790, 50}, {0.6f, 0.6f, 0.6f, 1});
     dp.BarraCarregantCub->fillMethod = rg::FillMethod::Horizontal;
     dp.BarraCarregantCub->shape = rg::ImageShape::RoundedRect;
     dp.BarraCarregantCub->cornerRadius = 25;
@@ -123,10 +123,10 @@ void BuildBottomBand(SceneContext& ctx, rg::GameObject& hud) {
          &li.TextRodaCubsIrrompibles, 5},
     };
     constexpr float column = (Layout::ScreenW - 2 * Style::Margin) / 5;  // 200
-    constexpr float d = 90;                                              // wheel diameter
+    constexpr float d = 76;                                              // wheel diameter
     float x = Style::Margin;
     for (const Wheel& w : wheels) {
-        const rg::UiRect disc{x + (column - d) / 2, 240, d, d};
+        const rg::UiRect disc{x + (column - d) / 2, 220, d, d};
         rg::Image& wheel =
             ctx.Picture(w.name, &hud, disc, Utils::HexToColor(Literals::textosColorsTextInstruccions[w.colour]));
         wheel.shape = rg::ImageShape::Circle;
@@ -134,9 +134,9 @@ void BuildBottomBand(SceneContext& ctx, rg::GameObject& hud) {
         rg::Image& rim = ctx.Picture(std::string(w.name) + "Vora", &wheel.gameObject(), disc, {1, 1, 1, 0.35f});
         rim.shape = rg::ImageShape::Ring;
         rg::Image& hole = ctx.Picture(std::string(w.name) + "Forat", &wheel.gameObject(),
-                                      {disc.x + 24, disc.y + 24, d - 48, d - 48}, {0.07f, 0.08f, 0.12f, 1});
+                                      {disc.x + 20, disc.y + 20, d - 40, d - 40}, {0.07f, 0.08f, 0.12f, 1});
         hole.shape = rg::ImageShape::Circle;
-        *w.label = &ctx.Label(w.caption, &wheel.gameObject(), {x, 165, column, 70}, 24);
+        *w.label = &ctx.Label(w.caption, &wheel.gameObject(), {x, Style::BannerH + 2, column, 64}, 26);
         *w.field = &wheel;
         ctx.Name(w.name, &wheel);
         ctx.Name(w.name, &wheel.gameObject());

@@ -10,12 +10,12 @@ void BuildInstructions(SceneContext& ctx) {
     Literals& li = *ctx.li;
 
     constexpr rg::UiRect card{Style::Margin, 470, 1000, 1300};
-    rg::GameObject& panel = ModalPanel(ctx, "PantallaInstruccions", card);
+    rg::GameObject& panel = ModalPanel(ctx, "PantallaInstruccions", card, Style::Sheet);
     dp.PantallaInstruccions = &panel;
     ctx.Name("PantallaInstruccions", &panel);
     li.TitolInstruccions = &ctx.Label("TitolInstruccions", &panel, {card.x, 1640, card.w, 110}, Style::PanelTitle);
     li.TitolInstruccions->bold = true;
-    li.TextInstruccions = &ctx.Label("TextInstruccions", &panel, {90, 660, 900, 960}, Style::Body, rg::TextAlign::TopLeft);
+    li.TextInstruccions = &ctx.Label("TextInstruccions", &panel, {90, 660, 900, 960}, 46, rg::TextAlign::TopLeft);
     li.TextInstruccions->richText = true;
     OnClick(ctx.MakeButton("BtnTancarInstruccions", &panel, Style::Centred(505, 600, Style::ButtonH), Style::Secondary,
                            &li.BtnTancarInstruccions, Style::ButtonText),

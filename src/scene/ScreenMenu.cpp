@@ -15,11 +15,11 @@ void BuildMenu(SceneContext& ctx) {
     dp.PantallaMenuPrincipal = &menu;
     ctx.Name("PantallaMenuPrincipal", &menu);
 
-    rg::Text& shadow = ctx.Label("TitolOmbra", &menu, {8, 1552, Layout::ScreenW, 190}, 150);
+    rg::Text& shadow = ctx.Label("TitolOmbra", &menu, {16, 1552, Layout::ScreenW - 16, 190}, 150);
     shadow.text = "Rollguard";
     shadow.bold = true;
     shadow.color = {0, 0, 0, 0.45f};
-    rg::Text& title = ctx.Label("Titol", &menu, {0, 1560, Layout::ScreenW, 190}, 150);
+    rg::Text& title = ctx.Label("Titol", &menu, {0, 1560, Layout::ScreenW - 16, 190}, 150);
     title.text = "Rollguard";
     title.bold = true;
 

@@ -10,12 +10,12 @@
 
 void OnClick(rg::Button& b, std::function<void()> fn) { b.onClick.AddListener(std::move(fn)); }
 
-rg::GameObject& ModalPanel(SceneContext& ctx, const std::string& name, rg::UiRect card) {
+rg::GameObject& ModalPanel(SceneContext& ctx, const std::string& name, rg::UiRect card, rg::Color body) {
     rg::GameObject& root = ctx.Rect(name, nullptr, {0, 0, Layout::ScreenW, Layout::ScreenH});
     rg::Image& dim = root.AddComponent<rg::Image>();
     dim.color = Style::Dim;
     dim.raycastTarget = true;  // nothing under an open panel takes touches
-    ctx.Panel(name + "Caixa", &root, card, Style::Card);
+    ctx.Panel(name + "Caixa", &root, card, body);
     return root;
 }
 

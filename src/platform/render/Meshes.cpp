@@ -43,7 +43,7 @@ MeshData Plane() {
 
 MeshData Sphere() {
     MeshData m;
-    const int rings = 16, segments = 28;
+    const int rings = 10, segments = 18;  // balls are small on screen
     const float r = 0.5f;
     for (int i = 0; i <= rings; ++i) {
         const float v = static_cast<float>(i) / rings;

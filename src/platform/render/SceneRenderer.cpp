@@ -15,6 +15,9 @@
 namespace rg {
 namespace {
 
+// Lighting is computed per vertex (faces are flat, spheres small); the per-instance values are
+// flat so a software rasteriser does not interpolate them. No branches: every branch would run
+// for every pixel there.
 const char* kVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -26,20 +29,27 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmission;
 uniform mat4 uViewProjection;
-out vec3 vNormal;
+uniform vec3 uLightDirection;  // towards the light
+uniform vec3 uLightColor;
 out vec2 vUv;
 out vec3 vObject;
-out vec3 vScale;
-out vec4 vColor;
-out vec4 vEmission;
+out vec3 vLight;
+flat out vec3 vScale;
+flat out vec3 vAxis;
+flat out vec4 vColor;
+flat out vec4 vEmission;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     mat3 m = mat3(model);
     vec3 s2 = max(vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])), vec3(1e-12));
     // Inverse transpose of rotation times scale: the rotation applied to n divided by the scale.
-    vNormal = m * (aNormal / s2);
+    vec3 n = normalize(m * (aNormal / s2));
+    float diffuse = max(dot(n, uLightDirection), 0.0);
+    vec3 ambient = mix(vec3(0.30, 0.30, 0.33), vec3(0.46, 0.47, 0.50), n.y * 0.5 + 0.5);
+    vLight = ambient + uLightColor * diffuse * 0.8;
     vScale = sqrt(s2);
     vObject = aPosition;
+    vAxis = abs(aNormal);
     vUv = aUv;
     vColor = iColor;
     vEmission = iEmission;
@@ -48,38 +58,25 @@ void main() {
 )";
 
 const char* kFragment = R"(
-in vec3 vNormal;
 in vec2 vUv;
 in vec3 vObject;
-in vec3 vScale;
-in vec4 vColor;
-in vec4 vEmission;
-uniform vec3 uLightDirection;  // towards the light
-uniform vec3 uLightColor;
-uniform int uBevel;
+in vec3 vLight;
+flat in vec3 vScale;
+flat in vec3 vAxis;
+flat in vec4 vColor;
+flat in vec4 vEmission;
+uniform float uBevel;  // 1 for cubes: a darker rim along the edges of each face
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
     vec4 base = vColor;
     float cells = vEmission.a;
-    if (cells > 0.0) {
-        float parity = mod(floor(vUv.x * cells) + floor(vUv.y * cells), 2.0);
-        if (parity > 0.5) base.rgb = base.rgb * 1.6 + 0.04;
-    }
-    if (uBevel == 1) {
-        // Distance to the nearest edge of this face in world units darkens a thin rim.
-        vec3 d = (0.5 - abs(vObject)) * vScale;
-        vec3 an = abs(vNormal);
-        if (an.x >= an.y && an.x >= an.z) d.x = 1e3;
-        else if (an.y >= an.z) d.y = 1e3;
-        else d.z = 1e3;
-        float e = min(d.x, min(d.y, d.z));
-        base.rgb *= mix(0.72, 1.0, smoothstep(0.0, 0.07, e));
-    }
-    float diffuse = max(dot(n, uLightDirection), 0.0);
-    vec3 ambient = mix(vec3(0.30, 0.30, 0.33), vec3(0.46, 0.47, 0.50), n.y * 0.5 + 0.5);
-    vec3 rgb = base.rgb * (ambient + uLightColor * diffuse * 0.8) + vEmission.rgb;
-    fragColor = vec4(min(rgb, vec3(1.0)), base.a);
+    float parity = mod(floor(vUv.x * cells) + floor(vUv.y * cells), 2.0) * step(0.5, cells);
+    base.rgb = mix(base.rgb, base.rgb * 1.6 + 0.04, parity);
+    // Distance to the nearest edge of this face in world units (the face's own axis is left out).
+    vec3 d = (0.5 - abs(vObject)) * vScale + vAxis * 1e3;
+    float e = min(d.x, min(d.y, d.z));
+    base.rgb *= mix(1.0, mix(0.72, 1.0, smoothstep(0.0, 0.07, e)), uBevel);
+    fragColor = vec4(min(base.rgb * vLight + vEmission.rgb, vec3(1.0)), base.a);
 }
 )";
 
@@ -334,9 +331,19 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 
+    // Near to far, so hidden surfaces fail the depth test before they are shaded; the board
+    // (the plane) goes last under everything.
+    std::vector<std::pair<float, const Instance*>> order;
+    std::vector<Instance> sortedGroup;
     for (int m = 0; m < kMeshes; ++m) {
         const auto& list = c.opaque[static_cast<size_t>(m)];
-        if (!list.empty()) DrawGroup(static_cast<Mesh>(m), list.data(), list.size());
+        if (list.empty()) continue;
+        order.clear();
+        for (const Instance& inst : list) order.push_back({(view * inst.model[3]).z, &inst});
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        sortedGroup.clear();
+        for (const auto& [depth, inst] : order) sortedGroup.push_back(*inst);
+        DrawGroup(static_cast<Mesh>(m), sortedGroup.data(), sortedGroup.size());
     }
 
     if (!c.translucent.empty()) {
@@ -377,7 +384,7 @@ void SceneRenderer::DrawGroup(Mesh mesh, const Instance* instances, size_t count
                               reinterpret_cast<void*>(offsetof(Instance, model) + col * sizeof(glm::vec4)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, emission)));
-    glUniform1i(g.bevel, mesh == Mesh::Cube ? 1 : 0);
+    glUniform1f(g.bevel, mesh == Mesh::Cube ? 1.0f : 0.0f);
     gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
     stats_.objects += static_cast<int>(count);
 }

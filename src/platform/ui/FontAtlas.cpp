@@ -52,6 +52,7 @@ std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, con
     atlas->pixels_.assign(static_cast<size_t>(atlasSize) * static_cast<size_t>(atlasSize), 0);
     atlas->dirtyMin_ = atlasSize;
     atlas->dirtyMax_ = 0;
+    atlas->ReserveWhite();
     // The regular face must open, or no text can be drawn at all.
     if (!atlas->FaceFor(false, 16).font) {
         error = std::string("cannot open font ") + regularFile + ": " + TTF_GetError();
@@ -61,8 +62,9 @@ std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, con
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlasSize, atlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, atlas->pixels_.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Glyphs are drawn texel for pixel at whole-pixel positions.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     atlas->texture_ = tex;
@@ -215,6 +217,16 @@ void FontAtlas::Clear() {
     dirtyMin_ = 0;
     dirtyMax_ = size_;
     ++generation_;
+    ReserveWhite();
+}
+
+void FontAtlas::ReserveWhite() {
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) pixels_[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)] = 255;
+    shelfX_ = 4 + kPadding;
+    shelfH_ = std::max(shelfH_, 4);
+    dirtyMin_ = 0;
+    dirtyMax_ = std::max(dirtyMax_, 4);
 }
 
 void FontAtlas::Upload() {

@@ -36,6 +36,9 @@ public:
     // Sends newly rasterised glyphs to the texture; call before drawing.
     void Upload();
     unsigned Texture() const { return texture_; }
+    // The centre of a white block of the atlas: shapes sample it so one shader draws everything.
+    float WhiteU() const { return 2.0f / static_cast<float>(size_); }
+    float WhiteV() const { return 2.0f / static_cast<float>(size_); }
     uint64_t Generation() const { return generation_; }
     size_t GlyphCount() const { return glyphs_.size(); }
     int Rasterised() const { return rasterised_; }  // glyph bitmaps made so far, over the run
@@ -56,6 +59,7 @@ private:
     char32_t Provided(Face& face, char32_t codePoint);
     bool Place(Face& face, char32_t codePoint, Entry& entry);
     void Clear();
+    void ReserveWhite();
 
     std::string files_[2];
     std::unordered_map<uint32_t, std::unique_ptr<Face>> faces_;

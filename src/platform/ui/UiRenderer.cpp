@@ -1,6 +1,7 @@
 #include "platform/ui/UiRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,19 +19,26 @@ namespace rg {
 namespace {
 
 // --- Shaders ---------------------------------------------------------------------------------
+// Two programs. The plain one draws glyphs and the simple shapes with no branches (a software
+// rasteriser runs every branch for every pixel): coverage of a rounded box, optionally hollowed
+// into a ring and cut at a fill edge, times the atlas (shapes sample its white block). The fancy
+// one draws the vector icons and radial fills, which are few.
 
 const char* kVertex = R"(
 layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aLocal;
-layout(location = 2) in vec2 aHalf;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec4 aParams;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec2 aLocal;
+layout(location = 3) in vec2 aHalf;
+layout(location = 4) in vec4 aColor;
+layout(location = 5) in vec4 aParams;
 uniform vec2 uPicture;
+out vec2 vUv;
 out vec2 vLocal;
 flat out vec2 vHalf;
 out vec4 vColor;
 flat out vec4 vParams;
 void main() {
+    vUv = aUv;
     vLocal = aLocal;
     vHalf = aHalf;
     vColor = aColor;
@@ -39,16 +47,34 @@ void main() {
 }
 )";
 
-// Shapes are signed distances in pixels (negative inside); icons are drawn in units of the
-// rectangle's inscribed radius and scaled back to pixels.
-const char* kFragment = R"(
+// vParams: corner radius, ring half thickness, fill edge (x from the centre), unused.
+const char* kPlainFragment = R"(
+in vec2 vUv;
 in vec2 vLocal;
 flat in vec2 vHalf;
 in vec4 vColor;
 flat in vec4 vParams;
 uniform sampler2D uAtlas;
 layout(location = 0) out vec4 fragColor;
+void main() {
+    float r = vParams.x;
+    vec2 q = abs(vLocal) - vHalf + r;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    d = max(d, -d - 2.0 * vParams.y);
+    d = max(d, vLocal.x - vParams.z);
+    float coverage = clamp(0.5 - d, 0.0, 1.0) * texture(uAtlas, vUv).r;
+    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+}
+)";
 
+// vParams: kind (1 rect, 2 rounded, 3 circle, 4 ring, 10+ icon), corner radius, fill, method.
+const char* kFancyFragment = R"(
+in vec2 vUv;
+in vec2 vLocal;
+flat in vec2 vHalf;
+in vec4 vColor;
+flat in vec4 vParams;
+layout(location = 0) out vec4 fragColor;
 float sdBox(vec2 p, vec2 b) {
     vec2 d = abs(p) - b;
     return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0);
@@ -138,10 +164,6 @@ float icon(int code, vec2 q) {
 
 void main() {
     int kind = int(vParams.x + 0.5);
-    if (kind == 0) {
-        fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
-        return;
-    }
     vec2 p = vLocal;
     vec2 b = vHalf;
     float r = min(b.x, b.y);
@@ -152,11 +174,8 @@ void main() {
     else if (kind == 4) d = abs(length(p) - r * 0.86) - r * 0.14;
     else d = icon(kind - 10, p / r) * r;
 
-    int method = int(vParams.w + 0.5);
     float fill = vParams.z;
-    if (method == 1) {
-        d = max(d, p.x - (-b.x + 2.0 * b.x * fill));
-    } else if (method == 2 && fill < 1.0) {
+    if (vParams.w > 1.5 && fill < 1.0) {
         // Radial: a sector clockwise from 12 o'clock.
         float tau = 6.28318531;
         float a = atan(p.x, p.y);
@@ -167,13 +186,13 @@ void main() {
         if (fill <= 0.0) ds = 1e5;
         d = max(d, ds);
     }
-    float alpha = clamp(0.5 - d, 0.0, 1.0);
-    if (alpha <= 0.0) discard;
-    fragColor = vec4(vColor.rgb, vColor.a * alpha);
+    fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
 }
 )";
 
-enum Kind { kGlyph = 0, kRect = 1, kRounded = 2, kCircle = 3, kRing = 4, kIconBase = 10 };
+enum Kind { kRect = 1, kRounded = 2, kCircle = 3, kRing = 4, kIconBase = 10 };
+enum Program : uint8_t { kPlain = 0, kFancy = 1 };
+constexpr float kNone = 1e5f;  // a ring thickness or fill edge that changes nothing
 
 struct TextKey {
     std::string text;
@@ -192,12 +211,20 @@ uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 
 // --- State ---------------------------------------------------------------------------------
 
 struct UiRenderer::Impl {
-    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
-    GLint picture = -1, atlasSampler = -1;
+    struct ProgramGl {
+        GLuint id = 0;
+        GLint picture = -1, atlas = -1;
+    };
+    ProgramGl programs[2];
+    GLuint vao = 0, vbo = 0, ibo = 0;
     size_t indexCapacity = 0;  // quads the index buffer covers
 
     struct Layer {
         std::vector<Vertex> vertices;
+        std::vector<uint8_t> programs;  // one per quad
+        // An opaque rectangle over the whole picture at the bottom of the layer is a clear.
+        bool clears = false;
+        Color clearColor;
     };
     Layer behind, front;
 
@@ -208,13 +235,14 @@ struct UiRenderer::Impl {
     };
     std::unordered_map<const Text*, CachedText> texts;
     uint64_t frame = 0;
-    PixelRect picture_;
+    PixelRect picture;
 
     ~Impl() {
         glDeleteBuffers(1, &vbo);
         glDeleteBuffers(1, &ibo);
         glDeleteVertexArrays(1, &vao);
-        if (program) glDeleteProgram(program);
+        for (ProgramGl& p : programs)
+            if (p.id) glDeleteProgram(p.id);
     }
 };
 
@@ -236,13 +264,18 @@ bool UiRenderer::Init(std::string& error) {
     if (!atlas_) return false;
     impl_ = std::make_unique<Impl>();
     Impl& g = *impl_;
-    g.program = gl::BuildProgram("ui", kVertex, kFragment);
-    if (!g.program) {
-        error = "the UI shader did not build";
-        return false;
+    const char* fragments[2] = {kPlainFragment, kFancyFragment};
+    const char* names[2] = {"ui", "ui-fancy"};
+    for (int i = 0; i < 2; ++i) {
+        Impl::ProgramGl& p = g.programs[i];
+        p.id = gl::BuildProgram(names[i], kVertex, fragments[i]);
+        if (!p.id) {
+            error = "the UI shaders did not build";
+            return false;
+        }
+        p.picture = glGetUniformLocation(p.id, "uPicture");
+        p.atlas = glGetUniformLocation(p.id, "uAtlas");
     }
-    g.picture = glGetUniformLocation(g.program, "uPicture");
-    g.atlasSampler = glGetUniformLocation(g.program, "uAtlas");
     glGenVertexArrays(1, &g.vao);
     glBindVertexArray(g.vao);
     glGenBuffers(1, &g.vbo);
@@ -250,16 +283,17 @@ bool UiRenderer::Init(std::string& error) {
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, lx)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, hw)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, kind)));
+    auto attribute = [&](GLuint index, GLint size, GLenum type, bool normalised, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, type, normalised ? GL_TRUE : GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 2, GL_FLOAT, false, offsetof(Vertex, x));
+    attribute(1, 2, GL_FLOAT, false, offsetof(Vertex, u));
+    attribute(2, 2, GL_FLOAT, false, offsetof(Vertex, lx));
+    attribute(3, 2, GL_FLOAT, false, offsetof(Vertex, hw));
+    attribute(4, 4, GL_UNSIGNED_BYTE, true, offsetof(Vertex, color));
+    attribute(5, 4, GL_FLOAT, false, offsetof(Vertex, params));
     glBindVertexArray(0);
     return true;
 }
@@ -269,31 +303,38 @@ bool UiRenderer::Init(std::string& error) {
 namespace {
 
 struct Emitter {
-    std::vector<UiRenderer::Vertex>* out;
+    std::vector<UiRenderer::Vertex>* vertices;
+    std::vector<uint8_t>* programs;
+    float whiteU, whiteV;
 
-    void Shape(float x, float y, float w, float h, Color c, int kind, float radius, float fill, int method) {
+    // Shape in the rectangle (x, y, w, h); a one-pixel margin keeps the edge's smoothing whole.
+    void Plain(float x, float y, float w, float h, Color c, float radius, float ringHalf, float fillEdge) {
         if (w <= 0 || h <= 0 || c.a <= 0) return;
-        // One pixel of margin so the edge's smoothing is not cut by the quad.
-        const float m = kind == kRect ? 0.0f : 1.0f;
-        const float hw = w * 0.5f, hh = h * 0.5f;
-        Quad(x - m, y - m, x + w + m, y + h + m, -hw - m, -hh - m, hw + m, hh + m, hw, hh, c,
-             static_cast<float>(kind), radius, fill, static_cast<float>(method));
+        const float hw = w * 0.5f, hh = h * 0.5f, m = 1.0f;
+        Quad(kPlain, x - m, y - m, x + w + m, y + h + m, whiteU, whiteV, whiteU, whiteV, -hw - m, -hh - m, hw + m,
+             hh + m, hw, hh, c, {radius, ringHalf, fillEdge, 0});
+    }
+    void Fancy(float x, float y, float w, float h, Color c, int kind, float radius, float fill, int method) {
+        if (w <= 0 || h <= 0 || c.a <= 0) return;
+        const float hw = w * 0.5f, hh = h * 0.5f, m = 1.0f;
+        Quad(kFancy, x - m, y - m, x + w + m, y + h + m, 0, 0, 0, 0, -hw - m, -hh - m, hw + m, hh + m, hw, hh, c,
+             {static_cast<float>(kind), radius, fill, static_cast<float>(method)});
     }
     void Glyph(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c) {
-        // Atlas rows run downwards: the glyph's top edge samples v0.
-        Quad(x0, y0, x1, y1, u0, v1, u1, v0, 0, 0, c, kGlyph, 0, 0, 0);
+        // Atlas rows run downwards: the glyph's top edge samples v0. A huge box covers it all.
+        Quad(kPlain, x0, y0, x1, y1, u0, v1, u1, v0, 0, 0, 0, 0, kNone, kNone, c, {0, kNone, kNone, 0});
     }
-    void Quad(float x0, float y0, float x1, float y1, float l0, float m0, float l1, float m1, float hw, float hh,
-              Color c, float kind, float radius, float fill, float method) {
+    void Quad(Program program, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+              float l0, float m0, float l1, float m1, float hw, float hh, Color c, std::array<float, 4> p) {
         const uint8_t col[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
-        auto v = [&](float x, float y, float lx, float ly) {
-            UiRenderer::Vertex vert{x, y, lx, ly, hw, hh, {col[0], col[1], col[2], col[3]}, kind, radius, fill, method};
-            out->push_back(vert);
+        auto v = [&](float x, float y, float u, float vv, float lx, float ly) {
+            vertices->push_back({x, y, u, vv, lx, ly, hw, hh, {col[0], col[1], col[2], col[3]}, {p[0], p[1], p[2], p[3]}});
         };
-        v(x0, y0, l0, m0);
-        v(x1, y0, l1, m0);
-        v(x1, y1, l1, m1);
-        v(x0, y1, l0, m1);
+        v(x0, y0, u0, v0, l0, m0);
+        v(x1, y0, u1, v0, l1, m0);
+        v(x1, y1, u1, v1, l1, m1);
+        v(x0, y1, u0, v1, l0, m1);
+        programs->push_back(program);
     }
 };
 
@@ -321,10 +362,13 @@ void UiRenderer::Prepare(Scene& scene, const PixelRect& picture, double seconds)
 
 void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
     Impl& g = *impl_;
-    g.picture_ = picture;
+    g.picture = picture;
     ++g.frame;
-    g.behind.vertices.clear();
-    g.front.vertices.clear();
+    for (Impl::Layer* layer : {&g.behind, &g.front}) {
+        layer->vertices.clear();
+        layer->programs.clear();
+        layer->clears = false;
+    }
     stats_ = {};
     const float scale = static_cast<float>(picture.w) / kReferenceWidth;
     const float scaleY = static_cast<float>(picture.h) / kReferenceHeight;
@@ -335,7 +379,8 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
     for (GameObject* o : UiSystem::DrawOrder(scene)) {
         const RectTransform* rt = o->GetComponent<RectTransform>();
         if (!rt) continue;
-        Emitter emit{BehindScene(*o) ? &g.behind.vertices : &g.front.vertices};
+        Impl::Layer& layer = BehindScene(*o) ? g.behind : g.front;
+        Emitter emit{&layer.vertices, &layer.programs, atlas_->WhiteU(), atlas_->WhiteV()};
         const float x = rt->rect.x * scale, y = rt->rect.y * scaleY, w = rt->rect.w * scale, h = rt->rect.h * scaleY;
 
         if (InputField* field = o->GetComponent<InputField>()) {
@@ -357,31 +402,55 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
             } else if (button && button->pressed) {
                 c = {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
             }
-            int kind = kRect;
-            switch (image->shape) {
-                case ImageShape::Rect: kind = kRect; break;
-                case ImageShape::RoundedRect: kind = kRounded; break;
-                case ImageShape::Circle: kind = kCircle; break;
-                case ImageShape::Ring: kind = kRing; break;
-                case ImageShape::Icon: {
-                    const int code = IconCode(image->icon);
-                    kind = code < 0 ? -1 : kIconBase + code;
-                    break;
-                }
-            }
             const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
-            int method = image->fillMethod == FillMethod::Horizontal ? 1
-                         : image->fillMethod == FillMethod::Radial   ? 2
-                                                                     : 0;
-            float fw = w;
-            if (method == 1 && kind == kRounded) {
-                // A rounded bar keeps its rounded end: the shape itself is shortened.
-                fw = w * fill;
-                method = 0;
-            }
-            if (kind >= 0 && !(method != 0 && fill <= 0.0f)) {
-                emit.Shape(x, y, fw, h, c, kind, image->cornerRadius * scale, fill, method);
-                ++stats_.quads;
+            const bool radial = image->fillMethod == FillMethod::Radial && fill < 1.0f;
+            const bool horizontal = image->fillMethod == FillMethod::Horizontal && fill < 1.0f;
+            const float side = std::min(w, h);
+            const bool round = image->shape == ImageShape::Circle || image->shape == ImageShape::Ring;
+            // Circles and rings are inscribed in the rectangle, centred.
+            const float sx = round ? x + (w - side) * 0.5f : x, sy = round ? y + (h - side) * 0.5f : y;
+            const float sw = round ? side : w, sh = round ? side : h;
+            if ((radial || horizontal) && fill <= 0.0f) {
+                // Nothing left to show.
+            } else if (image->shape == ImageShape::Icon || radial) {
+                int kind = kRect;
+                switch (image->shape) {
+                    case ImageShape::Rect: kind = kRect; break;
+                    case ImageShape::RoundedRect: kind = kRounded; break;
+                    case ImageShape::Circle: kind = kCircle; break;
+                    case ImageShape::Ring: kind = kRing; break;
+                    case ImageShape::Icon: {
+                        const int code = IconCode(image->icon);
+                        kind = code < 0 ? -1 : kIconBase + code;
+                        break;
+                    }
+                }
+                if (kind >= 0) {
+                    emit.Fancy(sx, sy, sw, sh, c, kind, image->cornerRadius * scale, fill, radial ? 2 : 0);
+                    ++stats_.quads;
+                }
+            } else {
+                float radius = 0, ringHalf = kNone, edge = kNone, bw = sw;
+                if (image->shape == ImageShape::RoundedRect) radius = std::min(image->cornerRadius * scale, side * 0.5f);
+                if (round) radius = side * 0.5f;
+                if (image->shape == ImageShape::Ring) ringHalf = side * 0.5f * 0.14f;
+                if (horizontal) {
+                    if (image->shape == ImageShape::RoundedRect)
+                        bw = sw * fill;  // a rounded bar keeps its rounded end: the shape itself is shortened
+                    else
+                        edge = -sw * 0.5f + sw * fill;
+                }
+                if (bw != sw) radius = std::min(radius, std::min(bw, sh) * 0.5f);
+                const bool wholePicture = image->shape == ImageShape::Rect && !horizontal && c.a >= 1.0f && x <= 0 &&
+                                          y <= 0 && x + w >= static_cast<float>(picture.w) &&
+                                          y + h >= static_cast<float>(picture.h);
+                if (wholePicture && layer.vertices.empty()) {
+                    layer.clears = true;
+                    layer.clearColor = c;
+                } else {
+                    emit.Plain(sx, sy, bw, sh, c, radius, ringHalf, edge);
+                    ++stats_.quads;
+                }
             }
         }
 
@@ -428,9 +497,9 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
             if (o == caretTarget && std::fmod(seconds, 1.0) < 0.6) {
                 const LaidOutText& l = cached.layout;
                 const FontMetrics m = atlas_->Metrics(false, l.caretPixelSize);
-                const float cw = std::max(2.0f, std::round(2.5f * scale * 2) / 2);
-                emit.Shape(ox + std::round(l.caretX) + 1, oy + std::round(l.caretBaseline - m.descent * 0.6f), cw,
-                           std::round((m.ascent + m.descent * 0.6f) * 0.95f), text->color, kRect, 0, 1, 0);
+                const float cw = std::max(2.0f, std::round(3.0f * scale));
+                emit.Plain(ox + std::round(l.caretX) + 1, oy + std::round(l.caretBaseline - m.descent * 0.6f), cw,
+                           std::round((m.ascent + m.descent * 0.6f) * 0.95f), text->color, 0, kNone, kNone);
                 ++stats_.quads;
             }
         }
@@ -449,6 +518,13 @@ void UiRenderer::DrawLayer(bool behindScene) {
     if (!impl_) return;
     Impl& g = *impl_;
     Impl::Layer& layer = behindScene ? g.behind : g.front;
+    const PixelRect& p = g.picture;
+    if (layer.clears) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(p.x, p.y, p.w, p.h);
+        glClearColor(layer.clearColor.r, layer.clearColor.g, layer.clearColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     if (layer.vertices.empty()) return;
     const size_t quads = layer.vertices.size() / 4;
     glBindVertexArray(g.vao);
@@ -464,7 +540,6 @@ void UiRenderer::DrawLayer(bool behindScene) {
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layer.vertices.size() * sizeof(Vertex)),
                  layer.vertices.data(), GL_STREAM_DRAW);
-    const PixelRect& p = g.picture_;
     glViewport(p.x, p.y, p.w, p.h);
     glEnable(GL_SCISSOR_TEST);
     glScissor(p.x, p.y, p.w, p.h);
@@ -472,12 +547,25 @@ void UiRenderer::DrawLayer(bool behindScene) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(g.program);
-    glUniform2f(g.picture, static_cast<float>(p.w), static_cast<float>(p.h));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_->Texture());
-    glUniform1i(g.atlasSampler, 0);
-    gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+    int bound = -1;
+    // One draw call per run of quads that use the same program.
+    for (size_t first = 0; first < quads;) {
+        const uint8_t program = layer.programs[first];
+        size_t last = first;
+        while (last < quads && layer.programs[last] == program) ++last;
+        if (bound != program) {
+            const Impl::ProgramGl& pg = g.programs[program];
+            glUseProgram(pg.id);
+            glUniform2f(pg.picture, static_cast<float>(p.w), static_cast<float>(p.h));
+            if (pg.atlas >= 0) glUniform1i(pg.atlas, 0);
+            bound = program;
+        }
+        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>((last - first) * 6), GL_UNSIGNED_INT,
+                         reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
+        first = last;
+    }
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);

@@ -43,10 +43,11 @@ public:
 
     struct Vertex {
         float x, y;          // picture pixels, origin bottom-left
-        float lx, ly;        // shape: pixels from the rectangle's centre; glyph: atlas uv
-        float hw, hh;        // half size of the rectangle, pixels
+        float u, v;          // atlas
+        float lx, ly;        // pixels from the shape's centre
+        float hw, hh;        // half size of the shape, pixels
         uint8_t color[4];
-        float kind, radius, fill, method;
+        float params[4];     // per program, see the shaders
     };
 
 private:

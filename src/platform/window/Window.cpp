@@ -116,6 +116,7 @@ void Window::SetVsync(bool on) {
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(h_->window); }
+void Window::MakeCurrent() { SDL_GL_MakeCurrent(h_->window, h_->context); }
 
 void Window::SetTextInput(bool on) {
     if (on == textInput_) return;

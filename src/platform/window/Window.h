@@ -32,6 +32,7 @@ public:
     // focus loss reach the game only when `feedInput` is set (a script drives the game otherwise).
     void PollEvents(bool feedInput);
     void SwapBuffers();
+    void MakeCurrent();  // this window's GL context becomes the current one
     void SetVsync(bool on);
     // Text input (the on-screen keyboard on phones) while an input field has the focus.
     void SetTextInput(bool on);

@@ -19,13 +19,15 @@ void Cub::Start() { cj->ComptarCubs(); }
 
 // Loose while stacked; locked for good once it reaches the board.
 void Cub::Update() {
-    const glm::vec3 p = transform().Position();
+    if (rb->isKinematic && cl->enabled) return;  // locked with its collider on: nothing left to do
+    glm::vec3 p = transform().Position();
     if (p.y <= 0.5f && !rb->isKinematic) {
         rb->isKinematic = true;
-        transform().SetPosition({p.x, 0.5f, p.z});
+        p.y = 0.5f;
+        transform().SetPosition(p);
         rb->constraints = rg::FreezePositionY;
     }
-    if (transform().Position().y < 1.5f && !cl->enabled) cl->enabled = true;
+    if (p.y < 1.5f && !cl->enabled) cl->enabled = true;
 }
 
 void Cub::OnDestroy() {

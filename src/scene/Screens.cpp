@@ -50,8 +50,23 @@ void IndexLabels(SceneContext& ctx) {
     };
     for (const auto& [name, label] : labels)
         if (label) ctx.Name(name, label);
-    ctx.Name("NewRecord", &dp.NewRecord->gameObject());
-    ctx.Name("TextCubsDisponibles", &dp.TextCubsDisponibles->gameObject());
+    // Objects the profiles and operations show and hide, besides panels and buttons.
+    const std::pair<const char*, rg::GameObject*> objects[] = {
+        {"NewRecord", &dp.NewRecord->gameObject()},
+        {"TextCubsDisponibles", &dp.TextCubsDisponibles->gameObject()},
+        {"TextPuntuacioGuardada", &dp.TextPuntuacioGuardada->gameObject()},
+        {"textDebug", &dp.textDebug->gameObject()},
+        {"Fons", dp.Fons},
+        {"AreaSpawnCubs", dp.AreaSpawnCubs},
+        {"AreaClickablePosarCub", dp.AreaClickablePosarCub},
+        {"EspaisReservats", dp.EspaisReservats},
+        {"VistaJoc", dp.VistaJoc},
+        {"CameraPla", dp.CameraPla},
+        {"CameraPrincipal", dp.CameraPrincipal},
+        {"GiradorCamera", dp.GiradorCamera},
+    };
+    for (const auto& [name, object] : objects)
+        if (object) ctx.Name(name, object);
 }
 
 }  // namespace

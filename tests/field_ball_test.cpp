@@ -137,10 +137,14 @@ TEST_F(FieldBallLoss, LosingTheBallInTheMenuReloadsTheMenu) {
     auto* vibrator = rg::Application::Get().vibrator;
     ASSERT_TRUE(vibrator);
     const int64_t loads = rg::CurrentScene().LoadCount();
+    ASSERT_TRUE(gc().CrearCub(-3.5f, -3.5f, gc().matCub, false));
+    Frames(1);
     SendOut();
     ASSERT_TRUE(RunUntil([&] { return rg::CurrentScene().LoadCount() != loads; }, 10));
     EXPECT_EQ(rg::CurrentScene().LoadCount(), loads + 1);
     EXPECT_TRUE(vibrator->Played().empty());
+    EXPECT_TRUE(Debris().empty()) << "a reload breaks nothing";
+    EXPECT_TRUE(Tagged(Tags::Cub).empty());
     Frames(1);
     EXPECT_EQ(cj().estat, Estat::MenuPrincipal);
     EXPECT_EQ(cj().numBoles, 1);

@@ -281,8 +281,10 @@ TEST_F(FieldBonus, TripleBallMakesTwoFreshCopiesWhereTheBallWas) {
         EXPECT_EQ(b->transform.Parent() == nullptr, b != original) << "copies have no parent";
     }
     EXPECT_FALSE(bs().bonusAlentirActiu) << "the triple ball takes no effect of the bonus component";
-
+    EXPECT_TRUE(Tagged(Tags::GameobjectBonus).empty());
     Play(1);
+    EXPECT_TRUE(Debris().empty()) << "a collected pickup leaves no debris";
+
     EXPECT_EQ(cj().numBoles, 3);
     std::set<rg::Material*> looks;
     for (rg::GameObject* b : Tagged(Tags::Bola)) {
@@ -330,7 +332,11 @@ TEST_F(FieldBonus, SameSeedAndScriptGiveIdenticalDumps) {
         out.str("");
         TearDown();
     }
-    EXPECT_EQ(std::count(dumps[0].begin(), dumps[0].end(), '\n'), 2);
+    ASSERT_EQ(std::count(dumps[0].begin(), dumps[0].end(), '\n'), 2);
+    const auto first = nlohmann::json::parse(dumps[0].substr(0, dumps[0].find('\n')));
+    EXPECT_EQ(first["bonusTimers"]["Barreres"]["totalMs"], 20000);
+    EXPECT_TRUE(first["debris"].is_number());
+    EXPECT_EQ(first["numBoles"], 3) << "the script's triple pickup was taken";
     EXPECT_NE(dumps[0].find("\"locked\":true"), std::string::npos) << "cubes on the board";
     EXPECT_EQ(dumps[0], dumps[1]);
 }

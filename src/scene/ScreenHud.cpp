@@ -12,19 +12,24 @@
 
 namespace {
 
-// The caption's short pulse when the position to beat changes: it grows and flashes lime.
-rg::AnimationClip PulseClip(rg::Color rest) {
+// The record block's short pulse when the position to beat changes: the caption and the time
+// under it flash lime (and grow where scale is drawn), then settle back to their colours.
+rg::AnimationClip PulseClip(rg::Color caption, const std::string& value) {
     rg::AnimationClip clip;
     clip.name = "Pols";
     clip.length = 0.45f;
     rg::AnimationTrack scale;
     scale.property = rg::AnimatedProperty::LocalScale;
     scale.keys = {{0, {1, 1, 1, 0}}, {0.15f, {1.2f, 1.2f, 1, 0}}, {0.45f, {1, 1, 1, 0}}};
-    rg::AnimationTrack colour;
-    colour.property = rg::AnimatedProperty::Color;
     const rg::Color a = Style::Accent;
-    colour.keys = {{0, {a.r, a.g, a.b, a.a}}, {0.45f, {rest.r, rest.g, rest.b, rest.a}}};
-    clip.tracks = {scale, colour};
+    auto flash = [&](const std::string& target, rg::Color rest) {
+        rg::AnimationTrack colour;
+        colour.target = target;
+        colour.property = rg::AnimatedProperty::Color;
+        colour.keys = {{0, {a.r, a.g, a.b, a.a}}, {0.45f, {rest.r, rest.g, rest.b, rest.a}}};
+        return colour;
+    };
+    clip.tracks = {scale, flash("", caption), flash(value, rg::Color::White())};
     return clip;
 }
 
@@ -65,13 +70,14 @@ void BuildTopBand(SceneContext& ctx, rg::GameObject& hud) {
     li.TextTempsABatir =
         &ctx.Label("TextTempsABatir", &hud, {40, 1700, 600, 44}, Style::Small, rg::TextAlign::MiddleLeft);
     li.TextTempsABatir->color = Style::Caption;
-    rg::Animator& pulse = li.TextTempsABatir->gameObject().AddComponent<rg::Animator>();
-    pulse.clips.push_back(PulseClip(Style::Caption));
+    dp.TextTempsABatir = li.TextTempsABatir;
+    rg::GameObject& caption = li.TextTempsABatir->gameObject();
+    dp.TempsABatir = &ctx.Label("TempsABatir", &caption, {40, 1625, 600, 75}, 56, rg::TextAlign::MiddleLeft);
+    dp.TempsABatir->bold = true;
+    rg::Animator& pulse = caption.AddComponent<rg::Animator>();
+    pulse.clips.push_back(PulseClip(Style::Caption, "TempsABatir"));
     pulse.playOnStart = false;
     pulse.enabled = false;  // the first change of position enables it, which plays the pulse
-    dp.TextTempsABatir = li.TextTempsABatir;
-    dp.TempsABatir = &ctx.Label("TempsABatir", &hud, {40, 1625, 600, 75}, 56, rg::TextAlign::MiddleLeft);
-    dp.TempsABatir->bold = true;
 
     li.TextVelocitat =
         &ctx.Label("TextVelocitat", &hud, {660, 1700, 380, 44}, Style::Small, rg::TextAlign::MiddleRight);

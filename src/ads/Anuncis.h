@@ -1,11 +1,16 @@
 #pragma once
 // Advertising: initialises the SDK, requests the banner, keeps a rewarded video loaded, shows
 // it on request and turns the events of a watched video into a continue.
+#include <memory>
 #include <string>
 
 #include "platform/core/Component.h"
 
 class ControladorJoc;
+namespace rg {
+class BannerView;
+class RewardedVideo;
+}
 
 class Anuncis : public rg::ComponentOf<Anuncis> {
 public:
@@ -19,6 +24,8 @@ public:
     };
     static Ids& Identificadors();
 
+    std::shared_ptr<rg::BannerView> bannerAd;  // the last banner created
+    rg::RewardedVideo* rewardAd = nullptr;     // the SDK's, shared by the whole application
     std::string appID;
     std::string bannerID;
     std::string rewardID;
@@ -30,10 +37,11 @@ public:
     void PedirReward();
     rg::Routine MostrarBanner(float retard);
     void MostrarRewarded();
-    static void RewardAd_OnAdRewarded();
-    static void RewardAd_OnAdCompleted();
+    // The SDK's event handlers. They outlive this component (the video object outlives scene
+    // loads), so they reach only the current controller; each removes its own subscription.
+    static void RewardAd_OnAdRewarded(int subscription);
+    static void RewardAd_OnAdCompleted(int subscription);
 
 private:
-    int rewardedToken = 0;
-    int completedToken = 0;
+    int rewardedSubscription = 0;  // this component's latest subscription to the reward event
 };

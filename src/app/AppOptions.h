@@ -6,6 +6,7 @@
 
 struct AppOptions {
     bool headless = false;
+    bool headlessVibrator = true;  // the phone that --headless simulates has a vibrator
     std::optional<uint64_t> seed;
     std::string lang;          // "" = the device's language
     std::string mode = "menu";  // menu | joc

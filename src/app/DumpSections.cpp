@@ -1,6 +1,7 @@
 #include "app/Dump.h"
 
 void RegisterCoreDump();
+void RegisterDevicesDump();
 void RegisterFieldDump();
 void RegisterScreensDump();
 
@@ -11,4 +12,5 @@ void RegisterDumpSections() {
     RegisterCoreDump();
     RegisterFieldDump();
     RegisterScreensDump();
+    RegisterDevicesDump();
 }

@@ -3,10 +3,13 @@
 #include <filesystem>
 
 #include "ads/Anuncis.h"
+#include "app/MusicTracks.h"
 #include "game/Const.h"
 #include "game/Partida.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/app/Locale.h"
+#include "platform/audio/MusicPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -16,30 +19,46 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PrefsStore.h"
+#include "scene/GameSceneAssets.h"
 #include "scene/SceneContext.h"
 #include "scores/vantelLeaderBoard.h"
 #include "texts/Literals.h"
 
-// Device backends: the headless face simulates a phone that has a vibrator and records what it
-// is asked; the windowed face uses a game controller's rumble and the clipboard.
+// Device backends: the headless face simulates a phone (with a vibrator unless told otherwise)
+// and records what it is asked; the windowed face uses the sound card, a game controller's
+// rumble and the clipboard.
 struct GameRuntime::Devices {
+    std::unique_ptr<rg::MusicPlayer> music;
     std::unique_ptr<rg::Vibrator> vibrator;
     std::unique_ptr<rg::ShareSheet> share;
+    bool audioDevice = false;
 
-    explicit Devices(bool headless) {
+    Devices(bool headless, bool hasVibrator) {
         if (headless) {
-            vibrator = std::make_unique<rg::HeadlessVibrator>(true);
+            music = std::make_unique<rg::HeadlessMusicPlayer>();
+            vibrator = std::make_unique<rg::HeadlessVibrator>(hasVibrator);
             share = std::make_unique<rg::HeadlessShareSheet>();
         } else {
+            rg::InitAudioDevice();  // silent music, with a warning, when there is no device
+            audioDevice = true;
+            music = std::make_unique<rg::SdlMusicPlayer>();
             vibrator = std::make_unique<rg::SdlVibrator>();
             share = std::make_unique<rg::ClipboardShareSheet>();
         }
+    }
+    // The player lets go of the mixer before the device closes, and all of it before SDL_Quit.
+    ~Devices() {
+        music.reset();
+        if (audioDevice) rg::QuitAudioDevice();
+        vibrator.reset();
+        share.reset();
     }
 };
 
 GameRuntime::~GameRuntime() {
     engine_.reset();
     rg::Application::Get() = rg::Services{};
+    devices_.reset();
 }
 
 std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string& error) {
@@ -69,6 +88,14 @@ void ApplySettings(const Settings& s) {
     Literals::linkWebMusica = s.credits.musicLink;
 }
 
+// Every scene build hands these clip ids to its music component.
+void LoadMusic(rg::MusicPlayer& player) {
+    std::vector<int>& clips = GameSceneAssets::MusicClips();
+    clips.clear();
+    for (const std::filesystem::path& track : MusicTracks())
+        if (const int id = player.LoadClip(track); id >= 0) clips.push_back(id);
+}
+
 }  // namespace
 
 bool GameRuntime::Init(const AppOptions& options, std::string& error) {
@@ -88,7 +115,8 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
                                                                         : std::filesystem::path(options.prefsFile));
     http_ = rg::MakeCurlHttp({settings_.leaderboard.caFile, 0});
-    devices_ = std::make_unique<Devices>(options.headless);
+    devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator);
+    LoadMusic(*devices_->music);
 
     rg::Services& services = rg::Application::Get();
     services = rg::Services{};
@@ -96,6 +124,8 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     services.http = http_.get();
     services.vibrator = devices_->vibrator.get();
     services.share = devices_->share.get();
+    services.music = devices_->music.get();
+    services.ads = &rg::AdsSdk::Instance();
 
     rg::Application::ResetForTests();
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
@@ -103,12 +133,15 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     rg::Time::ResetForTests();
     rg::Time::SetTimeScale(1);
     rg::Input::Reset();
+    rg::AdsSdk::Instance().ResetForTests();  // one runtime is one run of the application
+    rg::AdsSdk::Instance().SetVideoSeconds(settings_.ads.videoSeconds);
     Partida::ResetTo(options.mode == "joc" ? Partida::Tipus::Joc : Partida::Tipus::Menu);
 
     RegisterGameScene();
     engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics());
     engine_->AddFramePoll([http = http_.get()] { http->Poll(); });
     engine_->AddFramePoll([vibrator = devices_->vibrator.get()] { vibrator->Update(); });
+    engine_->AddFramePoll([] { rg::AdsSdk::Instance().Update(rg::Time::unscaledDeltaTime()); });
     if (!engine_->LoadFirstScene(Const::Game)) {
         error = "the scene could not be built";
         return false;

@@ -12,6 +12,7 @@
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/http/Http.h"
@@ -150,6 +151,16 @@ bool ScriptRunner::RunLine(const std::string& rawLine, int n) {
     } else if (cmd == "pickup") {
         if (!args(3) || !ToFloat(w[2], f[0]) || !ToFloat(w[3], f[1])) return Fail(n, "usage: pickup KIND X Z");
         return Pickup(w[1], f[0], f[1], n);
+    } else if (cmd == "ad-finish" || cmd == "ad-close") {
+        if (!args(0)) return Fail(n, "usage: " + cmd);
+        if (!rg::RewardedVideo::Instance().Showing()) return Fail(n, cmd + ": no video is showing");
+        // Like the SDK's own events, the outcome reaches the game in a frame's input step.
+        const bool finish = cmd == "ad-finish";
+        pendingInput_ = [finish] {
+            if (finish) rg::RewardedVideo::Instance().Finish();
+            else rg::RewardedVideo::Instance().Close();
+        };
+        Frame();
     } else if (cmd == "dump") {
         out_ << Dump::Build().dump() << "\n" << std::flush;
     } else {

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a script of driver commands against a game runtime, one command per line:
-// dt, frames, seconds, down, move, up, tap-cell, back, click, type, net-wait, ball, pickup, dump.
+// dt, frames, seconds, down, move, up, tap-cell, back, click, type, net-wait, ball, pickup, dump,
+// and ad-finish / ad-close (the rewarded video showing plays to its end now, raising its reward
+// and completion events, or is closed early with no event; either in one frame).
 // Errors go to the error stream with their line number; the run goes on.
 #include <functional>
 #include <iosfwd>

@@ -12,7 +12,9 @@
 #include "app/GameRuntime.h"
 #include "app/Headless.h"
 #include "app/ScriptRunner.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/window/Window.h"
 
@@ -38,6 +40,18 @@ private:
     Clock::duration period_;
     Clock::time_point next_ = Clock::now();
 };
+
+// While the ads SDK's video covers the screen it takes the finger and the back key: a press
+// goes to its close control, and the scene sees no input.
+void GiveInputToAds() {
+    rg::AdsSdk& ads = rg::AdsSdk::Instance();
+    if (!ads.OverlayActive()) return;
+    rg::Input::Frame& in = rg::Input::Current();
+    if (in.wentDown) ads.HandleClick(in.pointer.x, in.pointer.y);
+    in.held = in.wentDown = in.wentUp = in.back = false;
+    in.typed.clear();
+    in.backspaces = 0;
+}
 
 }  // namespace
 
@@ -117,6 +131,7 @@ int RunWindowed(const AppOptions& options) {
     while (!runtime->QuitRequested()) {
         window->PollEvents(true);
         if (runtime->QuitRequested()) break;
+        GiveInputToAds();
         const Clock::time_point now = Clock::now();
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
         last = now;

@@ -1,66 +1,38 @@
 #include "screen/Audio.h"
 
 #include "platform/app/Application.h"
-#include "platform/core/Random.h"
-
-#if __has_include("platform/audio/MusicPlayer.h")
 #include "platform/audio/MusicPlayer.h"
-#define ROLLGUARD_HAS_MUSIC 1
-#endif
+#include "platform/core/Random.h"
 
 void Audio::Clip(int32_t value) {
     if (value < 0 || value >= static_cast<int32_t>(clips.size())) return;
     clipActual = value;
-#ifdef ROLLGUARD_HAS_MUSIC
-    if (source) source->SetClip(clips[value]);
-#endif
+    if (source) source->SetClip(clips[static_cast<size_t>(value)]);
 }
 
-bool Audio::Mute() const {
-#ifdef ROLLGUARD_HAS_MUSIC
-    if (source) return source->Mute();
-#endif
-    return false;
-}
+bool Audio::Mute() const { return source && source->Mute(); }
 
 void Audio::Mute(bool value) {
-#ifdef ROLLGUARD_HAS_MUSIC
     if (source) source->SetMute(value);
-#endif
-    (void)value;
 }
 
-float Audio::Volum() const {
-#ifdef ROLLGUARD_HAS_MUSIC
-    if (source) return source->Volume();
-#endif
-    return 0;
-}
+float Audio::Volum() const { return source ? source->Volume() : 0.0f; }
 
 void Audio::Volum(float value) {
-#ifdef ROLLGUARD_HAS_MUSIC
     if (source) source->SetVolume(value);
-#endif
-    (void)value;
 }
 
 void Audio::Start() {
     source = rg::Application::Get().music;
     Mute(true);
     AssignaAudioAleatori();
-#ifdef ROLLGUARD_HAS_MUSIC
     if (source) source->Play();
-#endif
 }
 
 void Audio::CanviaPistaMusica() {
-#ifdef ROLLGUARD_HAS_MUSIC
     if (source) source->Stop();
-#endif
     AssignaAudioAleatori();
-#ifdef ROLLGUARD_HAS_MUSIC
     if (source) source->Play();
-#endif
 }
 
 void Audio::AssignaAudioAleatori() {

@@ -4,11 +4,13 @@
 
 #include "platform/render/Gl.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/ui/AdsOverlay.h"
 #include "platform/ui/UiRenderer.h"
 
 namespace rg {
 
-FrameRenderer::FrameRenderer() : scene_(std::make_unique<SceneRenderer>()), ui_(std::make_unique<UiRenderer>()) {}
+FrameRenderer::FrameRenderer()
+    : scene_(std::make_unique<SceneRenderer>()), ui_(std::make_unique<UiRenderer>()), ads_(std::make_unique<AdsOverlay>()) {}
 FrameRenderer::~FrameRenderer() = default;
 
 bool FrameRenderer::Init(std::string& error) {
@@ -38,6 +40,8 @@ void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seco
     stats_.uiQuads = ui_->LastStats().quads;
     stats_.glyphs = ui_->LastStats().glyphs;
     stats_.inputFocused = ui_->LastStats().inputFocused;
+
+    ads_->Draw(*ui_, picture_, seconds);  // the ads SDK's banner and video, over everything
 }
 
 std::vector<uint8_t> FrameRenderer::ReadPicture() const {

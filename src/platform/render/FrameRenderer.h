@@ -13,6 +13,7 @@ namespace rg {
 class Scene;
 class SceneRenderer;
 class UiRenderer;
+class AdsOverlay;
 
 class FrameRenderer {
 public:
@@ -42,6 +43,7 @@ public:
 private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
+    std::unique_ptr<AdsOverlay> ads_;
     PixelRect picture_;
     Stats stats_;
 };

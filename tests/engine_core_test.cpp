@@ -252,3 +252,21 @@ TEST(RandomConventions, IntegerRangesExcludeTheTopFloatRangesIncludeBothEndsAndA
 }
 
 }  // namespace
+
+#include "platform/ui/UiComponents.h"
+
+namespace {
+
+TEST(InputFieldText, LimitCountsCharactersAndNotifiesOnlyOnChange) {
+    rg::InputField field;
+    field.characterLimit = 3;
+    std::vector<std::string> seen;
+    field.onValueChanged.AddListener([&seen](const std::string& t) { seen.push_back(t); });
+    field.SetText("àçñé");  // two bytes each
+    field.SetText("àçñ");
+    field.SetText("ab");
+    EXPECT_EQ(seen, (std::vector<std::string>{"àçñ", "ab"}));
+    EXPECT_EQ(field.text(), "ab");
+}
+
+}  // namespace

@@ -67,7 +67,7 @@ public:
     GameObject* placeholder = nullptr;  // shown while the text is empty
     GameObject* textObject = nullptr;   // holds the Text that shows what was typed
     bool focused = false;
-    size_t characterLimit = 0;          // 0: no limit
+    size_t characterLimit = 0;          // in characters (UTF-8 code points); 0: no limit
 
     const std::string& text() const { return text_; }
     // Sets the text and fires the change notification when it differs.

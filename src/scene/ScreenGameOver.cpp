@@ -44,6 +44,7 @@ void BuildSaveForm(SceneContext& ctx, rg::GameObject& over) {
     background.shape = rg::ImageShape::RoundedRect;
     background.cornerRadius = 20;
     rg::InputField& field = input.AddComponent<rg::InputField>();
+    field.characterLimit = 16;  // 16 characters fit the service's 64-byte limit in any script
     constexpr rg::UiRect textRect{inputRect.x + 30, inputRect.y, inputRect.w - 60, inputRect.h};
     li.PlaceholderNomUsuari = &ctx.Label("PlaceholderNomUsuari", &input, textRect, 44, rg::TextAlign::MiddleLeft);
     li.PlaceholderNomUsuari->richText = true;

@@ -303,6 +303,20 @@ TEST_F(PhysicsWorldTest, TeleportsVelocitiesAndFlagsSetByGameCodeAreTakenUp) {
     EXPECT_FLOAT_EQ(Position(ball).y, kBallY);
 }
 
+TEST_F(PhysicsWorldTest, ChangesMadeByContactHandlersCountFromTheNextStep) {
+    // One long frame of six steps: the handler turns the ball back as it meets the trigger.
+    Trigger({0.5f, 0.5f, 0}, {0.2f, 1, 2});
+    rg::GameObject& ball = Ball({0, kBallY, 0}, {6, 0, 0});
+    int handled = 0;
+    world->Simulate(scene, 0.05f, [&](rg::GameObject&, rg::GameObject&) {
+        ++handled;
+        ball.GetComponent<rg::Rigidbody>()->velocity = {-6, 0, 0};
+    });
+    EXPECT_EQ(handled, 1);
+    EXPECT_FLOAT_EQ(Velocity(ball).x, -6);
+    EXPECT_LT(Position(ball).x, 0.2f);
+}
+
 // --- Stacked cubes ------------------------------------------------------------------------
 
 TEST_F(PhysicsWorldTest, StackedCubeRestsOnTheOneBelowAndFallsWhenItGoes) {
@@ -404,6 +418,36 @@ TEST_F(PhysicsWorldTest, CheckBoxSeesWhatOccupiesACell) {
     Run(kFrame);
     EXPECT_TRUE(world->CheckBox({0.5f, 0.5f, 0.5f}, h));
     EXPECT_FALSE(world->CheckBox({0.5f, 0.5f, 0.5f}, glm::vec3(-1))) << "bad box";
+}
+
+TEST_F(PhysicsWorldTest, CheckBoxFollowsTurnedBoxesOffsetCollidersAndBouncedBalls) {
+    const glm::vec3 h(0.4f);
+    // A unit box turned 45 degrees about y reaches 0.71 from its centre along x.
+    rg::GameObject& turned = Wall({2.5f, 0.5f, -2.5f}, glm::vec3(1));
+    EXPECT_FALSE(world->CheckBox({3.5f, 0.5f, -2.5f}, h));
+    turned.transform.Rotate({0, 1, 0}, 45);
+    Run(kFrame);
+    EXPECT_TRUE(world->CheckBox({3.5f, 0.5f, -2.5f}, h));
+    EXPECT_FALSE(world->CheckBox({3.5f, 0.5f, -1.5f}, h));
+
+    // A collider centred off its object, scaled with it.
+    rg::GameObject& offset = scene.CreateObject("offset");
+    offset.transform.localPosition = {-2.5f, 0.5f, -2.5f};
+    offset.transform.localScale = glm::vec3(0.5f);
+    offset.AddComponent<rg::SphereCollider>().center = {0, 0, 2};
+    EXPECT_TRUE(world->CheckBox({-2.5f, 0.5f, -1.5f}, glm::vec3(0.1f)));
+    EXPECT_FALSE(world->CheckBox({-2.5f, 0.5f, -2.5f}, h));
+
+    // A fast ball is found where it is right after the step that bounced it off a wall.
+    Wall({-2.25f, 0.5f, 2.5f}, {0.5f, 1, 2});
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        rg::GameObject& ball = Ball({-4.5f + 0.07f * k, kBallY, 2.5f}, {60, 0, 0});
+        for (int frame = 0; frame < 10 && Velocity(ball).x > 0; ++frame) Run(kFrame);
+        ASSERT_LT(Velocity(ball).x, 0);
+        EXPECT_TRUE(world->CheckBox(Position(ball), glm::vec3(0.05f)));
+        DestroyNow(ball);
+    }
 }
 
 // --- Clear and rebuild --------------------------------------------------------------------

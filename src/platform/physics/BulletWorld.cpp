@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -21,6 +23,14 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+    // As Bullet's, without the sleeping bodies (a settled board has many). Bodies have no damping.
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isStaticOrKinematicObject() && body->isActive())
+                body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
 };
 
 // --- Constants and helpers ----------------------------------------------------------------
@@ -63,6 +73,33 @@ bool SettleVerticalContacts(btManifoldPoint& cp, const btCollisionObjectWrapper*
     return false;
 }
 
+bool MovesOnlyVertically(const btCollisionObject& o) {
+    const btRigidBody* body = btRigidBody::upcast(&o);
+    return body && !body->isStaticOrKinematicObject() && body->getLinearFactor().x() == 0 &&
+           body->getLinearFactor().z() == 0;
+}
+
+// Besides the groups, drops pairs that can never push each other: a body that moves only
+// vertically beside (not above or below) another such body or one that does not move, like
+// neighbouring stacked cubes. Their boxes touch side by side without their footprints overlapping.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!a.hasContactResponse() || !b.hasContactResponse()) return true;
+        const bool va = MovesOnlyVertically(a);
+        const bool vb = MovesOnlyVertically(b);
+        if (!(va && (vb || b.isStaticOrKinematicObject())) && !(vb && a.isStaticOrKinematicObject())) return true;
+        // Proxy boxes are grown by the contact threshold on every side.
+        const btScalar grown = 2 * gContactBreakingThreshold + 0.01f;
+        const btScalar overlapX = std::min(p0->m_aabbMax.x(), p1->m_aabbMax.x()) - std::max(p0->m_aabbMin.x(), p1->m_aabbMin.x());
+        const btScalar overlapZ = std::min(p0->m_aabbMax.z(), p1->m_aabbMax.z()) - std::max(p0->m_aabbMin.z(), p1->m_aabbMin.z());
+        return overlapX > grown && overlapZ > grown;
+    }
+};
+
 struct WakeCallback : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -72,14 +109,42 @@ struct WakeCallback : btBroadphaseAabbCallback {
     }
 };
 
-struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-    bool hit = false;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (cp.getDistance() < -kQuerySlop) hit = true;
-        return 0;
+// Whether an axis-aligned box and a box with the given basis overlap by more than `slop` along
+// every face normal (separating axis test; the edge axes need no slop).
+bool BoxesOverlap(const btVector3& aCenter, const btVector3& a, const btVector3& bCenter, const btMatrix3x3& basis,
+                  const btVector3& b, btScalar slop) {
+    btScalar r[3][3];
+    btScalar absR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = basis[i][j];
+            absR[i][j] = std::abs(r[i][j]) + 1e-6f;
+        }
+    const btVector3 t = bCenter - aCenter;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(t[i]) > a[i] + b[0] * absR[i][0] + b[1] * absR[i][1] + b[2] * absR[i][2] - slop) return false;
+    for (int j = 0; j < 3; ++j) {
+        const btScalar ra = a[0] * absR[0][j] + a[1] * absR[1][j] + a[2] * absR[2][j];
+        if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + b[j] - slop) return false;
     }
-};
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3;
+        const int i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3;
+            const int j2 = (j + 2) % 3;
+            const btScalar ra = a[i1] * absR[i2][j] + a[i2] * absR[i1][j];
+            const btScalar rb = b[j1] * absR[i][j2] + b[j2] * absR[i][j1];
+            if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+// Whether the pair filter treats the body as one that moves only vertically.
+bool VerticalOnly(unsigned constraints) {
+    return (constraints & (FreezePositionX | FreezePositionZ)) == (FreezePositionX | FreezePositionZ);
+}
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -98,7 +163,9 @@ public:
             rotation_ = parent->transform.Rotation();
             scale_ = parent->transform.LossyScale();
             active_ = parent->ActiveInHierarchy();
+            identity_ = world_ == glm::mat4(1.0f) && rotation_ == glm::quat(1, 0, 0, 0) && scale_ == glm::vec3(1);
         }
+        if (identity_) return {active_ && o.ActiveSelf(), tr.localPosition, tr.localRotation, tr.localScale};
         // The same arithmetic as Transform::Position, Rotation and LossyScale.
         return {active_ && o.ActiveSelf(), glm::vec3(world_ * glm::vec4(tr.localPosition, 1.0f)),
                 rotation_ * tr.localRotation, scale_ * tr.localScale};
@@ -110,6 +177,7 @@ private:
     glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale_{1.0f};
     bool active_ = false;
+    bool identity_ = false;
 };
 
 // --- Construction -------------------------------------------------------------------------
@@ -121,6 +189,14 @@ BulletWorld::BulletWorld()
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get())) {
+    // Spheres against boxes exactly, not by the general convex test.
+    sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere_->m_swapped = true;
+    dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox_.get());
+    dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
+    static PairFilter pairFilter;
+    world_->getPairCache()->setOverlapFilterCallback(&pairFilter);
     world_->setGravity({0, kGravity, 0});
     world_->setForceUpdateAllAabbs(false);  // static objects' boxes are updated when they move
     // Penetration is always undone apart from the velocities, so a bounce neither gains nor loses speed.
@@ -136,7 +212,7 @@ BulletWorld::~BulletWorld() { Clear(); }
 void BulletWorld::Clear() {
     for (Tracked& t : tracked_) DropBody(t);
     tracked_.clear();
-    touching_.clear();
+    free_.clear();
     recentFirstId_ = 0;
     accumulator_ = 0;
     scene_ = nullptr;
@@ -157,9 +233,10 @@ void BulletWorld::Simulate(Scene& scene, float dt, const ContactBegan& onContact
 
     std::vector<std::pair<GameObject*, GameObject*>> begun;
     for (int i = 0; i < steps; ++i) {
-        if (i > 0) Sync(scene);  // contact handlers of the previous step may have changed the scene
+        if (!begun.empty()) Sync(scene);  // the contact handlers may have changed the scene
         MoveFreeBodies();
         world_->stepSimulation(kFixedStep, 0, kFixedStep);
+        boundsStale_ = true;
         WriteBack();
         begun.clear();
         CollectBegunContacts(begun);
@@ -170,7 +247,10 @@ void BulletWorld::Simulate(Scene& scene, float dt, const ContactBegan& onContact
 // --- Sync from the scene ------------------------------------------------------------------
 
 void BulletWorld::Sync(Scene& scene) {
+    free_.clear();
+    collectFree_ = true;
     Merge(scene, 0, 0);
+    collectFree_ = false;
     const auto& objects = scene.Objects();
     recentFirstId_ = objects.empty() ? recentFirstId_ : std::max(recentFirstId_, objects.back()->Id() + 1);
 }
@@ -218,8 +298,12 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
         t.componentCount = o.Components().size();
         t.rb = o.GetComponent<Rigidbody>();
         t.colliders.clear();
-        for (const auto& c : o.Components())
-            if (auto* collider = dynamic_cast<Collider*>(c.get())) t.colliders.push_back(collider);
+        for (const auto& c : o.Components()) {
+            if (auto* box = dynamic_cast<BoxCollider*>(c.get()))
+                t.colliders.push_back({box, box, nullptr});
+            else if (auto* sphere = dynamic_cast<SphereCollider*>(c.get()))
+                t.colliders.push_back({sphere, nullptr, sphere});
+        }
         if (t.colliders.size() > 1)
             Log::Warning("object '" + o.name + "' has several colliders; the first enabled one is used");
     }
@@ -228,43 +312,50 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
     const Pose pose = poses.Of(o);
     const bool visible = pose.active && !o.IsBeingDestroyed() && pose.scale.x != 0 && pose.scale.y != 0 &&
                          pose.scale.z != 0 && Finite(pose.position) && Finite(pose.scale);
-    Collider* collider = nullptr;
-    for (Collider* c : t.colliders)
-        if (c->enabled) {
-            collider = c;
+    const Tracked::Shape* shape = nullptr;
+    for (const Tracked::Shape& c : t.colliders)
+        if (c.collider->enabled) {
+            shape = &c;
             break;
         }
+    Collider* collider = shape ? shape->collider : nullptr;
 
     ShapeKey key;
     bool shaped = false;
     if (visible && collider) {
         const glm::vec3 scale = glm::abs(pose.scale);
         key.center = collider->center * pose.scale;
-        if (const auto* box = dynamic_cast<const BoxCollider*>(collider)) {
-            key.halfExtents = glm::abs(box->size) * scale * 0.5f;
+        if (shape->box) {
+            key.halfExtents = glm::abs(shape->box->size) * scale * 0.5f;
             shaped = key.halfExtents.x > 0 && key.halfExtents.y > 0 && key.halfExtents.z > 0;
-        } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(collider)) {
+        } else {
             key.sphere = true;
-            key.halfExtents = glm::vec3(std::abs(sphere->radius) * std::max({scale.x, scale.y, scale.z}), 0, 0);
+            key.halfExtents = glm::vec3(std::abs(shape->sphere->radius) * std::max({scale.x, scale.y, scale.z}), 0, 0);
             shaped = key.halfExtents.x > 0;
         }
         shaped = shaped && Finite(key.halfExtents) && Finite(key.center);
     }
     if (!shaped) {
         DropBody(t);
-        t.freeMotion = visible && t.rb && !t.rb->isKinematic;
+        if (visible && t.rb && !t.rb->isKinematic && collectFree_) free_.emplace_back(&o, t.rb);
         return;
     }
-    t.freeMotion = false;
 
     const Kind kind = !t.rb ? Kind::Static : t.rb->isKinematic ? Kind::Kinematic : Kind::Dynamic;
-    if (t.body && (t.body->kind != kind || t.body->shapeKey != key || t.body->trigger != collider->isTrigger))
+    std::vector<uint64_t> touching;
+    if (t.body && (t.body->kind != kind || t.body->shapeKey != key || t.body->trigger != collider->isTrigger ||
+                   (kind == Kind::Dynamic && VerticalOnly(t.rb->constraints) != VerticalOnly(t.body->constraints)))) {
+        touching = std::move(t.body->touching);  // a rebuilt body goes on touching what it touched
         DropBody(t);
-    if (!t.body)
+    }
+    if (!t.body) {
         CreateBody(t, kind, key, collider->isTrigger, pose);
-    else
+        t.body->touching = std::move(touching);
+    } else {
         UpdateBody(t, pose);
+    }
     t.body->object = &o;
+    t.body->rb = t.rb;
 }
 
 // --- Bodies -------------------------------------------------------------------------------
@@ -344,16 +435,12 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
         b->mass = mass;
         b->restitution = rb.restitution;
         b->friction = rb.friction;
-        if (kind == Kind::Dynamic) {
-            // Fast bodies sweep a sphere inside their shape along each step's motion.
-            const float inner = key.sphere ? key.halfExtents.x
-                                           : std::min({key.halfExtents.x, key.halfExtents.y, key.halfExtents.z});
-            body->setCcdMotionThreshold(inner * 0.1f);
-            body->setCcdSweptSphereRadius(inner * 0.97f);
-        }
-        world_->addRigidBody(body.get(), group, mask);
         b->bt = std::move(body);
-        ApplyRigidbody(*b, rb, true);
+        b->rb = t.rb;
+        ApplyRigidbody(*b, rb, true);  // before joining: the pair filter reads the linear factor
+        world_->addRigidBody(b->Rigid(), group, mask);
+        b->rigidIndex = rigid_.size();
+        rigid_.push_back(b.get());
     }
     if (kind != Kind::Dynamic) WakeAround(*b->bt);
     t.body = std::move(b);
@@ -423,6 +510,14 @@ void BulletWorld::ApplyRigidbody(Body& b, const Rigidbody& rb, bool created) {
         b.mass = mass;
         wake = true;
     }
+    if (created || rb.continuousCollision != b.continuous) {
+        // A fast body sweeps a sphere just inside its shape along each step's motion.
+        const glm::vec3& h = b.shapeKey.halfExtents;
+        const float inner = b.shapeKey.sphere ? h.x : std::min({h.x, h.y, h.z});
+        body->setCcdMotionThreshold(rb.continuousCollision ? inner * 0.1f : 0.0f);
+        body->setCcdSweptSphereRadius(rb.continuousCollision ? inner * 0.97f : 0.0f);
+        b.continuous = rb.continuousCollision;
+    }
     if (created || rb.velocity != b.velocity) {
         body->setLinearVelocity(ToBt(rb.velocity) * LinearFactor(rb.constraints));
         b.velocity = rb.velocity;
@@ -435,10 +530,15 @@ void BulletWorld::DropBody(Tracked& t) {
     if (!t.body) return;
     btCollisionObject* object = t.body->bt.get();
     WakeAround(*object);  // what rested on it falls
-    if (btRigidBody* body = btRigidBody::upcast(object))
+    if (btRigidBody* body = btRigidBody::upcast(object)) {
         world_->removeRigidBody(body);
-    else
+        Body* last = rigid_.back();
+        last->rigidIndex = t.body->rigidIndex;
+        rigid_[last->rigidIndex] = last;
+        rigid_.pop_back();
+    } else {
         world_->removeCollisionObject(object);
+    }
     t.body.reset();
 }
 
@@ -453,75 +553,101 @@ void BulletWorld::WakeAround(const btCollisionObject& object) {
 // --- After a step -------------------------------------------------------------------------
 
 void BulletWorld::MoveFreeBodies() {
-    for (Tracked& t : tracked_) {
-        if (!t.freeMotion) continue;
-        Rigidbody& rb = *t.rb;
-        glm::vec3 v = rb.velocity;
-        if (rb.useGravity) v.y += kGravity * kFixedStep;
-        if (rb.constraints & FreezePositionX) v.x = 0;
-        if (rb.constraints & FreezePositionY) v.y = 0;
-        if (rb.constraints & FreezePositionZ) v.z = 0;
-        rb.velocity = v;
-        t.object->transform.SetPosition(t.object->transform.Position() + v * kFixedStep);
+    for (auto [object, rb] : free_) {
+        glm::vec3 v = rb->velocity;
+        if (rb->useGravity) v.y += kGravity * kFixedStep;
+        if (rb->constraints & FreezePositionX) v.x = 0;
+        if (rb->constraints & FreezePositionY) v.y = 0;
+        if (rb->constraints & FreezePositionZ) v.z = 0;
+        rb->velocity = v;
+        object->transform.SetPosition(object->transform.Position() + v * kFixedStep);
     }
 }
 
 void BulletWorld::WriteBack() {
-    for (Tracked& t : tracked_) {
-        if (!t.body || t.body->kind != Kind::Dynamic) continue;
-        Body& b = *t.body;
-        btRigidBody* body = b.Rigid();
+    for (Body* b : rigid_) {
+        if (b->kind != Kind::Dynamic) continue;
+        btRigidBody* body = b->Rigid();
         const bool awake = body->isActive();
-        if (!awake && !b.awake) continue;  // asleep since the last write
-        b.awake = awake;
-        Transform& transform = b.object->transform;
+        if (!awake && !b->awake) continue;  // asleep since the last write
+        b->awake = awake;
+        Transform& transform = b->object->transform;
         const btTransform& world = body->getWorldTransform();
         transform.SetPosition(ToGlm(world.getOrigin()));
-        if ((b.constraints & FreezeRotation) != FreezeRotation) transform.SetRotation(ToGlm(world.getRotation()));
-        b.position = transform.Position();
-        b.rotation = transform.Rotation();
-        b.velocity = ToGlm(body->getLinearVelocity());
-        t.rb->velocity = b.velocity;
+        if ((b->constraints & FreezeRotation) != FreezeRotation) transform.SetRotation(ToGlm(world.getRotation()));
+        b->position = transform.Position();
+        b->rotation = transform.Rotation();
+        b->velocity = ToGlm(body->getLinearVelocity());
+        b->rb->velocity = b->velocity;
     }
 }
 
+// A pair's state is kept by its body with the lower id. Pairs between two sleeping (or static)
+// bodies cannot change and are not looked at.
 void BulletWorld::CollectBegunContacts(std::vector<std::pair<GameObject*, GameObject*>>& begun) {
-    struct Pair {
-        uint64_t a, b;
-        GameObject* objectA;
-        GameObject* objectB;
-    };
-    std::vector<Pair> now;
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
+        auto* a = static_cast<Body*>(m->getBody0()->getUserPointer());
+        auto* b = static_cast<Body*>(m->getBody1()->getUserPointer());
+        if (!a || !b || a == b) continue;
+        if (a->id > b->id) std::swap(a, b);
         bool touching = false;
         for (int k = 0; k < m->getNumContacts() && !touching; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             touching = p.getDistance() < kTouchDistance || p.getAppliedImpulse() > 0;
         }
-        if (!touching) continue;
-        const auto* a = static_cast<const Body*>(m->getBody0()->getUserPointer());
-        const auto* b = static_cast<const Body*>(m->getBody1()->getUserPointer());
-        if (!a || !b || a == b) continue;
-        if (a->id > b->id) std::swap(a, b);
-        now.push_back({a->id, b->id, a->object, b->object});
+        const auto before = std::find(a->touching.begin(), a->touching.end(), b->id);
+        const bool was = before != a->touching.end();
+        if (a->bt->isActive()) {
+            if (touching && std::find(a->touchingNow.begin(), a->touchingNow.end(), b->id) == a->touchingNow.end())
+                a->touchingNow.push_back(b->id);
+        } else if (touching && !was) {
+            a->touching.push_back(b->id);
+        } else if (!touching && was) {
+            a->touching.erase(before);
+        }
+        if (touching && !was) begun.emplace_back(a->object, b->object);
     }
-    std::sort(now.begin(), now.end(), [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
-    now.erase(std::unique(now.begin(), now.end(), [](const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }),
-              now.end());
-
-    std::vector<std::pair<uint64_t, uint64_t>> touching;
-    touching.reserve(now.size());
-    for (const Pair& p : now) {
-        touching.emplace_back(p.a, p.b);
-        if (!std::binary_search(touching_.begin(), touching_.end(), touching.back()))
-            begun.emplace_back(p.objectA, p.objectB);
-    }
-    touching_ = std::move(touching);
+    for (Body* b : rigid_)
+        if (b->bt->isActive()) {
+            std::swap(b->touching, b->touchingNow);
+            b->touchingNow.clear();
+        }
+    // Report in id order, whatever order Bullet keeps its pairs in.
+    std::sort(begun.begin(), begun.end(), [](const auto& x, const auto& y) {
+        return x.first->Id() != y.first->Id() ? x.first->Id() < y.first->Id() : x.second->Id() < y.second->Id();
+    });
 }
 
 // --- Queries ------------------------------------------------------------------------------
+
+// Broadphase candidates, then an exact overlap test against each one's box or sphere.
+struct BulletWorld::BoxQuery : btBroadphaseAabbCallback {
+    btVector3 center;
+    btVector3 half;
+    bool hit = false;
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (hit) return false;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const auto* body = static_cast<const Body*>(object->getUserPointer());
+        if (!body) return true;
+        const btTransform& world = object->getWorldTransform();
+        const btVector3 shapeCenter = world * ToBt(body->shapeKey.center);
+        if (body->shapeKey.sphere) {
+            const btScalar radius = body->shapeKey.halfExtents.x - kQuerySlop;
+            btVector3 nearest = shapeCenter;
+            nearest.setMax(center - half);
+            nearest.setMin(center + half);
+            hit = radius > 0 && (shapeCenter - nearest).length2() < radius * radius;
+        } else {
+            hit = BoxesOverlap(center, half, shapeCenter, world.getBasis(), ToBt(body->shapeKey.halfExtents), kQuerySlop);
+        }
+        return !hit;
+    }
+};
 
 bool BulletWorld::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) {
     if (!Finite(center) || !Finite(halfExtents) || halfExtents.x <= 0 || halfExtents.y <= 0 || halfExtents.z <= 0) {
@@ -533,13 +659,15 @@ bool BulletWorld::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents
         scene_ = scene;
         SyncRecent(*scene);  // objects made since the last step are seen at once
     }
-    btBoxShape box(ToBt(halfExtents));
-    btCollisionObject query;
-    query.setCollisionShape(&box);
-    query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapCallback overlap;
-    world_->contactTest(&query, overlap);
-    return overlap.hit;
+    if (boundsStale_) {
+        world_->updateAabbs();  // only the bodies that moved
+        boundsStale_ = false;
+    }
+    BoxQuery query;
+    query.center = ToBt(center);
+    query.half = ToBt(halfExtents);
+    broadphase_->aabbTest(query.center - query.half, query.center + query.half, query);
+    return query.hit;
 }
 
 }  // namespace rg

@@ -21,8 +21,10 @@
 
 namespace rg {
 
+class BoxCollider;
 class Collider;
 class Rigidbody;
+class SphereCollider;
 
 class BulletWorld final : public PhysicsWorld {
 public:
@@ -52,6 +54,8 @@ private:
     struct Body {
         uint64_t id = 0;
         GameObject* object = nullptr;  // refreshed at every sync; valid until the frame ends
+        Rigidbody* rb = nullptr;       // likewise; none for a static object
+        size_t rigidIndex = 0;         // in rigid_
         Kind kind = Kind::Static;
         bool trigger = false;
         ShapeKey shapeKey;
@@ -64,10 +68,15 @@ private:
         glm::vec3 velocity{0.0f};
         unsigned constraints = 0;
         bool useGravity = false;
+        bool continuous = false;
         float mass = 0;
         float restitution = 0;
         float friction = 0;
         bool awake = true;
+        // Partners with a higher id touching this body after the last step, and during this one
+        // (rebuilt while the body is awake, updated in place while it sleeps).
+        std::vector<uint64_t> touching;
+        std::vector<uint64_t> touchingNow;
         btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }
     };
 
@@ -77,9 +86,13 @@ private:
         GameObject* object = nullptr;
         size_t componentCount = static_cast<size_t>(-1);
         Rigidbody* rb = nullptr;
-        std::vector<Collider*> colliders;
+        struct Shape {
+            Collider* collider;
+            const BoxCollider* box;  // one of the two is set
+            const SphereCollider* sphere;
+        };
+        std::vector<Shape> colliders;
         std::unique_ptr<Body> body;
-        bool freeMotion = false;  // a Rigidbody without a usable collider
     };
 
     struct Pose {
@@ -89,6 +102,7 @@ private:
         glm::vec3 scale{1.0f};
     };
     class PoseCache;
+    struct BoxQuery;
 
     void Sync(Scene& scene);
     void SyncRecent(Scene& scene);
@@ -105,15 +119,20 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> boxSphere_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     Scene* scene_ = nullptr;
     std::vector<Tracked> tracked_;  // in scene order, which is increasing id order
+    std::vector<Body*> rigid_;      // kinematic and dynamic bodies
+    std::vector<std::pair<GameObject*, Rigidbody*>> free_;  // Rigidbodies without a usable collider
+    bool collectFree_ = false;                              // set during a full sync
     uint64_t recentFirstId_ = 0;    // objects from this id on were seen after the last full sync
-    std::vector<std::pair<uint64_t, uint64_t>> touching_;  // sorted pairs (lower id first)
     float accumulator_ = 0;
+    bool boundsStale_ = false;  // moving bodies' broadphase boxes trail them after a step
 };
 
 }  // namespace rg

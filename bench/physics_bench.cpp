@@ -54,7 +54,8 @@ struct Board {
         if (!fixed) {
             rg::Rigidbody& rb = o.AddComponent<rg::Rigidbody>();
             rb.isKinematic = locked;
-            rb.constraints = locked ? rg::FreezePositionY : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
+            rb.constraints = locked ? rg::FreezePositionY
+                                    : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
         }
         o.AddComponent<rg::BoxCollider>();
     }

@@ -63,7 +63,8 @@ protected:
         o.transform.localPosition = position;
         rg::Rigidbody& rb = o.AddComponent<rg::Rigidbody>();
         rb.isKinematic = kinematic;
-        rb.constraints = kinematic ? rg::FreezePositionY : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
+        rb.constraints = kinematic ? rg::FreezePositionY
+                                   : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
         o.AddComponent<rg::BoxCollider>();
         return o;
     }
@@ -71,7 +72,8 @@ protected:
     // Runs whole frames, keeping every contact pair reported (lower id first).
     void Run(float seconds, float frame = kFrame) {
         for (float t = 0; t < seconds; t += frame)
-            world->Simulate(scene, frame, [this](rg::GameObject& a, rg::GameObject& b) { contacts.emplace_back(&a, &b); });
+            world->Simulate(scene, frame,
+                            [this](rg::GameObject& a, rg::GameObject& b) { contacts.emplace_back(&a, &b); });
     }
     int ContactsBetween(const rg::GameObject& a, const rg::GameObject& b) const {
         int n = 0;
@@ -103,10 +105,12 @@ TEST_F(PhysicsWorldTest, BouncesKeepSpeedAndMirrorTheDirection) {
         float speed;
         float degrees;  // from the obstacle's normal
     };
-    const Case cases[] = {{"wall", 3, 0},   {"wall", 3, 40},   {"wall", 20, 25},  {"static cube", 3, 0},
-                          {"static cube", 6, 30}, {"locked cube", 3, 20}, {"locked cube", 12, 0}};
+    const Case cases[] = {{"wall", 3, 0},        {"wall", 3, 40},        {"wall", 20, 25},
+                          {"static cube", 3, 0}, {"static cube", 6, 30}, {"locked cube", 3, 20},
+                          {"locked cube", 12, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.obstacle) + " at " + std::to_string(c.speed) + " u/s, " + std::to_string(c.degrees) + " deg");
+        SCOPED_TRACE(std::string(c.obstacle) + " at " + std::to_string(c.speed) + " u/s, " +
+                     std::to_string(c.degrees) + " deg");
         world->Clear();
         DestroyAll();
 
@@ -130,23 +134,15 @@ TEST_F(PhysicsWorldTest, BouncesKeepSpeedAndMirrorTheDirection) {
         EXPECT_LT(Position(ball).x, 2 - kBallRadius + 0.01f);
         EXPECT_FLOAT_EQ(Position(ball).y, kBallY);
         if (std::string(c.obstacle) == "locked cube") {
-            EXPECT_EQ(Position(*obstacle), glm::vec3(2.5f, 0.5f, 0));
+            EXPECT_EQ(Position(*obstacle), glm::vec3(2.5f, 0.5f, 0)) << "a kinematic body is not pushed";
         }
     }
-}
-
-TEST_F(PhysicsWorldTest, KinematicBodyIsNotPushedAndStillBouncesTheBall) {
-    rg::GameObject& cube = Cube({2.5f, 0.5f, 0}, true);
-    rg::GameObject& ball = Ball({0, kBallY, 0}, {10, 0, 0});
-    Run(1);
-    EXPECT_EQ(Position(cube), glm::vec3(2.5f, 0.5f, 0));
-    EXPECT_NEAR(Velocity(ball).x, -10, 0.1f);
 }
 
 // --- Contact begins -----------------------------------------------------------------------
 
 TEST_F(PhysicsWorldTest, ContactBeginsAreReportedOncePerTouch) {
-    // A ball crossing a trigger, then bouncing between two walls 3 units apart for 4 seconds.
+    // For 4 seconds a ball bounces between two walls, crossing a trigger half way.
     rg::GameObject& left = Wall({-2.25f, 0.5f, 0}, {0.5f, 1, 11});
     rg::GameObject& right = Wall({2.25f, 0.5f, 0}, {0.5f, 1, 11});
     rg::GameObject& trigger = Trigger({0, 0.5f, 0}, {0.5f, 2, 11});
@@ -163,15 +159,18 @@ TEST_F(PhysicsWorldTest, ContactBeginsAreReportedOncePerTouch) {
     EXPECT_EQ(bounces, 3);
     EXPECT_EQ(ContactsBetween(ball, left) + ContactsBetween(ball, right), bounces);
     EXPECT_EQ(ContactsBetween(ball, trigger), 4);  // it crosses the middle at the start and after each bounce
-    EXPECT_EQ(ContactsBetween(left, trigger) + ContactsBetween(left, right), 0);  // static pairs never touch
     EXPECT_NEAR(std::abs(Velocity(ball).x), 3, 0.03f);  // the trigger did not slow it
 }
 
 TEST_F(PhysicsWorldTest, TouchingPairsAreReportedWithTheObjectsInvolved) {
     rg::GameObject& trigger = Trigger({0, 0.5f, 0}, {2, 2, 2});
     rg::GameObject& inside = Ball({0, kBallY, 0}, {0.1f, 0, 0});
+    Wall({1, 0.5f, 0}, {1, 1, 1});    // overlaps the trigger: two colliders without a Rigidbody
+    Cube({0, 0.5f, -1}, true);        // and a locked cube inside it, without touching the ball
     Run(kFrame);
-    ASSERT_EQ(contacts.size(), 1u);
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(ContactsBetween(trigger, *contacts[1].second), 1) << "a kinematic body meets a static trigger";
+    contacts.erase(contacts.begin() + 1);
     EXPECT_EQ(std::set<rg::GameObject*>({contacts[0].first, contacts[0].second}),
               std::set<rg::GameObject*>({&trigger, &inside}));
     Run(0.5f);

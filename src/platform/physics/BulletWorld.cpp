@@ -84,7 +84,8 @@ bool MovesOnlyVertically(const btCollisionObject& o) {
 // neighbouring stacked cubes. Their boxes touch side by side without their footprints overlapping.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
             return false;
         const auto& a = *static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto& b = *static_cast<const btCollisionObject*>(p1->m_clientObject);
@@ -94,9 +95,10 @@ struct PairFilter : btOverlapFilterCallback {
         if (!(va && (vb || b.isStaticOrKinematicObject())) && !(vb && a.isStaticOrKinematicObject())) return true;
         // Proxy boxes are grown by the contact threshold on every side.
         const btScalar grown = 2 * gContactBreakingThreshold + 0.01f;
-        const btScalar overlapX = std::min(p0->m_aabbMax.x(), p1->m_aabbMax.x()) - std::max(p0->m_aabbMin.x(), p1->m_aabbMin.x());
-        const btScalar overlapZ = std::min(p0->m_aabbMax.z(), p1->m_aabbMax.z()) - std::max(p0->m_aabbMin.z(), p1->m_aabbMin.z());
-        return overlapX > grown && overlapZ > grown;
+        auto overlap = [&](int axis) {
+            return std::min(p0->m_aabbMax[axis], p1->m_aabbMax[axis]) - std::max(p0->m_aabbMin[axis], p1->m_aabbMin[axis]);
+        };
+        return overlap(0) > grown && overlap(2) > grown;
     }
 };
 
@@ -188,7 +190,7 @@ BulletWorld::BulletWorld()
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       configuration_.get())) {
+                                             configuration_.get())) {
     // Spheres against boxes exactly, not by the general convex test.
     sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
     boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
@@ -202,8 +204,6 @@ BulletWorld::BulletWorld()
     // Penetration is always undone apart from the velocities, so a bounce neither gains nor loses speed.
     world_->getSolverInfo().m_splitImpulsePenetrationThreshold = BT_LARGE_FLOAT;
     world_->getSolverInfo().m_numIterations = 20;  // 16-high stacks of loose cubes sink by 0.015 at most
-
-
     gContactAddedCallback = &SettleVerticalContacts;
 }
 
@@ -396,7 +396,7 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
             break;
         case Kind::Static:
             group = trigger ? GroupStaticTrigger : GroupStatic;
-            mask = trigger ? GroupDynamic | GroupKinematic | GroupKinematicTrigger : GroupDynamic | GroupKinematicTrigger;
+            mask = GroupDynamic | GroupKinematicTrigger | (trigger ? GroupKinematic : 0);
             break;
     }
 
@@ -428,7 +428,8 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
         info.m_restitution = rb.restitution;
         auto body = std::make_unique<btRigidBody>(info);
         int flags = body->getCollisionFlags();
-        if (kind == Kind::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (kind == Kind::Kinematic)  // a massless body counts as static unless told otherwise
+            flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
         if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         body->setCollisionFlags(flags);
         body->setUserPointer(b.get());
@@ -476,7 +477,7 @@ void BulletWorld::ApplyRigidbody(Body& b, const Rigidbody& rb, bool created) {
     if (created || rb.constraints != b.constraints) {
         body->setLinearFactor(LinearFactor(rb.constraints));
         body->setAngularFactor(AngularFactor(rb.constraints));
-        if (rb.constraints & FreezeRotation) body->setAngularVelocity({0, 0, 0});
+        body->setAngularVelocity(body->getAngularVelocity() * AngularFactor(rb.constraints));
         b.constraints = rb.constraints;
         wake = true;
     }
@@ -643,7 +644,8 @@ struct BulletWorld::BoxQuery : btBroadphaseAabbCallback {
             nearest.setMin(center + half);
             hit = radius > 0 && (shapeCenter - nearest).length2() < radius * radius;
         } else {
-            hit = BoxesOverlap(center, half, shapeCenter, world.getBasis(), ToBt(body->shapeKey.halfExtents), kQuerySlop);
+            const btVector3 extents = ToBt(body->shapeKey.halfExtents);
+            hit = BoxesOverlap(center, half, shapeCenter, world.getBasis(), extents, kQuerySlop);
         }
         return !hit;
     }

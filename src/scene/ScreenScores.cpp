@@ -18,6 +18,7 @@ void BuildScores(SceneContext& ctx) {
     li.TitolPuntuacions->bold = true;
     dp.TextPuntuacions = &ctx.Label("TextPuntuacions", &panel, {80, 660, 920, 960}, 36, rg::TextAlign::TopLeft);
     dp.TextPuntuacions->richText = true;
+    dp.TextPuntuacions->scrollable = true;  // a hundred rows: drag or wheel to see them all
     ctx.Name("TextPuntuacions", dp.TextPuntuacions);
 
     constexpr rg::UiRect left{80, 505, 450, Style::ButtonH};

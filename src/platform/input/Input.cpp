@@ -30,12 +30,14 @@ void Input::PointerUp() {
 void Input::PressBack() { Current().back = true; }
 void Input::TypeText(const std::string& utf8) { Current().typed.push_back(utf8); }
 void Input::Backspace() { ++Current().backspaces; }
+void Input::Wheel(float steps) { Current().wheel += steps; }
 
 void Input::EndFrame() {
     Frame& f = Current();
     f.wentDown = f.wentUp = f.back = false;
     f.typed.clear();
     f.backspaces = 0;
+    f.wheel = 0;
 }
 
 void Input::Reset() { Current() = Frame{}; }

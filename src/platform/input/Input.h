@@ -23,6 +23,7 @@ public:
         bool back = false;
         std::vector<std::string> typed;  // text entered this frame (UTF-8)
         int backspaces = 0;
+        float wheel = 0;  // mouse wheel steps this frame, positive away from the user
     };
     static Frame& Current();
     static void PointerDown(float x, float y);
@@ -31,6 +32,7 @@ public:
     static void PressBack();
     static void TypeText(const std::string& utf8);
     static void Backspace();
+    static void Wheel(float steps);
     // Clears the per-frame edges once the frame is done.
     static void EndFrame();
     static void Reset();

@@ -195,12 +195,14 @@ LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, Gly
     }
     const bool left = box.alignment == TextAlign::TopLeft || box.alignment == TextAlign::MiddleLeft;
     const bool right = box.alignment == TextAlign::MiddleRight;
-    float y = top;
+    out.contentHeight = total;
+    float y = top + box.scroll;
     for (size_t li = 0; li < lines.size(); ++li) {
         Line& line = lines[li];
         const float baseline = y - line.ascent - (line.skip - line.ascent - line.descent) * 0.5f;
         y -= line.skip;
-        // Lines that fall below the box are cut, except the first.
+        // Lines scrolled above the box are cut; so are those that fall below it, except the first.
+        if (box.scroll > 0 && baseline + line.ascent > box.height + 0.5f) continue;
         if (li > 0 && baseline < 0 && box.height > 0) break;
         const float shift = left ? 0 : right ? box.width - line.width : (box.width - line.width) * 0.5f;
         for (PlacedGlyph& g : line.glyphs) {

@@ -49,6 +49,10 @@ public:
     bool bold = false;
     bool richText = false;           // renders <color>, <b>, <size>, <pos> markup
     TextAlign alignment = TextAlign::MiddleCenter;
+    // A scrollable label takes drags and the mouse wheel to move its lines up and down.
+    bool scrollable = false;
+    float scrollOffset = 0;   // reference pixels the lines are moved up
+    float contentHeight = 0;  // reference pixels of every line, as last laid out by the renderer
 };
 
 class Button : public ComponentOf<Button> {

@@ -201,6 +201,7 @@ struct TextKey {
     TextAlign alignment;
     Color color;
     uint64_t atlasGeneration;
+    float scroll;
     bool operator==(const TextKey&) const = default;
 };
 
@@ -458,7 +459,7 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
             Color color = text->color;
             if (const Button* b = ButtonAbove(*o); b && !b->interactable) color.a *= 0.55f;
             TextKey key{text->text, text->fontSize, scale, w, h, text->bold, text->richText, text->alignment,
-                        color, atlas_->Generation()};
+                        color, atlas_->Generation(), text->scrollable ? text->scrollOffset * scaleY : 0.0f};
             Impl::CachedText& cached = g.texts[text];
             if (cached.usedFrame == 0 || !(cached.key == key)) {
                 std::vector<RichRun> runs;
@@ -479,7 +480,9 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
                 box.color = color;
                 box.fontSize = text->fontSize;
                 box.bold = text->bold;
+                box.scroll = key.scroll;
                 cached.layout = LayoutText(runs, box, *atlas_);
+                if (scaleY > 0) text->contentHeight = cached.layout.contentHeight / scaleY;
                 cached.key = std::move(key);
             }
             cached.usedFrame = g.frame;

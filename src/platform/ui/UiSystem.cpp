@@ -1,5 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
+#include <algorithm>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
@@ -16,6 +18,7 @@ GameObject* FindById(const Scene& scene, uint64_t id) {
 
 bool TakesTouches(const GameObject& o) {
     if (o.GetComponent<Button>() || o.GetComponent<PointerArea>() || o.GetComponent<InputField>()) return true;
+    if (const Text* text = o.GetComponent<Text>(); text && text->scrollable) return true;
     const Image* image = o.GetComponent<Image>();
     return image && image->raycastTarget;
 }
@@ -60,8 +63,27 @@ GameObject* UiSystem::HitTest(const Scene& scene, float x, float y) {
     return nullptr;
 }
 
+void UiSystem::Scroll(Text& text, float dy) {
+    const auto* rt = text.gameObject().GetComponent<RectTransform>();
+    const float room = rt ? std::max(0.0f, text.contentHeight - rt->rect.h) : 0.0f;
+    text.scrollOffset = std::clamp(text.scrollOffset + dy, 0.0f, room);
+}
+
+void UiSystem::DragScroll(Scene& scene) {
+    const Input::Frame& in = Input::Current();
+    if (in.wheel != 0)
+        if (GameObject* hit = HitTest(scene, in.pointer.x, in.pointer.y))
+            if (Text* text = hit->GetComponent<Text>(); text && text->scrollable) Scroll(*text, -in.wheel * 80.0f);
+    if (in.held && !in.wentDown)
+        if (GameObject* pressed = FindById(scene, pressed_))
+            if (Text* text = pressed->GetComponent<Text>(); text && text->scrollable)
+                Scroll(*text, in.pointer.y - lastPointerY_);  // dragging up moves the lines up
+    lastPointerY_ = in.pointer.y;
+}
+
 void UiSystem::ProcessInput(Scene& scene) {
     Input::Frame& in = Input::Current();
+    DragScroll(scene);
     GameObject* focused = FindById(scene, focused_);
     if (focused && !IsVisible(*focused)) focused = nullptr;
     if (InputField* field = focused ? focused->GetComponent<InputField>() : nullptr) {

@@ -19,10 +19,14 @@ public:
     static GameObject* HitTest(const Scene& scene, float x, float y);
     static bool IsVisible(const GameObject& o);  // active and not hidden by scale 0
     void Reset() { pressed_ = 0; focused_ = 0; }
+    // Moves a scrollable label's lines by `dy` reference pixels, within its content.
+    static void Scroll(Text& text, float dy);
 
 private:
+    void DragScroll(Scene& scene);
     uint64_t pressed_ = 0;  // id of the object that took the pointer-down
     uint64_t focused_ = 0;  // id of the focused input field
+    float lastPointerY_ = 0;
 };
 
 }  // namespace rg

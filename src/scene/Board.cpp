@@ -70,6 +70,7 @@ rg::GameObject& MakeDebrisTemplate(SceneContext& ctx, const char* name, const gl
         const std::string pieceName = "Tros" + std::to_string(i);
         rg::GameObject& piece = ctx.scene.CreateObject(pieceName, &debris);
         piece.transform.localPosition = pieces[i];
+        piece.transform.localScale = glm::vec3(0);  // unseen until the debris' first frame sizes it
         AddRenderer(piece, mesh, nullptr);
         trossos.trossosObjecte.push_back(&piece);
 

@@ -194,7 +194,9 @@ TEST_F(FieldBonus, RainPlacesItsCountOnTheOuterRingsAndSuspendsTheRandomCube) {
             EXPECT_FLOAT_EQ(wheel.fillAmount, 1 - 5.0f / 40);
         } else {
             Play(1);
-            if (bs().bonusPlujaCubsActiu) EXPECT_FLOAT_EQ(wheel.fillAmount, 1 - placed / float(bs().bonusPlujaCubsNumCubsAfegit));
+            if (bs().bonusPlujaCubsActiu) {
+                EXPECT_FLOAT_EQ(wheel.fillAmount, 1 - placed / float(bs().bonusPlujaCubsNumCubsAfegit));
+            }
         }
     }
     ASSERT_FALSE(bs().bonusPlujaCubsActiu);

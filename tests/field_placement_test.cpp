@@ -138,7 +138,9 @@ TEST_P(FieldRandomCubes, AppearAtTheirIntervalWhereTheModeSays) {
             EXPECT_TRUE(looks.count(r.material.get())) << i;
         }
         EXPECT_EQ(std::fmod(r.startPosition.x + 4.5f, 1.0f), 0.0f) << "a cell centre";
-        if (i > 0) EXPECT_NEAR(r.startTime - log[i - 1].startTime, c.period, 2 * kDt) << i;
+        if (i > 0) {
+            EXPECT_NEAR(r.startTime - log[i - 1].startTime, c.period, 2 * kDt) << i;
+        }
     }
 }
 

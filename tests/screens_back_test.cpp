@@ -225,7 +225,9 @@ TEST_F(ScreensBack, RestartAndMainMenuAskOrActByState) {
         const auto s = State();
         EXPECT_EQ(rg::CurrentScene().LoadCount(), loads + (c.then == Then::Reload ? 1 : 0));
         EXPECT_EQ(Shown("pantallaConfirmacio"), c.then == Then::Ask);
-        if (c.then == Then::Nothing) EXPECT_EQ(s["estat"], estat);
+        if (c.then == Then::Nothing) {
+            EXPECT_EQ(s["estat"], estat);
+        }
         if (c.then == Then::Ask) {
             EXPECT_EQ(s["labels"]["TextTitolConfirmacio"], c.detail);
             EXPECT_EQ(s["accioBack"], "DestruirPantalla");

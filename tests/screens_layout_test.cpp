@@ -45,10 +45,12 @@ protected:
             EXPECT_TRUE(Inside(r, full)) << o->name;
             const bool control = o->GetComponent<rg::Button>() || o->GetComponent<rg::InputField>();
             const bool fullScreen = r.w == full.w && r.h == full.h;
-            if (((text && !text->text.empty()) || control) && !fullScreen)
+            if (((text && !text->text.empty()) || control) && !fullScreen) {
                 EXPECT_GE(r.y, bannerH) << o->name << " lies in the banner's strip";
-            if (Under(o, cj().dp->UIPartida) && !fullScreen)
+            }
+            if (Under(o, cj().dp->UIPartida) && !fullScreen) {
                 EXPECT_FALSE(Overlap(r, Layout::BoardRect)) << o->name << " covers the board";
+            }
             if (o->GetComponent<rg::Button>() && !fullScreen && Reached(r) == o->name) reachable.emplace_back(o->name, r);
         }
         std::vector<std::string> names;

@@ -6,8 +6,11 @@
 // without a Rigidbody, a kinematic or dynamic rigid body with one), and external changes made by
 // game code since the last step (teleports, velocities, flags, constraints, scale) are picked up.
 // After each step positions and velocities of awake dynamic bodies go back to the scene, and the
-// contact pairs that began in the step are reported once each. A Rigidbody without an enabled
-// collider moves by its velocity and gravity without colliding.
+// contact pairs that began in the step are reported once each, triggers and physical colliders
+// alike; two bodies that physics does not move (static or kinematic) meet only when one is a
+// trigger and the other has a Rigidbody. A
+// Rigidbody without an enabled collider moves by its velocity and gravity without colliding.
+// CheckBox tests the broadphase candidates exactly; triggers count, touching only does not.
 #include <cstdint>
 #include <memory>
 #include <utility>

@@ -1,0 +1,53 @@
+#pragma once
+// The game fixture plus runs that follow one another on the same prefs file, as when the player
+// quits and starts the game again, and quick access to the device services.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "GameFixture.h"
+#include "platform/app/Application.h"
+#include "platform/audio/MusicPlayer.h"
+#include "platform/device/Vibrator.h"
+#include "screen/DadesPantalla.h"
+
+class RestartFixture : public GameFixture {
+protected:
+    // Ends the current run and starts the next one in the same folder.
+    void Restart(const std::string& mode = "joc", bool hasVibrator = true, uint64_t seed = 1) {
+        runner.reset();
+        runtime.reset();
+        AppOptions options;
+        options.headless = true;
+        options.headlessVibrator = hasVibrator;
+        options.seed = seed;
+        options.mode = mode;
+        options.lang = "en";
+        options.prefsFile = (dir / "prefs.json").string();
+        options.settingsFile = (dir / "settings.toml").string();
+        std::string error;
+        runtime = GameRuntime::Create(options, error);
+        ASSERT_TRUE(runtime) << error;
+        runner = std::make_unique<ScriptRunner>(*runtime, out, err);
+    }
+
+    rg::MusicPlayer& Music() { return *rg::Application::Get().music; }
+    rg::Vibrator& Vibrator() { return *rg::Application::Get().vibrator; }
+    // The prefs file as it is on disk now.
+    nlohmann::json StoredPrefs() {
+        std::ifstream in(dir / "prefs.json");
+        return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+    }
+    bool Shown(const std::string& name) {
+        const nlohmann::json active = State()["active"];
+        return std::find(active.begin(), active.end(), name) != active.end();
+    }
+    // The last ball is lost and the game-over screen comes up.
+    void LoseTheGame() {
+        for (rg::GameObject* b : rg::CurrentScene().FindGameObjectsWithTag(Tags::Bola)) rg::Destroy(b);
+        Frames(40);
+        ASSERT_EQ(State()["estat"], "JocAcabat");
+        ASSERT_TRUE(cj().dp->PantallaGameOver->ActiveInHierarchy()) << "the game-over screen is up";
+    }
+};

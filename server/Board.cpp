@@ -35,6 +35,11 @@ Board::Board(Store& store, int maxRows) : store(store), maxRows(maxRows) {
 Board::~Board() { Stop(); }
 
 Board::Text Board::List() const {
+  {
+    std::unique_lock lock(queueMutex);
+    const std::uint64_t wanted = received;
+    committedChanged.wait(lock, [&] { return committed >= wanted; });
+  }
   std::lock_guard lock(listMutex);
   return list;
 }
@@ -49,6 +54,7 @@ Board::Text Board::Add(std::string name, int score) {
     if (stopping) return nullptr;
     Pending& pending = queue.emplace_back(Pending{Entry{std::move(name), score, unixSeconds}, {}});
     answer = pending.answer.get_future();
+    ++received;
   }
   queueChanged.notify_one();
   return answer.get();
@@ -89,6 +95,11 @@ void Board::WriterLoop() {
       }
     }
     if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+    {
+      std::lock_guard lock(queueMutex);
+      committed += batch.size();
+    }
+    committedChanged.notify_all();
     for (Pending& pending : batch) pending.answer.set_value(updated);
   }
 }

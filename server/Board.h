@@ -1,7 +1,7 @@
 #pragma once
-// The rendered list and the single writer. Fetches read the cached text; adds queue up for the
-// writer thread, which commits every queued add in one transaction, renders the list once and
-// only then answers each of them.
+// The rendered list and the single writer. Fetches read the cached text once every add received
+// before them is in it; adds queue up for the writer thread, which commits every queued add in one
+// transaction, renders the list once and only then answers each of them.
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +29,7 @@ class Board {
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
 
+  // Waits while adds received before the call are still being committed.
   Text List() const;
 
   // Blocks until the add is committed; the list after it, or null when the store failed.
@@ -52,9 +53,12 @@ class Board {
   mutable std::mutex listMutex;
   Text list;
 
-  std::mutex queueMutex;
+  mutable std::mutex queueMutex;
   std::condition_variable queueChanged;
+  mutable std::condition_variable committedChanged;
   std::deque<Pending> queue;
+  std::uint64_t received = 0;   // adds queued so far
+  std::uint64_t committed = 0;  // of those, the ones answered (in queue order)
   bool stopping = false;
   std::thread writer;
 };

@@ -51,5 +51,8 @@ rg::Routine vantelLeaderBoard::GetRequest(std::string url) {
     std::shared_ptr<rg::HttpRequest> request = http->Get(url);
     const rg::WaitUntil replied{[request] { return request->Done(); }};
     co_await replied;
+    // Replies resumed in the same frame are applied in the order they completed.
+    if (request->CompletionOrder() < highScoresOrder) co_return;
     highScores = request->Body();
+    highScoresOrder = request->CompletionOrder();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The client of the online leaderboard service: fetch the list, add a score, and the last
 // reply parsed into rows sorted best first.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,4 +44,5 @@ private:
     rg::Routine GetRequest(std::string url);
     std::string vantelWebserviceURL;
     std::string highScores;
+    uint64_t highScoresOrder = 0;  // completion order of the reply held in highScores
 };

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <mutex>
@@ -10,7 +11,12 @@
 
 namespace rg {
 
+namespace {
+std::atomic<std::uint64_t> completions{0};
+}
+
 void HttpRequestWriter::Complete(HttpRequest& request, long status, std::string body) {
+  request.completionOrder = ++completions;
   request.status = status;
   request.body = std::move(body);
   request.failed = false;
@@ -18,6 +24,7 @@ void HttpRequestWriter::Complete(HttpRequest& request, long status, std::string 
 }
 
 void HttpRequestWriter::Fail(HttpRequest& request, long status) {
+  request.completionOrder = ++completions;
   request.status = status;
   request.body.clear();
   request.failed = true;

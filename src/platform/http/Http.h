@@ -2,6 +2,7 @@
 // GET requests polled once per frame on the main thread. Nothing here blocks the frame: requests
 // run inside the backend and are seen as done by the Poll that finishes them.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ class HttpRequest {
   const std::string& Body() const { return body; }  // Empty when Failed.
   bool Failed() const { return failed; }          // Transport failure or a reply over the size cap.
   const std::string& Url() const { return url; }
+  // 1, 2, 3, ... in the order requests finished, over the whole process; 0 while running.
+  std::uint64_t CompletionOrder() const { return completionOrder; }
 
  private:
   friend struct HttpRequestWriter;
@@ -31,6 +34,7 @@ class HttpRequest {
   long status = 0;
   bool done = false;
   bool failed = false;
+  std::uint64_t completionOrder = 0;
 };
 
 // How a backend (or a test double) finishes a request.

@@ -1,10 +1,7 @@
 // Integration tests of rollguard-leaderboard: the real program on a loopback port, with the game's
 // HTTP facility and row protocol as its client.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,53 +13,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "LeaderboardServiceFixture.h"
 #include "platform/http/Http.h"
 #include "scores/LeaderboardProtocol.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using lbtest::AllOf;
+using lbtest::MakeCertificate;
+using lbtest::ReadFile;
+using lbtest::ReadSettings;
+using lbtest::ServiceProcess;
 
 constexpr std::string_view kRefusal = "ERROR SAME REQUEST WITHIN A SECOND";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Trim(std::string_view s) {
-  const size_t begin = s.find_first_not_of(" \t");
-  const size_t end = s.find_last_not_of(" \t");
-  return begin == std::string_view::npos ? "" : std::string(s.substr(begin, end - begin + 1));
-}
-
-// The keys of a settings file, read line by line: key = "text", 'text' or a bare value.
-std::map<std::string, std::string> ReadSettings(const fs::path& path) {
-  std::map<std::string, std::string> keys;
-  std::istringstream text(ReadFile(path));
-  std::string row;
-  while (std::getline(text, row)) {
-    const size_t equals = row.find('=');
-    if (equals == std::string::npos || row.find('[') < equals) continue;
-    std::string value = Trim(std::string_view(row).substr(equals + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    keys[Trim(std::string_view(row).substr(0, equals))] = value;
-  }
-  return keys;
-}
 
 // Each digit as '9', so a text can be compared with a pattern of digits.
 std::string Shape(std::string_view s) {
@@ -71,10 +41,6 @@ std::string Shape(std::string_view s) {
     if (c >= '0' && c <= '9') c = '9';
   }
   return shape;
-}
-
-bool AllOf(std::string_view s, std::string_view alphabet) {
-  return !s.empty() && s.find_first_not_of(alphabet) == std::string_view::npos;
 }
 
 std::vector<std::string> SplitAt(const std::string& s, char separator) {
@@ -103,95 +69,6 @@ bool IsRowDate(const std::string& date) {
          hms[1].size() == 2 && hms[2].size() == 2 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
          hour >= 1 && hour <= 12 && std::stoi(hms[1]) < 60 && std::stoi(hms[2]) < 60;
 }
-
-// One run of the service program.
-class ServiceProcess {
- public:
-  ServiceProcess() = default;
-  ServiceProcess(const ServiceProcess&) = delete;
-  ServiceProcess& operator=(const ServiceProcess&) = delete;
-  ~ServiceProcess() {
-    if (pid > 0) Signal(SIGKILL);
-  }
-
-  // Starts the program and waits for its ready line; false when it exits or says nothing.
-  bool Start(const std::vector<std::string>& args, const fs::path& logFile) {
-    std::vector<std::string> argv = {ROLLGUARD_SERVER_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-      ::close(out[0]);
-      pid = -1;
-      return false;
-    }
-    readyLine = ReadLine(out[0], std::chrono::seconds(20));
-    ::close(out[0]);
-    const std::string prefix = "rollguard-leaderboard listening on ";
-    if (readyLine.rfind(prefix, 0) != 0) return false;
-    baseUrl = readyLine.substr(prefix.size());
-    for (const std::string scheme : {"http://127.0.0.1:", "https://127.0.0.1:"}) {
-      if (baseUrl.rfind(scheme, 0) != 0) continue;
-      const std::string rest = baseUrl.substr(scheme.size());
-      const size_t slash = rest.find('/');
-      if (slash == std::string::npos || rest.substr(slash) != "/lb/" || !AllOf(rest.substr(0, slash), "0123456789")) {
-        return false;
-      }
-      port = std::stoi(rest.substr(0, slash));
-      return true;
-    }
-    return false;
-  }
-
-  // Sends a signal and waits for the exit; the wait status.
-  int Signal(int signal) {
-    ::kill(pid, signal);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-    return status;
-  }
-
-  // Waits for a process that is expected to end by itself.
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-    return status;
-  }
-
-  std::string readyLine;
-  std::string baseUrl;
-  int port = 0;
-
- private:
-  static std::string ReadLine(int fd, std::chrono::seconds timeout) {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd wait{fd, POLLIN, 0};
-      if (::poll(&wait, 1, 100) <= 0) continue;
-      char c;
-      if (::read(fd, &c, 1) != 1) break;
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-    return line;
-  }
-
-  pid_t pid = -1;
-};
 
 struct Reply {
   long status = 0;
@@ -508,15 +385,6 @@ TEST_F(LeaderboardService, ConcurrentClientsLoseNoAdd) {
     ASSERT_EQ(rows[i].score, score);
     ASSERT_EQ(rows[i].playerName, "c" + std::to_string(c) + "-" + std::to_string(n));
   }
-}
-
-// A self-signed certificate for 127.0.0.1 made with the openssl tool; empty when it is missing.
-fs::path MakeCertificate(const fs::path& dir) {
-  const fs::path cert = dir / "cert.pem", key = dir / "key.pem";
-  const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                              " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                              key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0 ? cert : fs::path();
 }
 
 TEST_F(LeaderboardService, ServesHttpsWithVerificationOn) {

@@ -141,22 +141,25 @@ void BM_FieldBusyBoardFrame(benchmark::State& state) {
     for (size_t placed = 0; placed < stacked; placed += outer.size())
         play.Level({outer.begin(), outer.begin() + static_cast<long>(std::min(outer.size(), stacked - placed))});
     play.Balls(3);
-    play.Frames(120);  // settled
+    play.Frames(300);  // settled
     TimedFrames(state, play, 3, true);
 }
 BENCHMARK(BM_FieldBusyBoardFrame)->Arg(40)->Arg(106)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Every column as high as the game builds it (16, or 15 over a ball), one ball, no pickups.
+// Every column as high as the game builds it. Arg 0: the ball is taken off the board once it is
+// full (the count of balls stays 1, so play goes on); arg 1: the ball stays, trapped in its cell
+// under a column of 15 loose cubes that rest on it.
 void BM_FieldFullBoardFrame(benchmark::State& state) {
     Play play;
     std::vector<std::pair<int, int>> all;
     for (int c = 0; c < 10; ++c)
         for (int r = 0; r < 10; ++r) all.emplace_back(c, r);
     for (int level = 0; level < 16; ++level) play.Level(all);
-    play.Frames(120);
+    if (state.range(0) == 0) Play::Tagged(Tags::Bola).front()->SetActive(false);
+    play.Frames(600);  // the stacks take about 4 s to come to rest
     TimedFrames(state, play, 0, false);
 }
-BENCHMARK(BM_FieldFullBoardFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldFullBoardFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The occupancy search of one column: empty (one box query) and full (seventeen).
 void BM_FieldOccupancyQuery(benchmark::State& state) {

@@ -49,11 +49,11 @@ std::unique_ptr<GameRuntime> MakeRuntime(int port) {
     std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:" << port
                                          << "/lb/\"\npublic_code = \"0123456789abcdef01234567\"\n";
     std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
-    AppOptions options{};
+    AppOptions options;
     options.headless = true;
     options.seed = 1;
-    options.mode = "menu";
-    options.lang = "en";
+    options.mode = std::string("menu");
+    options.lang = std::string("en");  // a literal assignment trips GCC 12's -Wmaybe-uninitialized at -O3
     options.settingsFile = (dir / "settings.toml").string();
     options.prefsFile = (dir / "prefs.json").string();
     std::string error;

@@ -56,8 +56,10 @@ constexpr float kDuradaTrencar = 0.6f;  // seconds
 
 // The break: the pieces fly out and up, then drop, while the whole shrinks away; the clip
 // ends by calling Destruir.
+// `height`: how high above the board the broken object's centre is; the pieces land on the board.
 template <size_t N>
-rg::GameObject& MakeDebrisTemplate(SceneContext& ctx, const char* name, const glm::vec3 (&pieces)[N], rg::Mesh mesh) {
+rg::GameObject& MakeDebrisTemplate(SceneContext& ctx, const char* name, const glm::vec3 (&pieces)[N], rg::Mesh mesh,
+                                   float height) {
     rg::GameObject& debris = ctx.scene.CreateObject(name, ctx.templates);
     TrossosObjecte& trossos = debris.AddComponent<TrossosObjecte>();
     rg::Animator& animator = debris.AddComponent<rg::Animator>();
@@ -76,7 +78,7 @@ rg::GameObject& MakeDebrisTemplate(SceneContext& ctx, const char* name, const gl
 
         const glm::vec3 o = pieces[i];
         const glm::vec3 top{o.x * 2.6f, o.y + 0.45f, o.z * 2.6f};
-        const glm::vec3 end{o.x * 3.6f, -0.4f, o.z * 3.6f};
+        const glm::vec3 end{o.x * 3.6f, 0.05f - height, o.z * 3.6f};
         clip.tracks.push_back({pieceName,
                                rg::AnimatedProperty::LocalPosition,
                                {{0, glm::vec4(o, 0)}, {0.25f, glm::vec4(top, 0)}, {kDuradaTrencar, glm::vec4(end, 0)}}});
@@ -184,8 +186,8 @@ void BuildBoard(SceneContext& ctx) {
                                 "MargesCubs", "Alentir", "CubsIrrompibles"};
     for (int i = 0; i < 7; ++i) cj.materialsBonus.push_back(rg::MakeMaterial(bonusNames[i], bonusColours[i]));
 
-    cj.trossosCub = &MakeDebrisTemplate(ctx, "TrossosCub", kCubePieces, rg::Mesh::Cube);
-    cj.trossosBola = &MakeDebrisTemplate(ctx, "TrossosBola", kBallPieces, rg::Mesh::Sphere);
+    cj.trossosCub = &MakeDebrisTemplate(ctx, "TrossosCub", kCubePieces, rg::Mesh::Cube, 0.5f);
+    cj.trossosBola = &MakeDebrisTemplate(ctx, "TrossosBola", kBallPieces, rg::Mesh::Sphere, 0.25f);
 
     rg::GameObject& silueta = scene.CreateObject("CubSilueta");
     silueta.transform.localPosition = {0, -10, 0};

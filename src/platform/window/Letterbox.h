@@ -25,4 +25,13 @@ inline PixelRect Letterbox(int drawableW, int drawableH) {
     return {(drawableW - w) / 2, (drawableH - h) / 2, w, h};
 }
 
+// A drawable pixel (x right, y down from the top, as windows count) in reference pixels of the
+// picture (origin bottom-left); points in the bars fall outside 0..1080 x 0..1920.
+inline void DrawableToReference(const PixelRect& picture, int drawableH, float x, float yDown, float& refX,
+                                float& refY) {
+    const float yUp = static_cast<float>(drawableH) - yDown;
+    refX = picture.w > 0 ? (x - static_cast<float>(picture.x)) / static_cast<float>(picture.w) * kReferenceWidth : 0;
+    refY = picture.h > 0 ? (yUp - static_cast<float>(picture.y)) / static_cast<float>(picture.h) * kReferenceHeight : 0;
+}
+
 }  // namespace rg

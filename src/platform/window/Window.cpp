@@ -145,11 +145,12 @@ glm::vec2 Window::ToReference(float windowX, float windowY) const {
     SDL_GetWindowSize(h_->window, &ww, &wh);
     DrawableSize(dw, dh);
     if (ww <= 0 || wh <= 0 || dw <= 0 || dh <= 0) return {0, 0};
-    const PixelRect p = Letterbox(dw, dh);
+    // Window points to drawable pixels: they differ on high-DPI screens.
     const float px = windowX * static_cast<float>(dw) / static_cast<float>(ww);
-    const float pyUp = static_cast<float>(dh) - windowY * static_cast<float>(dh) / static_cast<float>(wh);
-    return {(px - static_cast<float>(p.x)) / static_cast<float>(p.w) * kReferenceWidth,
-            (pyUp - static_cast<float>(p.y)) / static_cast<float>(p.h) * kReferenceHeight};
+    const float py = windowY * static_cast<float>(dh) / static_cast<float>(wh);
+    glm::vec2 ref;
+    DrawableToReference(Letterbox(dw, dh), dh, px, py, ref.x, ref.y);
+    return ref;
 }
 
 void Window::PollEvents(bool feedInput) {

@@ -196,6 +196,10 @@ void Window::PollEvents(bool feedInput) {
                     Input::PointerUp();
                 }
                 break;
+            case SDL_MOUSEWHEEL:
+                if (feedInput && e.wheel.which != SDL_TOUCH_MOUSEID)
+                    Input::Wheel(e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+                break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {

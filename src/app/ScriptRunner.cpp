@@ -73,10 +73,13 @@ ControladorJoc* Controller() {
 
 ScriptRunner::ScriptRunner(GameRuntime& runtime, std::ostream& out, std::ostream& err, AfterFrame afterFrame)
     : runtime_(runtime), out_(out), err_(err), afterFrame_(std::move(afterFrame)) {
-    runtime_.Engine().AddFramePoll([this] {
+    pollHandle_ = runtime_.Engine().AddFramePoll([this] {
         if (pendingInput_) std::exchange(pendingInput_, {})();
     });
 }
+
+// The runner goes before its runtime (it holds a reference to it), taking its frame hook along.
+ScriptRunner::~ScriptRunner() { runtime_.Engine().RemoveFramePoll(pollHandle_); }
 
 bool ScriptRunner::Fail(int line, const std::string& message) {
     err_ << "script line " << line << ": " << message << "\n";

@@ -16,6 +16,9 @@ public:
     using AfterFrame = std::function<void()>;
 
     ScriptRunner(GameRuntime& runtime, std::ostream& out, std::ostream& err, AfterFrame afterFrame = {});
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Runs every line; returns false when any command failed.
     bool Run(std::istream& script);
@@ -40,4 +43,5 @@ private:
     float dt_ = 1.0f / 60.0f;
     bool failed_ = false;
     std::function<void()> pendingInput_;  // runs in the next frame's input step
+    int pollHandle_ = 0;
 };

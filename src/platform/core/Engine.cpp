@@ -27,7 +27,7 @@ void Engine::Frame(float unscaledSeconds) {
     Scene::SetCurrent(&scene_);
     Time::BeginFrame(unscaledSeconds);
 
-    for (auto& poll : polls_) poll();
+    for (auto& [handle, poll] : polls_) poll();
     ui_.ProcessInput(scene_);
 
     scene_.RunStarts();

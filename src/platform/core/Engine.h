@@ -29,14 +29,21 @@ public:
     // Builds the named scene at once (application start).
     bool LoadFirstScene(const std::string& name);
     void Frame(float unscaledSeconds);
-    // Runs at the start of every frame's input step.
-    void AddFramePoll(std::function<void()> poll) { polls_.push_back(std::move(poll)); }
+    // Runs at the start of every frame's input step; returns a handle for RemoveFramePoll.
+    int AddFramePoll(std::function<void()> poll) {
+        polls_.push_back({nextPoll_, std::move(poll)});
+        return nextPoll_++;
+    }
+    void RemoveFramePoll(int handle) {
+        std::erase_if(polls_, [handle](const auto& p) { return p.first == handle; });
+    }
 
 private:
     Scene scene_;
     std::unique_ptr<PhysicsWorld> physics_;
     UiSystem ui_;
-    std::vector<std::function<void()>> polls_;
+    std::vector<std::pair<int, std::function<void()>>> polls_;
+    int nextPoll_ = 1;
     int64_t builtLoads_ = 0;
 };
 

@@ -94,10 +94,11 @@ int RunWindowed(const AppOptions& options) {
     rg::Scene& scene = runtime->Engine().GetScene();
     Pacer pacer(screenshot ? 0 : options.fps);
 
-    auto draw = [&] {
+    // `clock` drives blinking (the caret); a screenshot is drawn at a fixed phase.
+    auto draw = [&](double clock) {
         int w = 0, h = 0;
         window->DrawableSize(w, h);
-        renderer.Draw(scene, w, h, rg::Time::realtimeSinceStartup());
+        renderer.Draw(scene, w, h, clock);
         window->SetTextInput(renderer.LastStats().inputFocused);
     };
     auto present = [&] {
@@ -109,7 +110,7 @@ int RunWindowed(const AppOptions& options) {
     if (script) {
         ScriptRunner runner(*runtime, std::cout, std::cerr, [&] {
             window->PollEvents(false);
-            draw();
+            draw(rg::Time::realtimeSinceStartup());
             present();
         });
         scriptOk = runner.Run(*script);
@@ -118,7 +119,7 @@ int RunWindowed(const AppOptions& options) {
     }
 
     if (screenshot) {
-        draw();
+        draw(0);
         const rg::PixelRect picture = renderer.Picture();
         if (!rg::WritePng(options.screenshotFile, picture.w, picture.h, renderer.ReadPicture(), error)) {
             std::cerr << "rollguard: " << error << "\n";
@@ -136,7 +137,7 @@ int RunWindowed(const AppOptions& options) {
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
         last = now;
         runtime->Frame(dt);
-        draw();
+        draw(rg::Time::realtimeSinceStartup());
         present();
     }
     return scriptOk ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include "field/Bonuses.h"
 #include "field/GameobjectBonus.h"
+#include "field/Moviment.h"
 #include "field/TrossosObjecte.h"
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
@@ -55,16 +56,7 @@ void Bola::Update() {
     cj->VelocitatBola(std::abs(cj->VelocitatBola()));
     CorregirVelocitatSiCal();
 
-    const float L = Ajust::llindarDesviacioBola;
-    const glm::vec3 v = rb->Velocity();
-    if (std::abs(v.x) < L || std::abs(v.z) < L) {
-        float x = v.x;
-        float z = v.z;
-        if (std::abs(v.x) < L) x = Utils::Probab50PerCent() ? -L : L;
-        if (std::abs(v.z) < L) z = Utils::Probab50PerCent() ? -L : L;
-        rb->SetVelocity({x, v.y, z});
-        AdaptarDireccioALaNovaVelocitat();
-    }
+    if (Moviment::DesviarDelsEixos(*rb, Ajust::llindarDesviacioBola)) AdaptarDireccioALaNovaVelocitat();
 }
 
 void Bola::OnTriggerEnter(rg::GameObject& other) {
@@ -97,14 +89,7 @@ void Bola::CorregirVelocitatSiCal() {
 }
 
 void Bola::AdaptarDireccioALaNovaVelocitat() {
-    const glm::vec3 v = rb->Velocity();
-    const float m = glm::length(v);
-    if (m == 0.0f) {
-        rb->SetVelocity({1.0f, 0.0f, 2.0f});
-        return;
-    }
-    const float s = static_cast<float>(cj->velocitatBola) / 100.0f;
-    rb->SetVelocity({v.x / m * s, v.y / m * s, v.z / m * s});
+    Moviment::AdaptarALaVelocitat(*rb, static_cast<float>(cj->velocitatBola) / 100.0f);
 }
 
 // A ball made this frame has no copies yet; its first frame picks the look itself.

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "field/Moviment.h"
 #include "field/TrossosObjecte.h"
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
@@ -38,16 +39,7 @@ void GameobjectBonus::Update() {
     velocitat = std::abs(velocitat);
     CorregirVelocitatSiCal();
 
-    const float L = Ajust::llindarDesviacioBonus;
-    const glm::vec3 v = rb->Velocity();
-    if (std::abs(v.x) < L || std::abs(v.z) < L) {
-        float x = v.x;
-        float z = v.z;
-        if (std::abs(v.x) < L) x = Utils::Probab50PerCent() ? -L : L;
-        if (std::abs(v.z) < L) z = Utils::Probab50PerCent() ? -L : L;
-        rb->SetVelocity({x, v.y, z});
-        AdaptaDireccioALaNovaVelocitat();
-    }
+    if (Moviment::DesviarDelsEixos(*rb, Ajust::llindarDesviacioBonus)) AdaptaDireccioALaNovaVelocitat();
 }
 
 void GameobjectBonus::OnTriggerEnter(rg::GameObject& other) {
@@ -62,14 +54,7 @@ void GameobjectBonus::CorregirVelocitatSiCal() {
 }
 
 void GameobjectBonus::AdaptaDireccioALaNovaVelocitat() {
-    const glm::vec3 v = rb->Velocity();
-    const float m = glm::length(v);
-    if (m == 0.0f) {
-        rb->SetVelocity({1.0f, 0.0f, 2.0f});
-        return;
-    }
-    const float s = static_cast<float>(velocitat) / 100.0f;
-    rb->SetVelocity({v.x / m * s, v.y / m * s, v.z / m * s});
+    Moviment::AdaptarALaVelocitat(*rb, static_cast<float>(velocitat) / 100.0f);
 }
 
 void GameobjectBonus::PosarAnimacio() {

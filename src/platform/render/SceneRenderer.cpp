@@ -112,34 +112,15 @@ struct SceneRenderer::Gpu {
     }
 };
 
-struct SceneRenderer::Collected {
-    struct CameraEntry {
-        const Camera* camera;
-        glm::mat4 world;
-        size_t order;
-    };
-    struct Translucent {
-        Mesh mesh;
-        Instance instance;
-    };
-    std::vector<CameraEntry> cameras;
-    std::array<std::vector<Instance>, kMeshes> opaque;
-    std::vector<Translucent> translucent;
-    bool hasLight = false;
-    glm::vec3 lightDirection{0, 1, 0};
-    glm::vec3 lightColor{1, 1, 1};
+void DrawList::Clear() {
+    cameras.clear();
+    for (auto& v : opaque) v.clear();
+    translucent.clear();
+    lightDirection = {0, 1, 0};
+    lightColor = {1, 1, 1};
+}
 
-    void Clear() {
-        cameras.clear();
-        for (auto& v : opaque) v.clear();
-        translucent.clear();
-        hasLight = false;
-        lightDirection = {0, 1, 0};
-        lightColor = {1, 1, 1};
-    }
-};
-
-SceneRenderer::SceneRenderer() : collected_(std::make_unique<Collected>()) {}
+SceneRenderer::SceneRenderer() = default;
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init() {
@@ -207,13 +188,12 @@ glm::mat4 CameraProjection(const Camera& camera, float aspect) {
     return glm::perspective(glm::radians(fov), aspect, nearPlane, farPlane);
 }
 
-void SceneRenderer::Collect(const Scene& scene) {
-    Collected& c = *collected_;
-    c.Clear();
-    size_t order = 0;
+void CollectDrawList(const Scene& scene, DrawList& out) {
+    out.Clear();
+    bool hasLight = false;
     struct Walker {
-        Collected& c;
-        size_t& order;
+        DrawList& c;
+        bool& hasLight;
         void Visit(const GameObject& o, const glm::mat4& parent) {
             if (!o.ActiveSelf()) return;
             const Transform& t = o.transform;
@@ -224,7 +204,7 @@ void SceneRenderer::Collect(const Scene& scene) {
                 if (!component->enabled) continue;
                 if (const auto* r = dynamic_cast<const Renderer*>(component)) {
                     if (HiddenByScale(world)) continue;
-                    Instance inst{world, glm::vec4(1), glm::vec4(0)};
+                    DrawInstance inst{world, glm::vec4(1), glm::vec4(0)};
                     if (r->material) {
                         const Color col = r->material->color();
                         const Color em = r->material->HasColor("_EmissionColor") ? r->material->GetColor("_EmissionColor")
@@ -240,10 +220,10 @@ void SceneRenderer::Collect(const Scene& scene) {
                     else
                         c.opaque[static_cast<size_t>(r->mesh)].push_back(inst);
                 } else if (const auto* cam = dynamic_cast<const Camera*>(component)) {
-                    c.cameras.push_back({cam, world, order++});
+                    c.cameras.push_back({cam, world});
                 } else if (const auto* light = dynamic_cast<const Light*>(component)) {
-                    if (!c.hasLight) {
-                        c.hasLight = true;
+                    if (!hasLight) {
+                        hasLight = true;
                         const glm::vec3 forward = glm::mat3(world) * glm::vec3(0, 0, 1);
                         if (glm::length(forward) > 0) c.lightDirection = -glm::normalize(forward);
                         c.lightColor = glm::vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
@@ -252,17 +232,17 @@ void SceneRenderer::Collect(const Scene& scene) {
             }
             for (const GameObject* child : t.Children()) Visit(*child, world);
         }
-    } walker{c, order};
+    } walker{out, hasLight};
     for (const auto& o : scene.Objects())
         if (!o->transform.Parent()) walker.Visit(*o, glm::mat4(1.0f));
-    std::stable_sort(c.cameras.begin(), c.cameras.end(),
+    std::stable_sort(out.cameras.begin(), out.cameras.end(),
                      [](const auto& a, const auto& b) { return a.camera->depth < b.camera->depth; });
 }
 
 void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene) {
     stats_ = {};
-    Collect(scene);
-    const Collected& c = *collected_;
+    CollectDrawList(scene, list_);
+    const DrawList& c = list_;
     glEnable(GL_SCISSOR_TEST);
     if (c.cameras.empty()) {
         glViewport(picture.x, picture.y, picture.w, picture.h);
@@ -314,7 +294,7 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
 void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& viewport) {
     if (!gpu_ || !gpu_->program) return;
     Gpu& g = *gpu_;
-    const Collected& c = *collected_;
+    const DrawList& c = list_;
     const float aspect = static_cast<float>(viewport.w) / static_cast<float>(viewport.h);
     const glm::mat4 view = CameraView(world);
     const glm::mat4 viewProjection = CameraProjection(camera, aspect) * view;
@@ -333,13 +313,13 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
 
     // Near to far, so hidden surfaces fail the depth test before they are shaded; the board
     // (the plane) goes last under everything.
-    std::vector<std::pair<float, const Instance*>> order;
-    std::vector<Instance> sortedGroup;
+    std::vector<std::pair<float, const DrawInstance*>> order;
+    std::vector<DrawInstance> sortedGroup;
     for (int m = 0; m < kMeshes; ++m) {
         const auto& list = c.opaque[static_cast<size_t>(m)];
         if (list.empty()) continue;
         order.clear();
-        for (const Instance& inst : list) order.push_back({(view * inst.model[3]).z, &inst});
+        for (const DrawInstance& inst : list) order.push_back({(view * inst.model[3]).z, &inst});
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         sortedGroup.clear();
         for (const auto& [depth, inst] : order) sortedGroup.push_back(*inst);
@@ -347,7 +327,7 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
     }
 
     if (!c.translucent.empty()) {
-        std::vector<Collected::Translucent> sorted = c.translucent;
+        std::vector<DrawList::Translucent> sorted = c.translucent;
         std::sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
             return (view * a.instance.model[3]).z < (view * b.instance.model[3]).z;  // far first (view z < 0)
         });
@@ -355,7 +335,7 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         // Consecutive translucent objects of one mesh share a draw call.
-        std::vector<Instance> run;
+        std::vector<DrawInstance> run;
         for (size_t i = 0; i < sorted.size();) {
             const Mesh mesh = sorted[i].mesh;
             run.clear();
@@ -370,20 +350,20 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
     glBindVertexArray(0);
 }
 
-void SceneRenderer::DrawGroup(Mesh mesh, const Instance* instances, size_t count) {
+void SceneRenderer::DrawGroup(Mesh mesh, const DrawInstance* instances, size_t count) {
     Gpu& g = *gpu_;
     const Gpu::MeshGpu& m = g.meshes[static_cast<size_t>(mesh)];
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(Instance));
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(DrawInstance));
     // Orphan the buffer each upload so the driver never waits on a draw still reading it.
     glBufferData(GL_ARRAY_BUFFER, bytes, instances, GL_STREAM_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const auto stride = static_cast<GLsizei>(sizeof(DrawInstance));
     for (GLuint col = 0; col < 4; ++col)
         glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Instance, model) + col * sizeof(glm::vec4)));
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, color)));
-    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Instance, emission)));
+                              reinterpret_cast<void*>(offsetof(DrawInstance, model) + col * sizeof(glm::vec4)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawInstance, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawInstance, emission)));
     glUniform1f(g.bevel, mesh == Mesh::Cube ? 1.0f : 0.0f);
     gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
     stats_.objects += static_cast<int>(count);

@@ -17,6 +17,36 @@ namespace rg {
 class Scene;
 class GameObject;
 
+// What one frame draws, gathered from the scene without touching GL: the active cameras in
+// depth order, the light, and the instances of every visible renderer.
+struct DrawInstance {
+    glm::mat4 model;
+    glm::vec4 color;
+    glm::vec4 emission;  // rgb emission; a = checker cells (0: plain)
+};
+
+struct DrawList {
+    struct CameraEntry {
+        const Camera* camera;
+        glm::mat4 world;
+    };
+    struct Translucent {
+        Mesh mesh;
+        DrawInstance instance;
+    };
+    std::vector<CameraEntry> cameras;                 // by depth, then scene order
+    std::array<std::vector<DrawInstance>, 3> opaque;  // by Mesh
+    std::vector<Translucent> translucent;             // alpha below 1
+    glm::vec3 lightDirection{0, 1, 0};                // towards the light
+    glm::vec3 lightColor{1, 1, 1};
+
+    void Clear();
+};
+
+// Renderers are left out when disabled, when their object is inactive in the hierarchy, when a
+// scale of 0 hides them, or when their colour is fully transparent. The first active light counts.
+void CollectDrawList(const Scene& scene, DrawList& out);
+
 class SceneRenderer {
 public:
     SceneRenderer();
@@ -35,21 +65,13 @@ public:
     };
     const Stats& LastStats() const { return stats_; }
 
-    struct Instance {
-        glm::mat4 model;
-        glm::vec4 color;
-        glm::vec4 emission;  // rgb emission; a = checker cells (0: plain)
-    };
-
 private:
     struct Gpu;
-    struct Collected;
-    void Collect(const Scene& scene);
     void DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& picture);
-    void DrawGroup(Mesh mesh, const Instance* instances, size_t count);
+    void DrawGroup(Mesh mesh, const DrawInstance* instances, size_t count);
 
     std::unique_ptr<Gpu> gpu_;
-    std::unique_ptr<Collected> collected_;
+    DrawList list_;
     Stats stats_;
 };
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "Board.h"
@@ -157,7 +158,11 @@ int main(int argc, char** argv) {
       sigwait(&stopSignals, &signal);
       if (finishing) return;
       std::fprintf(stderr, "rollguard-leaderboard: %s, stopping\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
-      server->stop();
+      // A stop that comes before the server has started listening does nothing: repeat it.
+      while (!finishing) {
+        server->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     });
 
     std::printf("rollguard-leaderboard listening on %s\n", url.c_str());

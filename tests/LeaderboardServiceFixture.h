@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/http/Http.h"
@@ -139,8 +140,18 @@ class ServiceProcess {
   int Signal(int signal) {
     ::kill(pid, signal);
     int status = 0;
+    // A service that does not stop within 20 s is killed, so a fault fails the test instead of hanging it.
+    for (int i = 0; i < 2000; ++i) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     pid = -1;
+    ADD_FAILURE() << "the service did not stop on signal " << signal;
     return status;
   }
 

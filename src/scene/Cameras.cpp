@@ -59,6 +59,8 @@ void BuildCameras(SceneContext& ctx) {
     orbit.clips.push_back(OrbitClip());
     dp.GiradorCamera = &rig;
 
+    // About 30 units from the board's centre, 45 degrees down: the board and its walls stay in
+    // the narrow portrait view at every turn of the rig.
     rg::GameObject& turning = scene.CreateObject("CameraGiratoria", &rig);
     turning.transform.localPosition = {0, 21, -21};
     turning.transform.localRotation = glm::quat(glm::radians(glm::vec3(45, 0, 0)));

@@ -235,6 +235,7 @@ struct UiRenderer::Impl {
         uint64_t usedFrame = 0;
     };
     std::unordered_map<const Text*, CachedText> texts;
+    std::unordered_set<std::string> unknownIcons;  // warned about once each
     uint64_t frame = 0;
     PixelRect picture;
 
@@ -423,6 +424,8 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
                     case ImageShape::Icon: {
                         const int code = IconCode(image->icon);
                         kind = code < 0 ? -1 : kIconBase + code;
+                        if (code < 0 && g.unknownIcons.insert(image->icon).second)
+                            Log::Warning("no icon named '" + image->icon + "'; the image is not drawn");
                         break;
                     }
                 }

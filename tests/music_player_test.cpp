@@ -15,24 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
+#include "LogCapture.h"
 
 namespace fs = std::filesystem;
 
+
 namespace {
-
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = rg::Log::SetSink([this](rg::LogLevel level, std::string_view message) {
-            if (level != rg::LogLevel::Info) messages.emplace_back(message);
-        });
-    }
-    ~LogCapture() { rg::Log::SetSink(std::move(previous_)); }
-    std::vector<std::string> messages;
-
-private:
-    rg::Log::Sink previous_;
-};
 
 // Sets an environment variable for one scope.
 class ScopedEnv {

@@ -16,25 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
+#include "LogCapture.h"
 
 namespace fs = std::filesystem;
 
+
 namespace {
-
-// Collects warnings and errors for the duration of a test.
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = rg::Log::SetSink([this](rg::LogLevel level, std::string_view message) {
-            if (level != rg::LogLevel::Info) messages.emplace_back(message);
-        });
-    }
-    ~LogCapture() { rg::Log::SetSink(std::move(previous_)); }
-    std::vector<std::string> messages;
-
-private:
-    rg::Log::Sink previous_;
-};
 
 class PrefsStoreTest : public ::testing::Test {
 protected:

@@ -31,7 +31,10 @@ struct Board {
     Board() {
         rg::Time::ResetForTests();
         rg::Scene::SetCurrent(&scene);
-        const struct { glm::vec3 pos, size; bool trigger; } frame[] = {
+        const struct {
+            glm::vec3 pos, size;
+            bool trigger;
+        } frame[] = {
             {{0, 0.5f, 5.25f}, {11, 1, 0.5f}, false}, {{0, 0.5f, -5.25f}, {11, 1, 0.5f}, false},
             {{5.25f, 0.5f, 0}, {0.5f, 1, 10}, false}, {{-5.25f, 0.5f, 0}, {0.5f, 1, 10}, false},
             {{0, 0.5f, 7}, {16, 2, 2}, true},         {{0, 0.5f, -7}, {16, 2, 2}, true},
@@ -54,8 +57,8 @@ struct Board {
         if (!fixed) {
             rg::Rigidbody& rb = o.AddComponent<rg::Rigidbody>();
             rb.isKinematic = locked;
-            rb.constraints = locked ? rg::FreezePositionY
-                                    : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
+            rb.constraints =
+                locked ? rg::FreezePositionY : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
         }
         o.AddComponent<rg::BoxCollider>();
     }
@@ -108,7 +111,12 @@ void BM_BusyBoardFrame(benchmark::State& state) {
     for (auto _ : state) board.Frame();
     state.counters["contacts/s"] = benchmark::Counter(board.contacts, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BusyBoardFrame)->ArgNames({"speed", "static"})->Args({3, 0})->Args({60, 0})->Args({3, 1})->Args({60, 1})
+BENCHMARK(BM_BusyBoardFrame)
+    ->ArgNames({"speed", "static"})
+    ->Args({3, 0})
+    ->Args({60, 0})
+    ->Args({3, 1})
+    ->Args({60, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // 100 columns of 16 cubes: the bottom one locked, 15 loose above it.
@@ -179,10 +187,8 @@ BENCHMARK(BM_CheckBoxAfterNewCube)->Unit(benchmark::kMicrosecond);
 // The scene walk alone: a paused frame on the busy and on the full board.
 void BM_SyncOnly(benchmark::State& state) {
     Board board;
-    if (state.range(0))
-        BuildFullBoard(board);
-    else
-        BuildBusyBoard(board, 3, false);
+    if (state.range(0)) BuildFullBoard(board);
+    else BuildBusyBoard(board, 3, false);
     board.Run(5);
     for (auto _ : state) board.world->Simulate(board.scene, 0, [](rg::GameObject&, rg::GameObject&) {});
 }

@@ -15,104 +15,103 @@ constexpr size_t kMaxBatch = 512;
 }
 
 std::string FormatRowDate(std::int64_t unixSeconds) {
-  const std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
-  char text[64];
-  std::snprintf(text, sizeof text, "%d/%d/%04d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
-                hour12, tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
-  return text;
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d/%04d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour12,
+                  tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+    return text;
 }
 
 Board::Board(Store& store, int maxRows) : store(store), maxRows(maxRows) {
-  std::string error;
-  list = Render(error);
-  if (!list) throw std::runtime_error("cannot read the board: " + error);
-  writer = std::thread([this] { WriterLoop(); });
+    std::string error;
+    list = Render(error);
+    if (!list) throw std::runtime_error("cannot read the board: " + error);
+    writer = std::thread([this] { WriterLoop(); });
 }
 
 Board::~Board() { Stop(); }
 
 Board::Text Board::List() const {
-  {
-    std::unique_lock lock(queueMutex);
-    const std::uint64_t wanted = received;
-    committedChanged.wait(lock, [&] { return committed >= wanted; });
-  }
-  std::lock_guard lock(listMutex);
-  return list;
+    {
+        std::unique_lock lock(queueMutex);
+        const std::uint64_t wanted = received;
+        committedChanged.wait(lock, [&] { return committed >= wanted; });
+    }
+    std::lock_guard lock(listMutex);
+    return list;
 }
 
 Board::Text Board::Add(std::string name, int score) {
-  const auto now = std::chrono::system_clock::now();
-  const std::int64_t unixSeconds =
-      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  std::future<Text> answer;
-  {
-    std::lock_guard lock(queueMutex);
-    if (stopping) return nullptr;
-    Pending& pending = queue.emplace_back(Pending{Entry{std::move(name), score, unixSeconds}, {}});
-    answer = pending.answer.get_future();
-    ++received;
-  }
-  queueChanged.notify_one();
-  return answer.get();
+    const auto now = std::chrono::system_clock::now();
+    const std::int64_t unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    std::future<Text> answer;
+    {
+        std::lock_guard lock(queueMutex);
+        if (stopping) return nullptr;
+        Pending& pending = queue.emplace_back(Pending{Entry{std::move(name), score, unixSeconds}, {}});
+        answer = pending.answer.get_future();
+        ++received;
+    }
+    queueChanged.notify_one();
+    return answer.get();
 }
 
 void Board::Stop() {
-  {
-    std::lock_guard lock(queueMutex);
-    stopping = true;
-  }
-  queueChanged.notify_one();
-  if (writer.joinable()) writer.join();
+    {
+        std::lock_guard lock(queueMutex);
+        stopping = true;
+    }
+    queueChanged.notify_one();
+    if (writer.joinable()) writer.join();
 }
 
 void Board::WriterLoop() {
-  std::vector<Pending> batch;
-  std::vector<Entry> entries;
-  for (;;) {
-    batch.clear();
-    {
-      std::unique_lock lock(queueMutex);
-      queueChanged.wait(lock, [this] { return stopping || !queue.empty(); });
-      if (queue.empty()) return;
-      while (!queue.empty() && batch.size() < kMaxBatch) {
-        batch.push_back(std::move(queue.front()));
-        queue.pop_front();
-      }
+    std::vector<Pending> batch;
+    std::vector<Entry> entries;
+    for (;;) {
+        batch.clear();
+        {
+            std::unique_lock lock(queueMutex);
+            queueChanged.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty()) return;
+            while (!queue.empty() && batch.size() < kMaxBatch) {
+                batch.push_back(std::move(queue.front()));
+                queue.pop_front();
+            }
+        }
+        entries.clear();
+        for (const Pending& pending : batch) entries.push_back(pending.entry);
+        std::string error;
+        Text updated;
+        if (store.Add(entries, error)) {
+            updated = Render(error);
+            if (updated) {
+                std::lock_guard lock(listMutex);
+                list = updated;
+            }
+        }
+        if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+        {
+            std::lock_guard lock(queueMutex);
+            committed += batch.size();
+        }
+        committedChanged.notify_all();
+        for (Pending& pending : batch) pending.answer.set_value(updated);
     }
-    entries.clear();
-    for (const Pending& pending : batch) entries.push_back(pending.entry);
-    std::string error;
-    Text updated;
-    if (store.Add(entries, error)) {
-      updated = Render(error);
-      if (updated) {
-        std::lock_guard lock(listMutex);
-        list = updated;
-      }
-    }
-    if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
-    {
-      std::lock_guard lock(queueMutex);
-      committed += batch.size();
-    }
-    committedChanged.notify_all();
-    for (Pending& pending : batch) pending.answer.set_value(updated);
-  }
 }
 
 Board::Text Board::Render(std::string& error) {
-  const std::vector<Entry> top = store.Top(maxRows, error);
-  if (!error.empty()) return nullptr;
-  std::vector<lbproto::Score> rows;
-  rows.reserve(top.size());
-  for (const Entry& entry : top) {
-    rows.push_back(lbproto::Score{entry.name, entry.score, entry.score / 1000, "", FormatRowDate(entry.addedUnix)});
-  }
-  return std::make_shared<const std::string>(lbproto::FormatRows(rows));
+    const std::vector<Entry> top = store.Top(maxRows, error);
+    if (!error.empty()) return nullptr;
+    std::vector<lbproto::Score> rows;
+    rows.reserve(top.size());
+    for (const Entry& entry : top) {
+        rows.push_back(lbproto::Score{entry.name, entry.score, entry.score / 1000, "", FormatRowDate(entry.addedUnix)});
+    }
+    return std::make_shared<const std::string>(lbproto::FormatRows(rows));
 }
 
 }  // namespace lbserver

@@ -20,47 +20,47 @@ namespace lbserver {
 std::string FormatRowDate(std::int64_t unixSeconds);
 
 class Board {
- public:
-  using Text = std::shared_ptr<const std::string>;
+public:
+    using Text = std::shared_ptr<const std::string>;
 
-  // Renders the current list; throws std::runtime_error when the store cannot be read.
-  Board(Store& store, int maxRows);
-  ~Board();
-  Board(const Board&) = delete;
-  Board& operator=(const Board&) = delete;
+    // Renders the current list; throws std::runtime_error when the store cannot be read.
+    Board(Store& store, int maxRows);
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
 
-  // Waits while adds received before the call are still being committed.
-  Text List() const;
+    // Waits while adds received before the call are still being committed.
+    Text List() const;
 
-  // Blocks until the add is committed; the list after it, or null when the store failed.
-  Text Add(std::string name, int score);
+    // Blocks until the add is committed; the list after it, or null when the store failed.
+    Text Add(std::string name, int score);
 
-  // Answers what is queued and ends the writer; later adds fail.
-  void Stop();
+    // Answers what is queued and ends the writer; later adds fail.
+    void Stop();
 
- private:
-  struct Pending {
-    Entry entry;
-    std::promise<Text> answer;
-  };
+private:
+    struct Pending {
+        Entry entry;
+        std::promise<Text> answer;
+    };
 
-  void WriterLoop();
-  Text Render(std::string& error);
+    void WriterLoop();
+    Text Render(std::string& error);
 
-  Store& store;
-  const int maxRows;
+    Store& store;
+    const int maxRows;
 
-  mutable std::mutex listMutex;
-  Text list;
+    mutable std::mutex listMutex;
+    Text list;
 
-  mutable std::mutex queueMutex;
-  std::condition_variable queueChanged;
-  mutable std::condition_variable committedChanged;
-  std::deque<Pending> queue;
-  std::uint64_t received = 0;   // adds queued so far
-  std::uint64_t committed = 0;  // of those, the ones answered (in queue order)
-  bool stopping = false;
-  std::thread writer;
+    mutable std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    mutable std::condition_variable committedChanged;
+    std::deque<Pending> queue;
+    std::uint64_t received = 0;   // adds queued so far
+    std::uint64_t committed = 0;  // of those, the ones answered (in queue order)
+    bool stopping = false;
+    std::thread writer;
 };
 
 }  // namespace lbserver

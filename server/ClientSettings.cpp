@@ -4,76 +4,73 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <toml++/toml.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
-#include <toml++/toml.h>
 
 namespace lbserver {
 
 namespace {
 
 std::runtime_error SystemError(const std::string& what) {
-  return std::runtime_error(what + ": " + std::strerror(errno));
+    return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
 void WriteAll(int fd, const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError("cannot write the client settings");
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw SystemError("cannot write the client settings");
+        }
+        written += static_cast<size_t>(n);
     }
-    written += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
 
 void WriteClientSettings(const std::string& path, const ClientSettings& settings) {
-  toml::table leaderboard{
-      {"base_url", settings.baseUrl},
-      {"secure_base_url", settings.secureBaseUrl},
-      {"use_secure", settings.useSecure},
-      {"public_code", settings.publicCode},
-      {"private_code", settings.privateCode},
-      {"ca_file", settings.caFile},
-  };
-  toml::table root{{"leaderboard", std::move(leaderboard)}};
-  std::ostringstream text;
-  text << toml::toml_formatter(root, toml::format_flags::none) << "\n";
+    toml::table leaderboard{
+        {"base_url", settings.baseUrl},         {"secure_base_url", settings.secureBaseUrl},
+        {"use_secure", settings.useSecure},     {"public_code", settings.publicCode},
+        {"private_code", settings.privateCode}, {"ca_file", settings.caFile},
+    };
+    toml::table root{{"leaderboard", std::move(leaderboard)}};
+    std::ostringstream text;
+    text << toml::toml_formatter(root, toml::format_flags::none) << "\n";
 
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw SystemError("cannot create a temporary file next to " + path);
-  try {
-    if (::fchmod(fd, 0600) != 0) throw SystemError("cannot set the mode of the client settings");
-    WriteAll(fd, text.str());
-    if (::fsync(fd) != 0) throw SystemError("cannot flush the client settings");
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    const std::runtime_error error = SystemError("cannot close the client settings");
-    ::unlink(temporary.c_str());
-    throw error;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::runtime_error error = SystemError("cannot move the client settings to " + path);
-    ::unlink(temporary.c_str());
-    throw error;
-  }
-  const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw SystemError("cannot create a temporary file next to " + path);
+    try {
+        if (::fchmod(fd, 0600) != 0) throw SystemError("cannot set the mode of the client settings");
+        WriteAll(fd, text.str());
+        if (::fsync(fd) != 0) throw SystemError("cannot flush the client settings");
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const std::runtime_error error = SystemError("cannot close the client settings");
+        ::unlink(temporary.c_str());
+        throw error;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::runtime_error error = SystemError("cannot move the client settings to " + path);
+        ::unlink(temporary.c_str());
+        throw error;
+    }
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 }  // namespace lbserver

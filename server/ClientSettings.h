@@ -6,12 +6,12 @@
 namespace lbserver {
 
 struct ClientSettings {
-  std::string baseUrl;
-  std::string secureBaseUrl;
-  bool useSecure = false;
-  std::string publicCode;
-  std::string privateCode;
-  std::string caFile;
+    std::string baseUrl;
+    std::string secureBaseUrl;
+    bool useSecure = false;
+    std::string publicCode;
+    std::string privateCode;
+    std::string caFile;
 };
 
 // Writes the file with mode 0600 through a temporary file and a rename; throws std::runtime_error.

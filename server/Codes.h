@@ -7,8 +7,8 @@
 namespace lbserver {
 
 struct Codes {
-  std::string readCode;   // 24 lower-case hex digits.
-  std::string writeCode;  // 44 letters and digits.
+    std::string readCode;   // 24 lower-case hex digits.
+    std::string writeCode;  // 44 letters and digits.
 };
 
 // Fresh codes from the kernel's CSPRNG; throws std::runtime_error when it cannot be read.

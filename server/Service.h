@@ -34,27 +34,27 @@ std::string PercentDecode(std::string_view text);
 std::string RedactTarget(std::string_view target, const Codes& codes);
 
 class Service {
- public:
-  Service(Board& board, Codes codes) : board(board), codes(std::move(codes)) {}
+public:
+    Service(Board& board, Codes codes) : board(board), codes(std::move(codes)) {}
 
-  // Routes every request through this service and logs each answer to stderr.
-  void Install(httplib::Server& server);
+    // Routes every request through this service and logs each answer to stderr.
+    void Install(httplib::Server& server);
 
-  void Handle(const httplib::Request& request, httplib::Response& response);
+    void Handle(const httplib::Request& request, httplib::Response& response);
 
- private:
-  struct LastRequest {
-    std::string target;
-    std::chrono::steady_clock::time_point when;
-  };
+private:
+    struct LastRequest {
+        std::string target;
+        std::chrono::steady_clock::time_point when;
+    };
 
-  bool IsRepeat(const std::string& client, const std::string& target);
-  void Log(const httplib::Request& request, const httplib::Response& response) const;
+    bool IsRepeat(const std::string& client, const std::string& target);
+    void Log(const httplib::Request& request, const httplib::Response& response) const;
 
-  Board& board;
-  const Codes codes;
-  std::mutex lastMutex;
-  std::unordered_map<std::string, LastRequest> lastByClient;
+    Board& board;
+    const Codes codes;
+    std::mutex lastMutex;
+    std::unordered_map<std::string, LastRequest> lastByClient;
 };
 
 }  // namespace lbserver

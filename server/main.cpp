@@ -7,18 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <httplib.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include "Board.h"
@@ -30,154 +30,154 @@
 namespace {
 
 struct ListenAddress {
-  std::string host;  // As given to bind, without brackets.
-  int port = 0;
+    std::string host;  // As given to bind, without brackets.
+    int port = 0;
 };
 
 // "ADDR:PORT" or "[IPV6]:PORT".
 std::optional<ListenAddress> ParseListen(const std::string& text) {
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
-  std::string host = text.substr(0, colon);
-  if (host.front() == '[') {
-    if (host.back() != ']' || host.size() < 3) return std::nullopt;
-    host = host.substr(1, host.size() - 2);
-  } else if (host.find(':') != std::string::npos) {
-    return std::nullopt;
-  }
-  const std::string portText = text.substr(colon + 1);
-  if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const int port = std::stoi(portText);
-  if (port > 65535) return std::nullopt;
-  return ListenAddress{host, port};
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.back() != ']' || host.size() < 3) return std::nullopt;
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string portText = text.substr(colon + 1);
+    if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int port = std::stoi(portText);
+    if (port > 65535) return std::nullopt;
+    return ListenAddress{host, port};
 }
 
 // The address a client on this machine reaches the service by.
 std::string UrlHost(const std::string& host) {
-  if (host == "0.0.0.0" || host.empty()) return "127.0.0.1";
-  if (host == "::") return "[::1]";
-  if (host.find(':') != std::string::npos) return "[" + host + "]";
-  return host;
+    if (host == "0.0.0.0" || host.empty()) return "127.0.0.1";
+    if (host == "::") return "[::1]";
+    if (host.find(':') != std::string::npos) return "[" + host + "]";
+    return host;
 }
 
 // Held for the life of the process so a second service cannot share the database.
 int LockDatabase(const std::string& dbPath) {
-  const std::string lockPath = dbPath + ".lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot open " + lockPath);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    throw std::runtime_error("another rollguard-leaderboard is using " + dbPath);
-  }
-  return fd;
+    const std::string lockPath = dbPath + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot open " + lockPath);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw std::runtime_error("another rollguard-leaderboard is using " + dbPath);
+    }
+    return fd;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Blocked in every thread; one thread waits for them so the service stops between requests.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-  ::umask(0077);  // The database holds the codes: every file made here is private.
+    // Blocked in every thread; one thread waits for them so the service stops between requests.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    ::umask(0077);  // The database holds the codes: every file made here is private.
 
-  CLI::App app{"Self-hosted leaderboard service for Rollguard's online Top 100."};
-  app.set_version_flag("--version", std::string("rollguard-leaderboard ") + ROLLGUARD_VERSION);
-  std::string listen;
-  std::string dbPath;
-  std::string settingsPath;
-  std::string certPath;
-  std::string keyPath;
-  int maxRows = 1000;
-  int threads = 16;
-  app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free port")->required();
-  app.add_option("--db", dbPath, "SQLite database file, created when missing")->required();
-  app.add_option("--client-settings", settingsPath, "write a game settings file pointing at this service");
-  auto* cert = app.add_option("--tls-cert", certPath, "PEM certificate: serve HTTPS")->check(CLI::ExistingFile);
-  auto* key = app.add_option("--tls-key", keyPath, "PEM private key of the certificate")->check(CLI::ExistingFile);
-  cert->needs(key);
-  key->needs(cert);
-  app.add_option("--max-rows", maxRows, "most rows in a reply")->check(CLI::Range(1, 1000000));
-  app.add_option("--threads", threads, "worker threads")->check(CLI::Range(1, 1024));
-  CLI11_PARSE(app, argc, argv);
+    CLI::App app{"Self-hosted leaderboard service for Rollguard's online Top 100."};
+    app.set_version_flag("--version", std::string("rollguard-leaderboard ") + ROLLGUARD_VERSION);
+    std::string listen;
+    std::string dbPath;
+    std::string settingsPath;
+    std::string certPath;
+    std::string keyPath;
+    int maxRows = 1000;
+    int threads = 16;
+    app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free port")->required();
+    app.add_option("--db", dbPath, "SQLite database file, created when missing")->required();
+    app.add_option("--client-settings", settingsPath, "write a game settings file pointing at this service");
+    auto* cert = app.add_option("--tls-cert", certPath, "PEM certificate: serve HTTPS")->check(CLI::ExistingFile);
+    auto* key = app.add_option("--tls-key", keyPath, "PEM private key of the certificate")->check(CLI::ExistingFile);
+    cert->needs(key);
+    key->needs(cert);
+    app.add_option("--max-rows", maxRows, "most rows in a reply")->check(CLI::Range(1, 1000000));
+    app.add_option("--threads", threads, "worker threads")->check(CLI::Range(1, 1024));
+    CLI11_PARSE(app, argc, argv);
 
-  const std::optional<ListenAddress> address = ParseListen(listen);
-  if (!address) {
-    std::fprintf(stderr, "rollguard-leaderboard: --listen wants ADDR:PORT, got '%s'\n", listen.c_str());
-    return 2;
-  }
-  const bool secure = !certPath.empty();
-
-  try {
-    const int lockFd = LockDatabase(dbPath);
-    lbserver::Store store(dbPath);
-    lbserver::Board board(store, maxRows);
-    lbserver::Service service(board, store.GetCodes());
-
-    std::unique_ptr<httplib::Server> server;
-    if (secure) {
-      server = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
-    } else {
-      server = std::make_unique<httplib::Server>();
+    const std::optional<ListenAddress> address = ParseListen(listen);
+    if (!address) {
+        std::fprintf(stderr, "rollguard-leaderboard: --listen wants ADDR:PORT, got '%s'\n", listen.c_str());
+        return 2;
     }
-    if (!server->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
-    server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server->set_tcp_nodelay(true);
-    server->set_keep_alive_max_count(1000);
-    server->set_keep_alive_timeout(2);
-    server->set_payload_max_length(4096);
-    service.Install(*server);
+    const bool secure = !certPath.empty();
 
-    int port = address->port;
-    if (port == 0) {
-      port = server->bind_to_any_port(address->host);
-      if (port < 0) throw std::runtime_error("cannot listen on " + listen);
-    } else if (!server->bind_to_port(address->host, port)) {
-      throw std::runtime_error("cannot listen on " + listen);
+    try {
+        const int lockFd = LockDatabase(dbPath);
+        lbserver::Store store(dbPath);
+        lbserver::Board board(store, maxRows);
+        lbserver::Service service(board, store.GetCodes());
+
+        std::unique_ptr<httplib::Server> server;
+        if (secure) {
+            server = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
+        } else {
+            server = std::make_unique<httplib::Server>();
+        }
+        if (!server->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
+        server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+        server->set_tcp_nodelay(true);
+        server->set_keep_alive_max_count(1000);
+        server->set_keep_alive_timeout(2);
+        server->set_payload_max_length(4096);
+        service.Install(*server);
+
+        int port = address->port;
+        if (port == 0) {
+            port = server->bind_to_any_port(address->host);
+            if (port < 0) throw std::runtime_error("cannot listen on " + listen);
+        } else if (!server->bind_to_port(address->host, port)) {
+            throw std::runtime_error("cannot listen on " + listen);
+        }
+        const std::string hostPort = UrlHost(address->host) + ":" + std::to_string(port);
+        const std::string url = std::string(secure ? "https://" : "http://") + hostPort + "/lb/";
+
+        if (!settingsPath.empty()) {
+            lbserver::ClientSettings settings;
+            settings.baseUrl = "http://" + hostPort + "/lb/";
+            settings.secureBaseUrl = "https://" + hostPort + "/lb/";
+            settings.useSecure = secure;
+            settings.publicCode = store.GetCodes().readCode;
+            settings.privateCode = store.GetCodes().writeCode;
+            settings.caFile = secure ? std::filesystem::absolute(certPath).string() : "";
+            lbserver::WriteClientSettings(settingsPath, settings);
+        }
+
+        std::atomic<bool> finishing = false;
+        std::thread signalWaiter([&server, &finishing, stopSignals] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            if (finishing) return;
+            std::fprintf(stderr, "rollguard-leaderboard: %s, stopping\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+            // A stop that comes before the server has started listening does nothing: repeat it.
+            while (!finishing) {
+                server->stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+
+        std::printf("rollguard-leaderboard listening on %s\n", url.c_str());
+        std::fflush(stdout);
+        const bool listened = server->listen_after_bind();
+        finishing = true;
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+        signalWaiter.join();
+        board.Stop();
+        ::close(lockFd);
+        if (!listened) throw std::runtime_error("the listening socket failed");
+        std::fprintf(stderr, "rollguard-leaderboard: stopped\n");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rollguard-leaderboard: %s\n", e.what());
+        return 1;
     }
-    const std::string hostPort = UrlHost(address->host) + ":" + std::to_string(port);
-    const std::string url = std::string(secure ? "https://" : "http://") + hostPort + "/lb/";
-
-    if (!settingsPath.empty()) {
-      lbserver::ClientSettings settings;
-      settings.baseUrl = "http://" + hostPort + "/lb/";
-      settings.secureBaseUrl = "https://" + hostPort + "/lb/";
-      settings.useSecure = secure;
-      settings.publicCode = store.GetCodes().readCode;
-      settings.privateCode = store.GetCodes().writeCode;
-      settings.caFile = secure ? std::filesystem::absolute(certPath).string() : "";
-      lbserver::WriteClientSettings(settingsPath, settings);
-    }
-
-    std::atomic<bool> finishing = false;
-    std::thread signalWaiter([&server, &finishing, stopSignals] {
-      int signal = 0;
-      sigwait(&stopSignals, &signal);
-      if (finishing) return;
-      std::fprintf(stderr, "rollguard-leaderboard: %s, stopping\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
-      // A stop that comes before the server has started listening does nothing: repeat it.
-      while (!finishing) {
-        server->stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-
-    std::printf("rollguard-leaderboard listening on %s\n", url.c_str());
-    std::fflush(stdout);
-    const bool listened = server->listen_after_bind();
-    finishing = true;
-    pthread_kill(signalWaiter.native_handle(), SIGTERM);
-    signalWaiter.join();
-    board.Stop();
-    ::close(lockFd);
-    if (!listened) throw std::runtime_error("the listening socket failed");
-    std::fprintf(stderr, "rollguard-leaderboard: stopped\n");
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "rollguard-leaderboard: %s\n", e.what());
-    return 1;
-  }
 }

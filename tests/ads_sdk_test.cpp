@@ -94,9 +94,9 @@ TEST_F(AdsSdkTest, MalformedAppIdLeavesAdsOffWithErrorsAndNoCrash) {
     EXPECT_FALSE(video.IsLoaded());
     EXPECT_FALSE(sdk.OverlayActive());
     EXPECT_EQ(errors.size(), 3u);
-    EXPECT_EQ(sdk.Log(), (Strings{"init-failed ca-app-pub-123~456", "banner-load " + kBanner, "banner-failed " + kBanner,
-                                  "rewarded-load " + kRewarded, "rewarded-failed " + kRewarded, "rewarded-show",
-                                  "rewarded-not-ready"}));
+    EXPECT_EQ(sdk.Log(), (Strings{"init-failed ca-app-pub-123~456", "banner-load " + kBanner,
+                                  "banner-failed " + kBanner, "rewarded-load " + kRewarded,
+                                  "rewarded-failed " + kRewarded, "rewarded-show", "rewarded-not-ready"}));
 }
 
 TEST_F(AdsSdkTest, BannerShowsAfterItsLoadAndOutlivesItsView) {
@@ -160,9 +160,9 @@ TEST_F(AdsSdkTest, WatchedVideoRaisesRewardThenCompletionAfterItsRealSeconds) {
     EXPECT_EQ(events, (Strings{"rewarded", "completed"}));
     EXPECT_FALSE(sdk.OverlayActive());
     EXPECT_TRUE(video.IsLoaded());
-    EXPECT_EQ(sdk.Log(), (Strings{"init " + kApp, "rewarded-load " + kRewarded, "rewarded-loaded " + kRewarded,
-                                  "rewarded-show", "rewarded-load " + kRewarded, "rewarded-loaded " + kRewarded,
-                                  "rewarded", "completed"}));
+    EXPECT_EQ(sdk.Log(),
+              (Strings{"init " + kApp, "rewarded-load " + kRewarded, "rewarded-loaded " + kRewarded, "rewarded-show",
+                       "rewarded-load " + kRewarded, "rewarded-loaded " + kRewarded, "rewarded", "completed"}));
 }
 
 TEST_F(AdsSdkTest, VideoLengthComesFromSettings) {
@@ -222,7 +222,7 @@ TEST_F(AdsSdkTest, HandlersCanUnsubscribeOneAnotherWhileTheEventIsRaised) {
     int first = 0, second = 0, late = 0;
     first = event.Subscribe([&] {
         calls.push_back("first");
-        event.Unsubscribe(first);  // unsubscribes itself
+        event.Unsubscribe(first);   // unsubscribes itself
         event.Unsubscribe(second);  // and the next one, which must not run
         late = event.Subscribe([&] { calls.push_back("late"); });
     });

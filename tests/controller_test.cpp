@@ -107,7 +107,8 @@ TEST_F(Controller, PointerUpWithoutAWholeCubeVibratesTheErrorInAnyStateAndKeepsT
         cj().AreaClickablePosarCub_OnPointerDown();
         cj().AreaClickablePosarCub_OnPointerUp();
         const auto vibrations = State()["vibrations"];
-        EXPECT_EQ(vibrations.size(), before + (c.errorExpected ? 1 : 0)) << "paused " << c.paused << " stock " << c.stock;
+        EXPECT_EQ(vibrations.size(), before + (c.errorExpected ? 1 : 0))
+            << "paused " << c.paused << " stock " << c.stock;
         if (c.errorExpected) {
             EXPECT_EQ(vibrations.back(), error);
         }

@@ -69,7 +69,7 @@ TEST_F(EngineCore, SceneLoadAwakesAllThenStartsInCreationAndComponentOrderBefore
     });
     ASSERT_TRUE(engine->LoadFirstScene("order"));
     Frame();
-    const std::vector<std::string> expected{"awake a1", "awake a2", "awake b1", "start a1",  "start a2",
+    const std::vector<std::string> expected{"awake a1", "awake a2",  "awake b1",  "start a1", "start a2",
                                             "start b1", "update a1", "update a2", "update b1"};
     EXPECT_EQ(events, expected);
 }

@@ -7,8 +7,8 @@
 #include "field_scene.h"
 #include "game/Ajust.h"
 #include "game/Utils.h"
-#include "platform/device/Vibrator.h"
 #include "platform/app/Application.h"
+#include "platform/device/Vibrator.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(FieldBall, KeepsExactlyTheControllerSpeedThroughBouncesAndSpeedUps) {
 struct VelocityCase {
     const char* name;
     glm::vec3 before;
-    bool exact;          // `after` is exact; otherwise only the component sizes are checked
+    bool exact;  // `after` is exact; otherwise only the component sizes are checked
     glm::vec3 after;
 };
 

@@ -161,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     &Bonuses::deltaTimeBonusCubsIlimitats, &Bonuses::segonsDuracioBonusCubsIlimitatsAfegit,
                     &DadesPantalla::RodaTempsBonusCubsIlimitats, CubsIlimitatsEffect},
         LastingCase{"Barreres", Bonus::Barreres, 20, &Bonuses::bonusBarreresActiu, &Bonuses::deltaTimeBonusBarreres,
-                    &Bonuses::segonsDuracioBonusBarreresAfegit, &DadesPantalla::RodaTempsBonusBarreres,
-                    BarreresEffect},
+                    &Bonuses::segonsDuracioBonusBarreresAfegit, &DadesPantalla::RodaTempsBonusBarreres, BarreresEffect},
         LastingCase{"Alentir", Bonus::Alentir, 15, &Bonuses::bonusAlentirActiu, &Bonuses::deltaTimeBonusAlentir,
                     &Bonuses::segonsDuracioBonusAlentirAfegit, &DadesPantalla::RodaTempsBonusAlentir, AlentirEffect},
         LastingCase{"CubsIrrompibles", Bonus::CubsIrrompibles, 10, &Bonuses::bonusCubsIrrompiblesActiu,
@@ -204,7 +203,8 @@ TEST_F(FieldBonus, RainPlacesItsCountOnTheOuterRingsAndSuspendsTheRandomCube) {
     EXPECT_FALSE(wheel.gameObject().ActiveInHierarchy());
 
     Play(1);  // the last cubes' first frame
-    const std::vector<CubProbe::Record> rain(CubProbe::Log().begin() + static_cast<long>(before), CubProbe::Log().end());
+    const std::vector<CubProbe::Record> rain(CubProbe::Log().begin() + static_cast<long>(before),
+                                             CubProbe::Log().end());
     ASSERT_EQ(rain.size(), 40u);
     for (size_t i = 0; i < rain.size(); ++i) {
         EXPECT_TRUE(InTwoOuterRings(rain[i].startPosition)) << i;

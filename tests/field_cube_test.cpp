@@ -151,7 +151,8 @@ TEST_P(FieldDebris, PiecesTakeTheMaterialSizeAndTurnOfWhatBroke) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FieldDebris,
     ::testing::Values(DebrisCase{"Cube", Tipus::Cub, 0.1f, 0.4f, [](FieldDebris& f) { f.BreakCube(); }},
-                      DebrisCase{"LostPickup", Tipus::GameobjectBonus, 0.1f, 0.2f, [](FieldDebris& f) { f.LosePickup(); }},
+                      DebrisCase{"LostPickup", Tipus::GameobjectBonus, 0.1f, 0.2f,
+                                 [](FieldDebris& f) { f.LosePickup(); }},
                       DebrisCase{"LostBall", Tipus::Bola, 0.15f, 0.3f, [](FieldDebris& f) { f.LoseBall(false); }},
                       DebrisCase{"LostBigBall", Tipus::Bola, 0.3f, 0.6f, [](FieldDebris& f) { f.LoseBall(true); }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -90,10 +90,10 @@ TEST_F(FieldPlacement, PointerMapsToTheCellUnderItAndClampsAtTheEdges) {
     } cases[] = {
         {a.x + 50, a.y + 50, 0, 0},
         {a.x + 150, a.y + 950, 1, 9},
-        {a.x + a.w, a.y + a.h / 2, 9, 5},    // exactly the right edge
+        {a.x + a.w, a.y + a.h / 2, 9, 5},  // exactly the right edge
         {a.x + a.w - 0.05f, a.y, 9, 0},
-        {0, 0, 0, 0},                        // beyond the lower-left corner
-        {1080, 1920, 9, 9},                  // beyond the upper-right corner
+        {0, 0, 0, 0},        // beyond the lower-left corner
+        {1080, 1920, 9, 9},  // beyond the upper-right corner
         {a.x + 0.2f, a.y + 499.9f, 0, 4},
     };
     for (const auto& c : cases) {

@@ -39,8 +39,8 @@ public:
 
     void Start() override {
         const auto* renderer = gameObject().GetComponent<rg::Renderer>();
-        Log().push_back({gameObject().Id(), transform().Position(), renderer ? renderer->material : nullptr,
-                         rg::Time::time()});
+        Log().push_back(
+            {gameObject().Id(), transform().Position(), renderer ? renderer->material : nullptr, rg::Time::time()});
     }
     void OnTriggerEnter(rg::GameObject& other) override {
         Record* r = Find(gameObject().Id());
@@ -60,8 +60,8 @@ protected:
     // Starts a scene and runs its first frame; in play the two opening pickups are removed.
     void StartField(const std::string& mode = "joc", uint64_t seed = 1, bool vibration = false) {
         CubProbe::Log().clear();
-        Start(mode, vibration ? R"({"NoEsLaPrimeraPartida":1,"Vibracio":1})" : R"({"NoEsLaPrimeraPartida":1})",
-              "en", seed);
+        Start(mode, vibration ? R"({"NoEsLaPrimeraPartida":1,"Vibracio":1})" : R"({"NoEsLaPrimeraPartida":1})", "en",
+              seed);
         gc().cub->AddComponent<CubProbe>();
         Frames(1);
         RemovePickups();

@@ -80,7 +80,9 @@ protected:
         ASSERT_EQ(State()["estat"], "JocAcabat");
     }
     // Types a name and presses save; the replies are waited for and shown.
-    void Save(const std::string& name) { Run("type InputNomUsuari " + name + "\nclick BtnGuardarPuntuacio\nnet-wait 10\nframes 3\n"); }
+    void Save(const std::string& name) {
+        Run("type InputNomUsuari " + name + "\nclick BtnGuardarPuntuacio\nnet-wait 10\nframes 3\n");
+    }
     std::string Label() { return State()["labels"]["TextPuntuacions"]; }
 
     LocalService service;
@@ -174,7 +176,8 @@ TEST_F(LeaderboardGame, ForbiddenCharactersKeepTheSaveButtonHidden) {
     std::istringstream save("type InputNomUsuari Ann\nclick BtnGuardarPuntuacio\nnet-wait 10\nframes 3\n");
     runner->Run(save);
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(State()["requests"][1], service.base + "<write>/add-pipe/Ann/" + std::to_string(int(State()["tempsJocMs"])));
+    EXPECT_EQ(State()["requests"][1],
+              service.base + "<write>/add-pipe/Ann/" + std::to_string(int(State()["tempsJocMs"])));
 }
 
 TEST_F(LeaderboardGame, RepeatedFetchShowsTheLastValidText) {
@@ -190,7 +193,8 @@ TEST_F(LeaderboardGame, RepeatedFetchShowsTheLastValidText) {
         GTEST_SKIP() << "the second fetch reached the service more than a second after the first";
     }
     EXPECT_EQ(Label(), valid);
-    EXPECT_EQ(warnings.seen, std::vector<std::string>{"ERROR SAME REQUEST WITHIN A SECOND (Masses peticions seguides)"});
+    EXPECT_EQ(warnings.seen,
+              std::vector<std::string>{"ERROR SAME REQUEST WITHIN A SECOND (Masses peticions seguides)"});
     EXPECT_FALSE(cj().puntuacionsPendentsDeMostrar);
     EXPECT_EQ(cj().rec->llistaRecords->size(), 1u);
     Run("click BtnActualitzarPuntuacions\nnet-wait 10\nframes 3\n");  // clickable again
@@ -221,7 +225,8 @@ protected:
         dirTls = lbtest::MakeTempDir("rollguard-tls");
         cert = lbtest::MakeCertificate(dirTls);
         if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
-        ASSERT_TRUE(service.Start({"--tls-cert", cert.string(), "--tls-key", (dirTls / "key.pem").string()})) << service.Log();
+        ASSERT_TRUE(service.Start({"--tls-cert", cert.string(), "--tls-key", (dirTls / "key.pem").string()}))
+            << service.Log();
         ASSERT_EQ(service.base.substr(0, 8), "https://");
         settings = lbtest::ReadFile(service.SettingsFile());
         ASSERT_NE(LocalService::Get(service.AddUrl("Tls", 4321), cert.string()), "");
@@ -240,7 +245,8 @@ TEST_F(LeaderboardTls, TheServiceCertificateAsCaFileGivesTheList) {
     EXPECT_EQ(State()["requests"], nlohmann::json::array({service.base + "<read>/pipe"}));
     const std::string date = Label().substr(37, 8);
     EXPECT_EQ(Shape(date), "99/99/99");
-    EXPECT_EQ(Label(), "1. Tls<pos=62%><size=-15><color=#BBB>" + date + "</color></size></pos><pos=81%>00:04.3</pos>\n");
+    EXPECT_EQ(Label(),
+              "1. Tls<pos=62%><size=-15><color=#BBB>" + date + "</color></size></pos><pos=81%>00:04.3</pos>\n");
     EXPECT_TRUE(cj().rec->sincronitzatAmbVantel);
 }
 

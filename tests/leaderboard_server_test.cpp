@@ -36,375 +36,382 @@ constexpr std::string_view kRefusal = "ERROR SAME REQUEST WITHIN A SECOND";
 
 // Each digit as '9', so a text can be compared with a pattern of digits.
 std::string Shape(std::string_view s) {
-  std::string shape(s);
-  for (char& c : shape) {
-    if (c >= '0' && c <= '9') c = '9';
-  }
-  return shape;
+    std::string shape(s);
+    for (char& c : shape) {
+        if (c >= '0' && c <= '9') c = '9';
+    }
+    return shape;
 }
 
 std::vector<std::string> SplitAt(const std::string& s, char separator) {
-  std::vector<std::string> parts;
-  std::istringstream in(s);
-  std::string part;
-  while (std::getline(in, part, separator)) parts.push_back(part);
-  return parts;
+    std::vector<std::string> parts;
+    std::istringstream in(s);
+    std::string part;
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    return parts;
 }
 
 // "M/D/YYYY h:mm:ss AM" or "... PM", with month 1..12, day 1..31 and hour 1..12.
 bool IsRowDate(const std::string& date) {
-  const std::vector<std::string> words = SplitAt(date, ' ');
-  if (words.size() != 3 || (words[2] != "AM" && words[2] != "PM")) return false;
-  const std::vector<std::string> ymd = SplitAt(words[0], '/');
-  const std::vector<std::string> hms = SplitAt(words[1], ':');
-  if (ymd.size() != 3 || hms.size() != 3) return false;
-  for (const auto& part : ymd) {
-    if (!AllOf(part, "0123456789")) return false;
-  }
-  for (const auto& part : hms) {
-    if (!AllOf(part, "0123456789")) return false;
-  }
-  const int month = std::stoi(ymd[0]), day = std::stoi(ymd[1]), hour = std::stoi(hms[0]);
-  return ymd[0].size() <= 2 && ymd[1].size() <= 2 && ymd[2].size() == 4 && hms[0].size() <= 2 &&
-         hms[1].size() == 2 && hms[2].size() == 2 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
-         hour >= 1 && hour <= 12 && std::stoi(hms[1]) < 60 && std::stoi(hms[2]) < 60;
+    const std::vector<std::string> words = SplitAt(date, ' ');
+    if (words.size() != 3 || (words[2] != "AM" && words[2] != "PM")) return false;
+    const std::vector<std::string> ymd = SplitAt(words[0], '/');
+    const std::vector<std::string> hms = SplitAt(words[1], ':');
+    if (ymd.size() != 3 || hms.size() != 3) return false;
+    for (const auto& part : ymd) {
+        if (!AllOf(part, "0123456789")) return false;
+    }
+    for (const auto& part : hms) {
+        if (!AllOf(part, "0123456789")) return false;
+    }
+    const int month = std::stoi(ymd[0]), day = std::stoi(ymd[1]), hour = std::stoi(hms[0]);
+    return ymd[0].size() <= 2 && ymd[1].size() <= 2 && ymd[2].size() == 4 && hms[0].size() <= 2 && hms[1].size() == 2 &&
+           hms[2].size() == 2 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 1 && hour <= 12 &&
+           std::stoi(hms[1]) < 60 && std::stoi(hms[2]) < 60;
 }
 
 struct Reply {
-  long status = 0;
-  std::string body;
-  bool failed = true;
+    long status = 0;
+    std::string body;
+    bool failed = true;
 };
 
 Reply Get(rg::Http& http, const std::string& url) {
-  const auto request = http.Get(url);
-  EXPECT_TRUE(http.WaitIdle(20)) << url;
-  return Reply{request->Status(), request->Body(), request->Failed()};
+    const auto request = http.Get(url);
+    EXPECT_TRUE(http.WaitIdle(20)) << url;
+    return Reply{request->Status(), request->Body(), request->Failed()};
 }
 
 class LeaderboardService : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "rollguard-lb-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    Launch();
-  }
-
-  void TearDown() override {
-    http.reset();  // Closes the kept-alive connection so the service stops at once.
-    if (service) {
-      const int status = service->Signal(SIGTERM);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM gave status " << status << "\n" << Log();
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "rollguard-lb-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        Launch();
     }
-    if (HasFailure()) std::cerr << "service log:\n" << Log();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
 
-  void Launch(std::vector<std::string> extra = {}) {
-    service = std::make_unique<ServiceProcess>();
-    std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", (dir / "board.db").string(),
-                                     "--client-settings", (dir / "settings.toml").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(service->Start(args, dir / "service.log")) << service->readyLine << "\n" << Log();
-    const auto settings = ReadSettings(dir / "settings.toml");
-    readCode = settings.count("public_code") ? settings.at("public_code") : "";
-    writeCode = settings.count("private_code") ? settings.at("private_code") : "";
-    base = service->baseUrl;
-  }
+    void TearDown() override {
+        http.reset();  // Closes the kept-alive connection so the service stops at once.
+        if (service) {
+            const int status = service->Signal(SIGTERM);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM gave status " << status << "\n"
+                                                                       << Log();
+        }
+        if (HasFailure()) std::cerr << "service log:\n" << Log();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
 
-  void Relaunch(std::vector<std::string> extra = {}) {
-    http.reset();
-    const int status = service->Signal(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    http = rg::MakeCurlHttp({});
-    Launch(std::move(extra));
-  }
+    void Launch(std::vector<std::string> extra = {}) {
+        service = std::make_unique<ServiceProcess>();
+        std::vector<std::string> args = {"--listen",
+                                         "127.0.0.1:0",
+                                         "--db",
+                                         (dir / "board.db").string(),
+                                         "--client-settings",
+                                         (dir / "settings.toml").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(service->Start(args, dir / "service.log")) << service->readyLine << "\n" << Log();
+        const auto settings = ReadSettings(dir / "settings.toml");
+        readCode = settings.count("public_code") ? settings.at("public_code") : "";
+        writeCode = settings.count("private_code") ? settings.at("private_code") : "";
+        base = service->baseUrl;
+    }
 
-  std::string Log() const { return ReadFile(dir / "service.log"); }
+    void Relaunch(std::vector<std::string> extra = {}) {
+        http.reset();
+        const int status = service->Signal(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        http = rg::MakeCurlHttp({});
+        Launch(std::move(extra));
+    }
 
-  std::string FetchUrl() const { return base + readCode + "/pipe"; }
-  std::string AddUrl(const std::string& name, const std::string& score) const {
-    return base + writeCode + "/add-pipe/" + lbproto::EscapeName(lbproto::Clean(name)) + "/" + score;
-  }
-  std::string AddUrl(const std::string& name, int score) const { return AddUrl(name, std::to_string(score)); }
+    std::string Log() const { return ReadFile(dir / "service.log"); }
 
-  std::vector<lbproto::Score> Rows(const Reply& reply) {
-    EXPECT_EQ(reply.status, 200);
-    return lbproto::ToListHighToLow(reply.body).value_or(std::vector<lbproto::Score>{});
-  }
+    std::string FetchUrl() const { return base + readCode + "/pipe"; }
+    std::string AddUrl(const std::string& name, const std::string& score) const {
+        return base + writeCode + "/add-pipe/" + lbproto::EscapeName(lbproto::Clean(name)) + "/" + score;
+    }
+    std::string AddUrl(const std::string& name, int score) const { return AddUrl(name, std::to_string(score)); }
 
-  fs::path dir;
-  std::unique_ptr<ServiceProcess> service;
-  std::unique_ptr<rg::Http> http = rg::MakeCurlHttp({});
-  std::string base, readCode, writeCode;
+    std::vector<lbproto::Score> Rows(const Reply& reply) {
+        EXPECT_EQ(reply.status, 200);
+        return lbproto::ToListHighToLow(reply.body).value_or(std::vector<lbproto::Score>{});
+    }
+
+    fs::path dir;
+    std::unique_ptr<ServiceProcess> service;
+    std::unique_ptr<rg::Http> http = rg::MakeCurlHttp({});
+    std::string base, readCode, writeCode;
 };
 
 TEST_F(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
-  const fs::path file = dir / "settings.toml";
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  const auto settings = ReadSettings(file);
-  EXPECT_EQ(settings.at("base_url"), base);
-  EXPECT_EQ(settings.at("secure_base_url"), "https://127.0.0.1:" + std::to_string(service->port) + "/lb/");
-  EXPECT_EQ(settings.at("use_secure"), "false");
-  EXPECT_EQ(settings.at("ca_file"), "");
-  EXPECT_EQ(readCode.size(), 24u);
-  EXPECT_TRUE(AllOf(readCode, "0123456789abcdef"));
-  EXPECT_EQ(writeCode.size(), 44u);
-  EXPECT_TRUE(AllOf(writeCode, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"));
-  const std::string log = Log();
-  EXPECT_EQ(log.find(readCode), std::string::npos);
-  EXPECT_EQ(log.find(writeCode), std::string::npos);
+    const fs::path file = dir / "settings.toml";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const auto settings = ReadSettings(file);
+    EXPECT_EQ(settings.at("base_url"), base);
+    EXPECT_EQ(settings.at("secure_base_url"), "https://127.0.0.1:" + std::to_string(service->port) + "/lb/");
+    EXPECT_EQ(settings.at("use_secure"), "false");
+    EXPECT_EQ(settings.at("ca_file"), "");
+    EXPECT_EQ(readCode.size(), 24u);
+    EXPECT_TRUE(AllOf(readCode, "0123456789abcdef"));
+    EXPECT_EQ(writeCode.size(), 44u);
+    EXPECT_TRUE(AllOf(writeCode, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"));
+    const std::string log = Log();
+    EXPECT_EQ(log.find(readCode), std::string::npos);
+    EXPECT_EQ(log.find(writeCode), std::string::npos);
 }
 
 TEST_F(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
-  const Reply empty = Get(*http, FetchUrl());
-  EXPECT_EQ(empty.status, 200);
-  EXPECT_FALSE(empty.failed);
-  EXPECT_FALSE(lbproto::ParseRows(empty.body).has_value()) << empty.body;
+    const Reply empty = Get(*http, FetchUrl());
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_FALSE(empty.failed);
+    EXPECT_FALSE(lbproto::ParseRows(empty.body).has_value()) << empty.body;
 
-  const Reply added = Get(*http, AddUrl("Ann B", 83456));
-  const std::string prefix = "Ann+B|83456|83||";
-  ASSERT_EQ(added.body.substr(0, prefix.size()), prefix) << added.body;
-  ASSERT_EQ(added.body.back(), '\n');
-  EXPECT_TRUE(IsRowDate(added.body.substr(prefix.size(), added.body.size() - prefix.size() - 1))) << added.body;
-  const auto rows = Rows(added);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].playerName, "Ann+B");
-  EXPECT_EQ(rows[0].score, 83456);
-  EXPECT_EQ(rows[0].seconds, 83);
-  EXPECT_EQ(rows[0].country, "");
-  EXPECT_EQ(Shape(rows[0].dateString), "99/99/99") << rows[0].dateString;
+    const Reply added = Get(*http, AddUrl("Ann B", 83456));
+    const std::string prefix = "Ann+B|83456|83||";
+    ASSERT_EQ(added.body.substr(0, prefix.size()), prefix) << added.body;
+    ASSERT_EQ(added.body.back(), '\n');
+    EXPECT_TRUE(IsRowDate(added.body.substr(prefix.size(), added.body.size() - prefix.size() - 1))) << added.body;
+    const auto rows = Rows(added);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].playerName, "Ann+B");
+    EXPECT_EQ(rows[0].score, 83456);
+    EXPECT_EQ(rows[0].seconds, 83);
+    EXPECT_EQ(rows[0].country, "");
+    EXPECT_EQ(Shape(rows[0].dateString), "99/99/99") << rows[0].dateString;
 
-  EXPECT_EQ(Get(*http, FetchUrl()).body, added.body);
-  const std::string log = Log();
-  EXPECT_NE(log.find("GET /lb/<read>/pipe 200"), std::string::npos) << log;
-  EXPECT_NE(log.find("GET /lb/<write>/add-pipe/Ann+B/83456 200"), std::string::npos) << log;
+    EXPECT_EQ(Get(*http, FetchUrl()).body, added.body);
+    const std::string log = Log();
+    EXPECT_NE(log.find("GET /lb/<read>/pipe 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /lb/<write>/add-pipe/Ann+B/83456 200"), std::string::npos) << log;
 }
 
 TEST_F(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
-  const struct {
-    const char* name;
-    int score;
-  } adds[] = {{"Anna", 5000}, {"Bo", 6000}, {"Anna", 3000}, {"Anna", 7000}, {"Bo", 6000}, {"Cy", 0}, {"Bo", 100}};
-  Reply last;
-  for (const auto& add : adds) last = Get(*http, AddUrl(add.name, add.score));
-  const auto rows = Rows(last);
-  ASSERT_EQ(rows.size(), 3u) << last.body;
-  EXPECT_EQ(rows[0].playerName, "Anna");
-  EXPECT_EQ(rows[0].score, 7000);
-  EXPECT_EQ(rows[1].playerName, "Bo");
-  EXPECT_EQ(rows[1].score, 6000);
-  EXPECT_EQ(rows[2].playerName, "Cy");
-  EXPECT_EQ(rows[2].score, 0);
+    const struct {
+        const char* name;
+        int score;
+    } adds[] = {{"Anna", 5000}, {"Bo", 6000}, {"Anna", 3000}, {"Anna", 7000}, {"Bo", 6000}, {"Cy", 0}, {"Bo", 100}};
+    Reply last;
+    for (const auto& add : adds) last = Get(*http, AddUrl(add.name, add.score));
+    const auto rows = Rows(last);
+    ASSERT_EQ(rows.size(), 3u) << last.body;
+    EXPECT_EQ(rows[0].playerName, "Anna");
+    EXPECT_EQ(rows[0].score, 7000);
+    EXPECT_EQ(rows[1].playerName, "Bo");
+    EXPECT_EQ(rows[1].score, 6000);
+    EXPECT_EQ(rows[2].playerName, "Cy");
+    EXPECT_EQ(rows[2].score, 0);
 }
 
 TEST_F(LeaderboardService, NamesComeBackAsSent) {
-  const struct {
-    std::string sent;       // Raw path segment.
-    std::string returned;   // playerName in the reply.
-  } cases[] = {
-      {"Ann+B", "Ann+B"},
-      {lbproto::EscapeName("Jöran Ek"), "Jöran+Ek"},
-      {lbproto::EscapeName("100% (sure)"), "100%+(sure)"},
-      {"a%2Bb", "a+b"},
-      {"bad%zzescape%4", "bad%zzescape%4"},
-      {"slash%2fin", "slash/in"},
-      {lbproto::EscapeName("\xF0\x9F\x8E\xB2 dice"), "\xF0\x9F\x8E\xB2+dice"},
-      {std::string(64, 'm'), std::string(64, 'm')},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.sent);
-    const Reply reply = Get(*http, base + writeCode + "/add-pipe/" + c.sent + "/4242");
-    bool found = false;
-    for (const auto& row : Rows(reply)) found = found || row.playerName == c.returned;
-    EXPECT_TRUE(found) << reply.body;
-  }
+    const struct {
+        std::string sent;      // Raw path segment.
+        std::string returned;  // playerName in the reply.
+    } cases[] = {
+        {"Ann+B", "Ann+B"},
+        {lbproto::EscapeName("Jöran Ek"), "Jöran+Ek"},
+        {lbproto::EscapeName("100% (sure)"), "100%+(sure)"},
+        {"a%2Bb", "a+b"},
+        {"bad%zzescape%4", "bad%zzescape%4"},
+        {"slash%2fin", "slash/in"},
+        {lbproto::EscapeName("\xF0\x9F\x8E\xB2 dice"), "\xF0\x9F\x8E\xB2+dice"},
+        {std::string(64, 'm'), std::string(64, 'm')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const Reply reply = Get(*http, base + writeCode + "/add-pipe/" + c.sent + "/4242");
+        bool found = false;
+        for (const auto& row : Rows(reply)) found = found || row.playerName == c.returned;
+        EXPECT_TRUE(found) << reply.body;
+    }
 }
 
 TEST_F(LeaderboardService, WrongCodesAreRefused) {
-  const std::string otherRead(24, '0');
-  const std::string otherWrite(44, 'A');
-  const std::string urls[] = {
-      base + writeCode + "/pipe",
-      base + otherRead + "/pipe",
-      base + readCode.substr(0, 23) + "/pipe",
-      base + readCode + "x/pipe",
-      base + readCode + "/add-pipe/Eve/999",
-      base + otherWrite + "/add-pipe/Eve/999",
-      base + "/add-pipe/Eve/999",
-  };
-  for (const std::string& url : urls) {
-    const Reply reply = Get(*http, url);
-    EXPECT_EQ(reply.status, 403) << url;
-    EXPECT_LT(reply.body.size(), 64u);
-    EXPECT_EQ(reply.body.find("Eve"), std::string::npos);
-  }
-  EXPECT_FALSE(lbproto::ParseRows(Get(*http, FetchUrl()).body).has_value());
+    const std::string otherRead(24, '0');
+    const std::string otherWrite(44, 'A');
+    const std::string urls[] = {
+        base + writeCode + "/pipe",
+        base + otherRead + "/pipe",
+        base + readCode.substr(0, 23) + "/pipe",
+        base + readCode + "x/pipe",
+        base + readCode + "/add-pipe/Eve/999",
+        base + otherWrite + "/add-pipe/Eve/999",
+        base + "/add-pipe/Eve/999",
+    };
+    for (const std::string& url : urls) {
+        const Reply reply = Get(*http, url);
+        EXPECT_EQ(reply.status, 403) << url;
+        EXPECT_LT(reply.body.size(), 64u);
+        EXPECT_EQ(reply.body.find("Eve"), std::string::npos);
+    }
+    EXPECT_FALSE(lbproto::ParseRows(Get(*http, FetchUrl()).body).has_value());
 }
 
 TEST_F(LeaderboardService, RefusesWhatItCannotStore) {
-  const struct {
-    std::string url;
-    long status;
-  } cases[] = {
-      {AddUrl(std::string(65, 'n'), 1), 400},
-      {AddUrl("ä" + std::string(63, 'n'), 1), 400},  // 65 bytes once decoded.
-      {base + writeCode + "/add-pipe//5", 400},
-      {AddUrl("Neg", "-1"), 400},
-      {AddUrl("Plus", "+5"), 400},
-      {AddUrl("Big", "2147483648"), 400},
-      {AddUrl("Huge", "99999999999999999999"), 400},
-      {AddUrl("Alpha", "12a"), 400},
-      {AddUrl("Empty", ""), 400},
-      {base + writeCode + "/add-pipe/Bar%7cbar/5", 400},
-      {base + writeCode + "/add-pipe/Line%0aFeed/5", 400},
-      {base + writeCode + "/add-pipe/Bad%ffByte/5", 400},
-      {base + writeCode + "/add-pipe/Cut%c3/5", 400},
-      {base + writeCode + "/add-pipe/Overlong%c0%af/5", 400},
-      {base + writeCode + "/add-pipe/Surrogate%ed%a0%80/5", 400},
-      {AddUrl("Long", "5") + "?" + std::string(2100, 'q'), 414},
-      {base + readCode + "/pipe/" + std::string(2100, 'q'), 414},
-      {base + readCode + "/other", 404},
-      {base + writeCode + "/add-pipe/Few", 404},
-      {base + writeCode + "/add-pipe/Many/5/6", 404},
-      {base.substr(0, base.size() - 3) + "elsewhere", 404},
-  };
-  for (const auto& c : cases) {
-    const Reply reply = Get(*http, c.url);
-    EXPECT_EQ(reply.status, c.status) << c.url.substr(0, 200);
-  }
-  const struct {
-    std::string name;
-    int score;
-  } accepted[] = {{std::string(64, 'n'), 1}, {"Zero", 0}, {"Max", 2147483647}};
-  for (const auto& a : accepted) EXPECT_EQ(Get(*http, AddUrl(a.name, a.score)).status, 200) << a.name;
+    const struct {
+        std::string url;
+        long status;
+    } cases[] = {
+        {AddUrl(std::string(65, 'n'), 1), 400},
+        {AddUrl("ä" + std::string(63, 'n'), 1), 400},  // 65 bytes once decoded.
+        {base + writeCode + "/add-pipe//5", 400},
+        {AddUrl("Neg", "-1"), 400},
+        {AddUrl("Plus", "+5"), 400},
+        {AddUrl("Big", "2147483648"), 400},
+        {AddUrl("Huge", "99999999999999999999"), 400},
+        {AddUrl("Alpha", "12a"), 400},
+        {AddUrl("Empty", ""), 400},
+        {base + writeCode + "/add-pipe/Bar%7cbar/5", 400},
+        {base + writeCode + "/add-pipe/Line%0aFeed/5", 400},
+        {base + writeCode + "/add-pipe/Bad%ffByte/5", 400},
+        {base + writeCode + "/add-pipe/Cut%c3/5", 400},
+        {base + writeCode + "/add-pipe/Overlong%c0%af/5", 400},
+        {base + writeCode + "/add-pipe/Surrogate%ed%a0%80/5", 400},
+        {AddUrl("Long", "5") + "?" + std::string(2100, 'q'), 414},
+        {base + readCode + "/pipe/" + std::string(2100, 'q'), 414},
+        {base + readCode + "/other", 404},
+        {base + writeCode + "/add-pipe/Few", 404},
+        {base + writeCode + "/add-pipe/Many/5/6", 404},
+        {base.substr(0, base.size() - 3) + "elsewhere", 404},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = Get(*http, c.url);
+        EXPECT_EQ(reply.status, c.status) << c.url.substr(0, 200);
+    }
+    const struct {
+        std::string name;
+        int score;
+    } accepted[] = {{std::string(64, 'n'), 1}, {"Zero", 0}, {"Max", 2147483647}};
+    for (const auto& a : accepted) EXPECT_EQ(Get(*http, AddUrl(a.name, a.score)).status, 200) << a.name;
 
-  const auto rows = Rows(Get(*http, FetchUrl()));
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].playerName, "Max");
-  EXPECT_EQ(rows[0].score, 2147483647);
-  EXPECT_EQ(rows[0].seconds, 2147483);
+    const auto rows = Rows(Get(*http, FetchUrl()));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].playerName, "Max");
+    EXPECT_EQ(rows[0].score, 2147483647);
+    EXPECT_EQ(rows[0].seconds, 2147483);
 }
 
 TEST_F(LeaderboardService, RepeatWithinASecondIsRefusedInTheFirstRowsName) {
-  Get(*http, AddUrl("Ann", 1000));
-  const Reply repeatedAdd = Get(*http, AddUrl("Ann", 1000));
-  EXPECT_EQ(repeatedAdd.status, 200);
-  const auto refusedAdd = Rows(repeatedAdd);
-  ASSERT_FALSE(refusedAdd.empty());
-  EXPECT_NE(refusedAdd[0].playerName.find(kRefusal), std::string::npos) << repeatedAdd.body;
+    Get(*http, AddUrl("Ann", 1000));
+    const Reply repeatedAdd = Get(*http, AddUrl("Ann", 1000));
+    EXPECT_EQ(repeatedAdd.status, 200);
+    const auto refusedAdd = Rows(repeatedAdd);
+    ASSERT_FALSE(refusedAdd.empty());
+    EXPECT_NE(refusedAdd[0].playerName.find(kRefusal), std::string::npos) << repeatedAdd.body;
 
-  const Reply first = Get(*http, FetchUrl());
-  const Reply repeated = Get(*http, FetchUrl());
-  ASSERT_EQ(Rows(first).size(), 1u);
-  EXPECT_EQ(Rows(first)[0].playerName, "Ann");
-  const auto refused = Rows(repeated);
-  ASSERT_FALSE(refused.empty());
-  EXPECT_NE(refused[0].playerName.find(kRefusal), std::string::npos) << repeated.body;
+    const Reply first = Get(*http, FetchUrl());
+    const Reply repeated = Get(*http, FetchUrl());
+    ASSERT_EQ(Rows(first).size(), 1u);
+    EXPECT_EQ(Rows(first)[0].playerName, "Ann");
+    const auto refused = Rows(repeated);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_NE(refused[0].playerName.find(kRefusal), std::string::npos) << repeated.body;
 
-  // Only a repeat of the previous request counts, and only within the second.
-  Get(*http, AddUrl("Bo", 500));
-  EXPECT_EQ(Rows(Get(*http, FetchUrl())).size(), 2u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  EXPECT_EQ(Rows(Get(*http, FetchUrl())).size(), 2u);
+    // Only a repeat of the previous request counts, and only within the second.
+    Get(*http, AddUrl("Bo", 500));
+    EXPECT_EQ(Rows(Get(*http, FetchUrl())).size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(Rows(Get(*http, FetchUrl())).size(), 2u);
 }
 
 TEST_F(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
-  Relaunch({"--max-rows", "3"});
-  for (int i = 1; i <= 5; ++i) Get(*http, AddUrl("P" + std::to_string(i), i * 100));
-  const auto rows = Rows(Get(*http, FetchUrl()));
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].score, 500);
-  EXPECT_EQ(rows[2].score, 300);
+    Relaunch({"--max-rows", "3"});
+    for (int i = 1; i <= 5; ++i) Get(*http, AddUrl("P" + std::to_string(i), i * 100));
+    const auto rows = Rows(Get(*http, FetchUrl()));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].score, 500);
+    EXPECT_EQ(rows[2].score, 300);
 }
 
 TEST_F(LeaderboardService, AcknowledgedAddsSurviveKill9) {
-  const std::string oldRead = readCode, oldWrite = writeCode;
-  std::atomic<int> acknowledged = 0;
-  std::atomic<bool> stop = false, writerEnded = false;
-  std::thread writer([&] {
-    auto client = rg::MakeCurlHttp({});
-    for (int i = 0; !stop; ++i) {
-      const auto request = client->Get(AddUrl("K" + std::to_string(i), 1000 + i));
-      if (!client->WaitIdle(5) || request->Status() != 200) break;
-      acknowledged = i + 1;
-    }
-    writerEnded = true;
-  });
-  while (acknowledged < 60 && !writerEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  service->Signal(SIGKILL);
-  stop = true;
-  writer.join();
-  const int acked = acknowledged;
-  ASSERT_GE(acked, 60);
+    const std::string oldRead = readCode, oldWrite = writeCode;
+    std::atomic<int> acknowledged = 0;
+    std::atomic<bool> stop = false, writerEnded = false;
+    std::thread writer([&] {
+        auto client = rg::MakeCurlHttp({});
+        for (int i = 0; !stop; ++i) {
+            const auto request = client->Get(AddUrl("K" + std::to_string(i), 1000 + i));
+            if (!client->WaitIdle(5) || request->Status() != 200) break;
+            acknowledged = i + 1;
+        }
+        writerEnded = true;
+    });
+    while (acknowledged < 60 && !writerEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    service->Signal(SIGKILL);
+    stop = true;
+    writer.join();
+    const int acked = acknowledged;
+    ASSERT_GE(acked, 60);
 
-  Launch();
-  EXPECT_EQ(readCode, oldRead);
-  EXPECT_EQ(writeCode, oldWrite);
-  std::set<std::string> names;
-  for (const auto& row : Rows(Get(*http, FetchUrl()))) names.insert(row.playerName);
-  for (int i = 0; i < acked; ++i) EXPECT_TRUE(names.count("K" + std::to_string(i))) << "K" << i << " of " << acked;
-  EXPECT_LE(names.size(), static_cast<size_t>(acked) + 1);
+    Launch();
+    EXPECT_EQ(readCode, oldRead);
+    EXPECT_EQ(writeCode, oldWrite);
+    std::set<std::string> names;
+    for (const auto& row : Rows(Get(*http, FetchUrl()))) names.insert(row.playerName);
+    for (int i = 0; i < acked; ++i) EXPECT_TRUE(names.count("K" + std::to_string(i))) << "K" << i << " of " << acked;
+    EXPECT_LE(names.size(), static_cast<size_t>(acked) + 1);
 }
 
 TEST_F(LeaderboardService, SecondServiceOnTheSameDatabaseIsRefused) {
-  ServiceProcess second;
-  EXPECT_FALSE(second.Start({"--listen", "127.0.0.1:0", "--db", (dir / "board.db").string()}, dir / "second.log"));
-  const int status = second.Wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    ServiceProcess second;
+    EXPECT_FALSE(second.Start({"--listen", "127.0.0.1:0", "--db", (dir / "board.db").string()}, dir / "second.log"));
+    const int status = second.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
 }
 
 TEST_F(LeaderboardService, ConcurrentClientsLoseNoAdd) {
-  constexpr int kClients = 8;
-  constexpr int kAddsEach = 500;
-  std::atomic<int> refused = 0;
-  std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.emplace_back([&, c] {
-      auto client = rg::MakeCurlHttp({});
-      for (int i = 0; i < kAddsEach; ++i) {
-        const auto request = client->Get(AddUrl("c" + std::to_string(c) + "-" + std::to_string(i), c * kAddsEach + i + 1));
-        if (!client->WaitIdle(20) || request->Status() != 200 || request->Body().find(kRefusal) != std::string::npos) {
-          ++refused;
-        }
-      }
-    });
-  }
-  for (auto& t : clients) t.join();
-  EXPECT_EQ(refused, 0);
+    constexpr int kClients = 8;
+    constexpr int kAddsEach = 500;
+    std::atomic<int> refused = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            auto client = rg::MakeCurlHttp({});
+            for (int i = 0; i < kAddsEach; ++i) {
+                const auto request =
+                    client->Get(AddUrl("c" + std::to_string(c) + "-" + std::to_string(i), c * kAddsEach + i + 1));
+                if (!client->WaitIdle(20) || request->Status() != 200 ||
+                    request->Body().find(kRefusal) != std::string::npos) {
+                    ++refused;
+                }
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(refused, 0);
 
-  Relaunch({"--max-rows", "10000"});
-  const auto rows = Rows(Get(*http, FetchUrl()));
-  ASSERT_EQ(rows.size(), static_cast<size_t>(kClients * kAddsEach));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const int score = kClients * kAddsEach - static_cast<int>(i);
-    const int c = (score - 1) / kAddsEach;
-    const int n = (score - 1) % kAddsEach;
-    ASSERT_EQ(rows[i].score, score);
-    ASSERT_EQ(rows[i].playerName, "c" + std::to_string(c) + "-" + std::to_string(n));
-  }
+    Relaunch({"--max-rows", "10000"});
+    const auto rows = Rows(Get(*http, FetchUrl()));
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kClients * kAddsEach));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int score = kClients * kAddsEach - static_cast<int>(i);
+        const int c = (score - 1) / kAddsEach;
+        const int n = (score - 1) % kAddsEach;
+        ASSERT_EQ(rows[i].score, score);
+        ASSERT_EQ(rows[i].playerName, "c" + std::to_string(c) + "-" + std::to_string(n));
+    }
 }
 
 TEST_F(LeaderboardService, ServesHttpsWithVerificationOn) {
-  const fs::path cert = MakeCertificate(dir);
-  if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
-  Relaunch({"--tls-cert", cert.string(), "--tls-key", (dir / "key.pem").string()});
-  ASSERT_EQ(base.substr(0, 8), "https://");
-  const auto settings = ReadSettings(dir / "settings.toml");
-  EXPECT_EQ(settings.at("use_secure"), "true");
-  EXPECT_EQ(settings.at("secure_base_url"), base);
-  EXPECT_EQ(fs::path(settings.at("ca_file")), fs::absolute(cert));
+    const fs::path cert = MakeCertificate(dir);
+    if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
+    Relaunch({"--tls-cert", cert.string(), "--tls-key", (dir / "key.pem").string()});
+    ASSERT_EQ(base.substr(0, 8), "https://");
+    const auto settings = ReadSettings(dir / "settings.toml");
+    EXPECT_EQ(settings.at("use_secure"), "true");
+    EXPECT_EQ(settings.at("secure_base_url"), base);
+    EXPECT_EQ(fs::path(settings.at("ca_file")), fs::absolute(cert));
 
-  auto trusting = rg::MakeCurlHttp({settings.at("ca_file"), 0});
-  const auto rows = Rows(Get(*trusting, AddUrl("Tls", 1234)));
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].playerName, "Tls");
+    auto trusting = rg::MakeCurlHttp({settings.at("ca_file"), 0});
+    const auto rows = Rows(Get(*trusting, AddUrl("Tls", 1234)));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].playerName, "Tls");
 
-  const Reply untrusted = Get(*http, FetchUrl());
-  EXPECT_TRUE(untrusted.failed);
-  EXPECT_EQ(untrusted.body, "");
+    const Reply untrusted = Get(*http, FetchUrl());
+    EXPECT_TRUE(untrusted.failed);
+    EXPECT_EQ(untrusted.body, "");
 }
 
 }  // namespace

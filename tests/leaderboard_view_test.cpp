@@ -195,7 +195,8 @@ TEST_F(LeaderboardView, RowsAndTheirHighlighting) {
 TEST_F(LeaderboardView, ShowsTheBestHundredAndRecordsEveryRow) {
     StartGame("P7");
     std::string reply;
-    for (int i = 1; i <= 150; ++i) reply += "P" + std::to_string(i) + "|" + std::to_string(i * 1000) + "|" + std::to_string(i) + "||1/1/2020\n";
+    for (int i = 1; i <= 150; ++i)
+        reply += "P" + std::to_string(i) + "|" + std::to_string(i * 1000) + "|" + std::to_string(i) + "||1/1/2020\n";
     Reply(reply);
     std::vector<std::string> lines;
     std::istringstream text(Label().text);
@@ -235,8 +236,9 @@ TEST_F(LeaderboardView, RefusalAfterAValidReplyShowsTheLastValidText) {
     Reply("Anna+B|83456|83|ES|3/7/2019 10:15:00\nBo|1000|1||1/1/2020\n");
     const std::string valid = Label().text;
     const std::vector<DateTime> records = *cj().rec->llistaRecords;
-    for (const std::string& refusal : {std::string(kRefusal) + "|0|0||\n",
-                                      "Bo|99999|1||1/1/2020\nxx " + std::string(kRefusal) + " yy|123456|1||1/1/2020\n"}) {
+    for (const std::string& refusal :
+         {std::string(kRefusal) + "|0|0||\n",
+          "Bo|99999|1||1/1/2020\nxx " + std::string(kRefusal) + " yy|123456|1||1/1/2020\n"}) {
         SCOPED_TRACE(refusal);
         cj().dp->ObrirPuntuacions();  // empties the label and fetches again
         Frames(1);
@@ -345,7 +347,8 @@ TEST_P(SaveReport, SendsTheTimeOnceAndReportsBySynchronisation) {
     http.Answer(1, "Ann+B|" + std::to_string(ms) + "|0||1/1/2020\nBo|120500|120|SE|12/25/2018 9:01:02\n");
     if (synced) http.AnswerLast("Ann+B|" + std::to_string(ms) + "|0||1/1/2020\nBo|120500|120|SE|12/25/2018 9:01:02\n");
     Frames(2);
-    EXPECT_EQ(Label().text, Row(1, "Bo", "25/12/18", "02:00.5") + OwnRow(2, "Ann B", "01/01/20", Utils::DateTimeToString(Utils::IntToDateTime(ms))));
+    EXPECT_EQ(Label().text, Row(1, "Bo", "25/12/18", "02:00.5") +
+                                OwnRow(2, "Ann B", "01/01/20", Utils::DateTimeToString(Utils::IntToDateTime(ms))));
     EXPECT_FALSE(cj().puntuacionsPendentsDeMostrar);
 }
 
@@ -362,11 +365,25 @@ TEST_F(LeaderboardView, NameCheckOnEveryChange) {
         bool saveShown;
         rg::Color background;
     } steps[] = {
-        {"Ann B", true, white},  {"Ann B.", false, red},     {"Ann B", true, white},   {"", false, white},
-        {"+", false, red},       {"a/b", false, red},         {"a\\b", false, red},     {"a|b", false, red},
-        {"#1", false, red},      {"a*", false, red},          {"12:30", false, red},    {"why?", false, red},
-        {"100%", false, red},    {"J.R.", false, red},        {"   ", true, white},     {"Zoë Ñú 李小龍 🎲", true, white},
-        {"&!@<>=;,'\"[]{}^`", true, white},    {"~$ ()-_", true, white},  {std::string(16, 'n'), true, white},
+        {"Ann B", true, white},
+        {"Ann B.", false, red},
+        {"Ann B", true, white},
+        {"", false, white},
+        {"+", false, red},
+        {"a/b", false, red},
+        {"a\\b", false, red},
+        {"a|b", false, red},
+        {"#1", false, red},
+        {"a*", false, red},
+        {"12:30", false, red},
+        {"why?", false, red},
+        {"100%", false, red},
+        {"J.R.", false, red},
+        {"   ", true, white},
+        {"Zoë Ñú 李小龍 🎲", true, white},
+        {"&!@<>=;,'\"[]{}^`", true, white},
+        {"~$ ()-_", true, white},
+        {std::string(16, 'n'), true, white},
         {"x.+/", false, red},
         {"ok", true, white},
     };

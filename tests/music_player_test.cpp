@@ -14,11 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Log.h"
 #include "LogCapture.h"
+#include "platform/core/Log.h"
 
 namespace fs = std::filesystem;
-
 
 namespace {
 
@@ -39,7 +38,9 @@ private:
     std::optional<std::string> old_;
 };
 
-fs::path Track(int n) { return fs::path(ROLLGUARD_SOURCE_DIR) / "assets" / "music" / ("track" + std::to_string(n) + ".mid"); }
+fs::path Track(int n) {
+    return fs::path(ROLLGUARD_SOURCE_DIR) / "assets" / "music" / ("track" + std::to_string(n) + ".mid");
+}
 
 fs::path TempFile(const std::string& name, const std::string& content) {
     const fs::path path = fs::temp_directory_path() / ("rg-music-" + std::to_string(::getpid()) + "-" + name);
@@ -86,8 +87,9 @@ TYPED_TEST(MusicPlayerStateTest, ClipsPlaybackMuteAndVolumeKeepTheirState) {
     const struct {
         float in;
         float out;
-    } volumes[] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {-0.5f, 0.0f}, {1.7f, 1.0f},
-                   {std::numeric_limits<float>::infinity(), 1.0f}, {0.5f, 0.5f}};
+    } volumes[] = {
+        {0.5f, 0.5f}, {0.25f, 0.25f}, {-0.5f, 0.0f}, {1.7f, 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f},
+        {0.5f, 0.5f}};
     for (const auto& v : volumes) {
         player.SetVolume(v.in);
         EXPECT_FLOAT_EQ(player.Volume(), v.out) << v.in;
@@ -140,8 +142,9 @@ TEST_F(SdlMusicPlayerTest, MuteAndVolumeCombineIntoTheMixersMusicVolume) {
         bool mute;
         float volume;
         int mixer;
-    } cases[] = {{false, 0.5f, 64}, {true, 0.5f, 0}, {false, 0.5f, 64}, {false, 0.25f, 32},
-                 {true, 1.0f, 0},   {false, 1.0f, MIX_MAX_VOLUME}, {false, 0.0f, 0}};
+    } cases[] = {{false, 0.5f, 64},  {true, 0.5f, 0}, {false, 0.5f, 64},
+                 {false, 0.25f, 32}, {true, 1.0f, 0}, {false, 1.0f, MIX_MAX_VOLUME},
+                 {false, 0.0f, 0}};
     for (const auto& c : cases) {
         player.SetMute(c.mute);
         player.SetVolume(c.volume);
@@ -183,7 +186,7 @@ TEST_F(SdlMusicPlayerTest, DestroyingThePlayingPlayerStopsTheMusic) {
 // it is reported finished about two seconds later.
 std::string ShortMidi() {
     const std::string track = std::string("\x00\xFF\x51\x03\x03\xD0\x90", 7)  // 250,000 us a quarter
-                              + std::string("\x83\x60\xFF\x2F\x00", 5);          // end after 480 ticks
+                              + std::string("\x83\x60\xFF\x2F\x00", 5);       // end after 480 ticks
     std::string smf("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
     smf += "MTrk";
     smf += std::string{'\0', '\0', '\0', static_cast<char>(track.size())};

@@ -66,7 +66,8 @@ TEST_F(MusicScene, TheFourTracksAreLoadedAndTheDumpShowsThePlayer) {
     for (const int id : cj().au->clips) names.insert(Music().ClipPath(id).filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"track1.mid", "track2.mid", "track3.mid", "track4.mid"}));
     const nlohmann::json music = State()["music"];
-    EXPECT_EQ(music["track"], Music().ClipPath(cj().au->clips[static_cast<size_t>(cj().au->Clip())]).filename().string());
+    EXPECT_EQ(music["track"],
+              Music().ClipPath(cj().au->clips[static_cast<size_t>(cj().au->Clip())]).filename().string());
     EXPECT_EQ(music["mute"], false);
     EXPECT_EQ(music["volume"], 0.5);
     EXPECT_EQ(music["playing"], true);
@@ -102,8 +103,7 @@ TEST_F(MusicScene, ShortTrackListsAndOutOfRangeClips) {
 
     au.clips = {all[2]};
     for (int i = 0; i < 3; ++i) au.CanviaPistaMusica();
-    EXPECT_EQ(LastPlays(3), std::vector<int>(3, all[2]))
-        << "a single track starts again";
+    EXPECT_EQ(LastPlays(3), std::vector<int>(3, all[2])) << "a single track starts again";
 
     au.clips = {all[0], all[3]};
     for (int i = 0; i < 4; ++i) au.CanviaPistaMusica();

@@ -63,8 +63,8 @@ protected:
         o.transform.localPosition = position;
         rg::Rigidbody& rb = o.AddComponent<rg::Rigidbody>();
         rb.isKinematic = kinematic;
-        rb.constraints = kinematic ? rg::FreezePositionY
-                                   : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
+        rb.constraints =
+            kinematic ? rg::FreezePositionY : rg::FreezePositionX | rg::FreezePositionZ | rg::FreezeRotation;
         o.AddComponent<rg::BoxCollider>();
         return o;
     }
@@ -105,23 +105,19 @@ TEST_F(PhysicsWorldTest, BouncesKeepSpeedAndMirrorTheDirection) {
         float speed;
         float degrees;  // from the obstacle's normal
     };
-    const Case cases[] = {{"wall", 3, 0},        {"wall", 3, 40},        {"wall", 20, 25},
-                          {"static cube", 3, 0}, {"static cube", 6, 30}, {"locked cube", 3, 20},
-                          {"locked cube", 12, 0}};
+    const Case cases[] = {{"wall", 3, 0},         {"wall", 3, 40},        {"wall", 20, 25},      {"static cube", 3, 0},
+                          {"static cube", 6, 30}, {"locked cube", 3, 20}, {"locked cube", 12, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.obstacle) + " at " + std::to_string(c.speed) + " u/s, " +
-                     std::to_string(c.degrees) + " deg");
+        SCOPED_TRACE(std::string(c.obstacle) + " at " + std::to_string(c.speed) + " u/s, " + std::to_string(c.degrees) +
+                     " deg");
         world->Clear();
         DestroyAll();
 
         // The obstacle's face is at x = 2; the ball starts at x = 0 heading +x.
         rg::GameObject* obstacle = nullptr;
-        if (std::string(c.obstacle) == "wall")
-            obstacle = &Wall({2.25f, 0.5f, 0}, {0.5f, 1, 11});
-        else if (std::string(c.obstacle) == "static cube")
-            obstacle = &Wall({2.5f, 0.5f, 0}, {1, 1, 1});
-        else
-            obstacle = &Cube({2.5f, 0.5f, 0}, true);
+        if (std::string(c.obstacle) == "wall") obstacle = &Wall({2.25f, 0.5f, 0}, {0.5f, 1, 11});
+        else if (std::string(c.obstacle) == "static cube") obstacle = &Wall({2.5f, 0.5f, 0}, {1, 1, 1});
+        else obstacle = &Cube({2.5f, 0.5f, 0}, true);
         const float a = glm::radians(c.degrees);
         const glm::vec3 v0 = c.speed * glm::vec3(std::cos(a), 0, std::sin(a));
         rg::GameObject& ball = Ball({0, kBallY, -v0.z / v0.x * (2 - kBallRadius)}, v0);  // aimed at (2, z = 0)
@@ -158,15 +154,15 @@ TEST_F(PhysicsWorldTest, ContactBeginsAreReportedOncePerTouch) {
     // Wall faces at x = +-2, ball radius 0.25: touches at 0.92 s, then every 1.17 s.
     EXPECT_EQ(bounces, 3);
     EXPECT_EQ(ContactsBetween(ball, left) + ContactsBetween(ball, right), bounces);
-    EXPECT_EQ(ContactsBetween(ball, trigger), 4);  // it crosses the middle at the start and after each bounce
+    EXPECT_EQ(ContactsBetween(ball, trigger), 4);       // it crosses the middle at the start and after each bounce
     EXPECT_NEAR(std::abs(Velocity(ball).x), 3, 0.03f);  // the trigger did not slow it
 }
 
 TEST_F(PhysicsWorldTest, TouchingPairsAreReportedWithTheObjectsInvolved) {
     rg::GameObject& trigger = Trigger({0, 0.5f, 0}, {2, 2, 2});
     rg::GameObject& inside = Ball({0, kBallY, 0}, {0.1f, 0, 0});
-    Wall({1, 0.5f, 0}, {1, 1, 1});    // overlaps the trigger: two colliders without a Rigidbody
-    Cube({0, 0.5f, -1}, true);        // and a locked cube inside it, without touching the ball
+    Wall({1, 0.5f, 0}, {1, 1, 1});  // overlaps the trigger: two colliders without a Rigidbody
+    Cube({0, 0.5f, -1}, true);      // and a locked cube inside it, without touching the ball
     Run(kFrame);
     ASSERT_EQ(contacts.size(), 2u);
     EXPECT_EQ(ContactsBetween(trigger, *contacts[1].second), 1) << "a kinematic body meets a static trigger";

@@ -15,11 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Log.h"
 #include "LogCapture.h"
+#include "platform/core/Log.h"
 
 namespace fs = std::filesystem;
-
 
 namespace {
 
@@ -90,9 +89,8 @@ TEST_F(PrefsStoreTest, MissingKeysAndMismatchedTypesReadAsTheDefault) {
         const char* stringValue;
     };
     const Case cases[] = {
-        {"absent", 7, "def"}, {"text", 7, "hola"}, {"int", 3, "def"},    {"float", 7, "def"},
-        {"bool", 7, "def"},   {"big", 7, "def"},   {"negbig", 7, "def"}, {"null", 7, "def"},
-        {"list", 7, "def"},   {"neg", -4, "def"},
+        {"absent", 7, "def"}, {"text", 7, "hola"},  {"int", 3, "def"},  {"float", 7, "def"}, {"bool", 7, "def"},
+        {"big", 7, "def"},    {"negbig", 7, "def"}, {"null", 7, "def"}, {"list", 7, "def"},  {"neg", -4, "def"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -114,8 +112,16 @@ TEST_F(PrefsStoreTest, MissingKeysAndMismatchedTypesReadAsTheDefault) {
 
 TEST_F(PrefsStoreTest, DamagedFileIsSetAsideWithAWarningAndDefaultsApply) {
     const std::string contents[] = {
-        "", "{", "{\"Mute\": 1", "[1, 2]", "42", "null", "\"Mute\"", std::string("\x00\xff\xfe", 3),
-        "{\"Mute\": 1} trailing", "{\"NomUsuari\": \"\xff\xfe\"}",
+        "",
+        "{",
+        "{\"Mute\": 1",
+        "[1, 2]",
+        "42",
+        "null",
+        "\"Mute\"",
+        std::string("\x00\xff\xfe", 3),
+        "{\"Mute\": 1} trailing",
+        "{\"NomUsuari\": \"\xff\xfe\"}",
     };
     for (const std::string& content : contents) {
         SCOPED_TRACE("content: " + content);
@@ -170,7 +176,9 @@ TEST_F(PrefsStoreTest, MemoryOnlyStoreKeepsValuesAndRecordsWritesWithoutFiles) {
 
 TEST_F(PrefsStoreTest, InvalidUtf8TextIsStoredWithReplacementCharacters) {
     rg::PrefsStore prefs(file);
-    prefs.SetString("NomUsuari", "ab\xff\xfe" "c");
+    prefs.SetString("NomUsuari",
+                    "ab\xff\xfe"
+                    "c");
     const std::string stored = rg::PrefsStore(file).GetString("NomUsuari");
     EXPECT_EQ(stored, prefs.GetString("NomUsuari"));
     EXPECT_TRUE(stored.starts_with("ab"));

@@ -122,11 +122,8 @@ TEST_F(GameCameras, BoardCameraPutsTheBoardOnItsSquareWithXRightAndZUp) {
         glm::vec3 board;
         glm::vec2 screen;
     } corners[] = {
-        {{-5, 0, -5}, {40, 460}},
-        {{5, 0, -5}, {1040, 460}},
-        {{-5, 0, 5}, {40, 1460}},
-        {{5, 0, 5}, {1040, 1460}},
-        {{0.5f, 0, 2.5f}, {590, 1210}},  // the centre of cell (5, 7)
+        {{-5, 0, -5}, {40, 460}},  {{5, 0, -5}, {1040, 460}},      {{-5, 0, 5}, {40, 1460}},
+        {{5, 0, 5}, {1040, 1460}}, {{0.5f, 0, 2.5f}, {590, 1210}},  // the centre of cell (5, 7)
     };
     for (const auto& c : corners) {
         float depth = 0;

@@ -13,13 +13,13 @@ struct LetterboxCase {
 
 TEST(Letterbox, FitsTheLargestNineBySixteenPictureCentred) {
     const LetterboxCase cases[] = {
-        {540, 960, {0, 0, 540, 960}},        // the default window: no bars
-        {1080, 1920, {0, 0, 1080, 1920}},    // a high-DPI drawable of the same window
-        {1000, 960, {230, 0, 540, 960}},     // wider: bars left and right
-        {540, 1200, {0, 120, 540, 960}},     // taller: bars above and below
-        {1920, 1080, {656, 0, 607, 1080}},   // landscape full screen: whole pixels, rounded down
-        {1, 1, {0, 0, 1, 1}},                // a degenerate window still gets one pixel
-        {0, 960, {0, 0, 0, 0}},              // a minimised window: nothing to draw
+        {540, 960, {0, 0, 540, 960}},       // the default window: no bars
+        {1080, 1920, {0, 0, 1080, 1920}},   // a high-DPI drawable of the same window
+        {1000, 960, {230, 0, 540, 960}},    // wider: bars left and right
+        {540, 1200, {0, 120, 540, 960}},    // taller: bars above and below
+        {1920, 1080, {656, 0, 607, 1080}},  // landscape full screen: whole pixels, rounded down
+        {1, 1, {0, 0, 1, 1}},               // a degenerate window still gets one pixel
+        {0, 960, {0, 0, 0, 0}},             // a minimised window: nothing to draw
     };
     for (const LetterboxCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -31,21 +31,21 @@ TEST(Letterbox, FitsTheLargestNineBySixteenPictureCentred) {
 }
 
 struct PointCase {
-    int w, h;              // drawable
-    float x, yDown;        // a drawable pixel, counted from the top
-    float refX, refY;      // in reference pixels, origin bottom-left
+    int w, h;          // drawable
+    float x, yDown;    // a drawable pixel, counted from the top
+    float refX, refY;  // in reference pixels, origin bottom-left
 };
 
 TEST(DrawableToReference, MapsPointsThroughTheLetterbox) {
     const PointCase cases[] = {
-        {540, 960, 0, 0, 0, 1920},           // top-left corner of the window
-        {540, 960, 270, 480, 540, 960},      // centre
-        {540, 960, 540, 960, 1080, 0},       // bottom-right corner
-        {1000, 960, 230, 960, 0, 0},         // bottom-left of a picture with side bars
-        {1000, 960, 500, 0, 540, 1920},      // top centre of it
-        {1000, 960, 100, 480, -260, 960},    // in the left bar: outside the screen
-        {540, 1200, 270, 120, 540, 1920},    // top of a picture with bars above and below
-        {540, 1200, 270, 1150, 540, -140},   // in the bottom bar
+        {540, 960, 0, 0, 0, 1920},          // top-left corner of the window
+        {540, 960, 270, 480, 540, 960},     // centre
+        {540, 960, 540, 960, 1080, 0},      // bottom-right corner
+        {1000, 960, 230, 960, 0, 0},        // bottom-left of a picture with side bars
+        {1000, 960, 500, 0, 540, 1920},     // top centre of it
+        {1000, 960, 100, 480, -260, 960},   // in the left bar: outside the screen
+        {540, 1200, 270, 120, 540, 1920},   // top of a picture with bars above and below
+        {540, 1200, 270, 1150, 540, -140},  // in the bottom bar
     };
     for (const PointCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.x) + "," +

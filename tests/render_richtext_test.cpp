@@ -38,31 +38,35 @@ const ParseCase kParseCases[] = {
     {"colour in three digits", "<color=#BBB>12/03</color>", {{"12/03", kGreyBBB}}},
     {"colour with alpha in four digits", "<color=#fff0>.</color>", {{".", Color{1, 1, 1, 0}}}},
     {"colour with alpha in eight digits", "<color=#FF000080>x</color>", {{"x", Color{1, 0, 0, 128 / 255.0f}}}},
-    {"quoted colour and a name", "<color=\"#00DBFF\">b</color><color=red>r</color>",
+    {"quoted colour and a name",
+     "<color=\"#00DBFF\">b</color><color=red>r</color>",
      {{"b", Color{0, 0xDB / 255.0f, 1, 1}}, {"r", Color{1, 0, 0, 1}}}},
     {"bold", "<b>Blue:</b> more", {{"Blue:", std::nullopt, true}, {" more"}}},
     {"tag names ignore case", "<B>x</B>", {{"x", std::nullopt, true}}},
     {"relative size down", "a<size=-15>b</size>c", {{"a"}, {"b", std::nullopt, false, 25}, {"c"}}},
-    {"relative size up and absolute", "<size=+5>a</size><size=60>b</size>",
+    {"relative size up and absolute",
+     "<size=+5>a</size><size=60>b</size>",
      {{"a", std::nullopt, false, 45}, {"b", std::nullopt, false, 60}}},
     {"size in percent", "<size=50%>a</size>", {{"a", std::nullopt, false, 20}}},
-    {"nested styles unwind in order", "<color=#BBB>a<b>b<size=-10>c</size>d</b>e</color>f",
+    {"nested styles unwind in order",
+     "<color=#BBB>a<b>b<size=-10>c</size>d</b>e</color>f",
      {{"a", kGreyBBB},
       {"b", kGreyBBB, true},
       {"c", kGreyBBB, true, 30},
       {"d", kGreyBBB, true},
       {"e", kGreyBBB},
       {"f"}}},
-    {"nested colours restore the outer one", "<color=#BBB>a<color=red>b</color>c</color>",
+    {"nested colours restore the outer one",
+     "<color=#BBB>a<color=red>b</color>c</color>",
      {{"a", kGreyBBB}, {"b", Color{1, 0, 0, 1}}, {"c", kGreyBBB}}},
-    {"leaderboard row", "1. Anna<pos=62%><size=-15>12/03/2024</size></pos><pos=81%>01:05.3</pos>",
-     {{"1. Anna"},
-      {"12/03/2024", std::nullopt, false, 25, 0.62f},
-      {"01:05.3", std::nullopt, false, 40, 0.81f}}},
+    {"leaderboard row",
+     "1. Anna<pos=62%><size=-15>12/03/2024</size></pos><pos=81%>01:05.3</pos>",
+     {{"1. Anna"}, {"12/03/2024", std::nullopt, false, 25, 0.62f}, {"01:05.3", std::nullopt, false, 40, 0.81f}}},
     {"position in pixels", "a<pos=120>b", {{"a"}, {"b", std::nullopt, false, 40, 120.0f, false}}},
     {"a line break tag", "a<br>b", {{"a\nb"}}},
     {"unknown tags stay as text", "<i>x</i> <u>", {{"<i>x</i> <u>"}}},
-    {"malformed values stay as text", "<color=#GG0000>x<size=big>y<pos=a%>z",
+    {"malformed values stay as text",
+     "<color=#GG0000>x<size=big>y<pos=a%>z",
      {{"<color=#GG0000>x<size=big>y<pos=a%>z"}}},
     {"five hex digits are not a colour", "<color=#12345>x", {{"<color=#12345>x"}}},
     {"an unclosed bracket stays as text", "a < b and <b>c", {{"a < b and "}, {"c", std::nullopt, true}}},
@@ -99,13 +103,12 @@ TEST_P(ParseRichText, GivesTheRuns) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseRichText, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ParseRichText, ::testing::ValuesIn(kParseCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST(ParseRichTextBold, ALabelInBoldStaysBoldInsideAndAfterTags) {
     const auto runs = rg::ParseRichText("a<b>b</b>c", 40, true);
@@ -197,12 +200,9 @@ struct AlignCase {
 TEST(LayoutText, AlignsTheBlockInTheBox) {
     FixedFont font;
     const AlignCase cases[] = {
-        {rg::TextAlign::TopLeft, 0, 60 - 2.5f - 16},
-        {rg::TextAlign::TopCenter, 40, 60 - 2.5f - 16},
-        {rg::TextAlign::MiddleLeft, 0, 42.5f - 2.5f - 16},
-        {rg::TextAlign::MiddleCenter, 40, 42.5f - 2.5f - 16},
-        {rg::TextAlign::MiddleRight, 80, 42.5f - 2.5f - 16},
-        {rg::TextAlign::BottomCenter, 40, 25 - 2.5f - 16},
+        {rg::TextAlign::TopLeft, 0, 60 - 2.5f - 16},         {rg::TextAlign::TopCenter, 40, 60 - 2.5f - 16},
+        {rg::TextAlign::MiddleLeft, 0, 42.5f - 2.5f - 16},   {rg::TextAlign::MiddleCenter, 40, 42.5f - 2.5f - 16},
+        {rg::TextAlign::MiddleRight, 80, 42.5f - 2.5f - 16}, {rg::TextAlign::BottomCenter, 40, 25 - 2.5f - 16},
     };
     for (const AlignCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.align));

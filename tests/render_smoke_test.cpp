@@ -67,7 +67,7 @@ class RenderSmoke : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("rollguard-render-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         // No leaderboard on port 9: requests fail at once and the HUD shows its loading text.
         std::ofstream(dir_ / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
@@ -79,11 +79,10 @@ protected:
     bool RunGame(const std::string& mode, const std::string& script, GameRun& run) {
         std::ofstream(dir_ / "script.txt") << script;
         const fs::path png = dir_ / "shot.png";
-        const std::string args = std::string(ROLLGUARD_BIN) + " --seed 7 --lang en --mode " + mode +
-                                 " --settings " + (dir_ / "settings.toml").string() + " --prefs " +
-                                 (dir_ / "prefs.json").string() + " --script " + (dir_ / "script.txt").string() +
-                                 " --screenshot " + png.string() + " >" + (dir_ / "out.txt").string() + " 2>" +
-                                 (dir_ / "err.txt").string();
+        const std::string args = std::string(ROLLGUARD_BIN) + " --seed 7 --lang en --mode " + mode + " --settings " +
+                                 (dir_ / "settings.toml").string() + " --prefs " + (dir_ / "prefs.json").string() +
+                                 " --script " + (dir_ / "script.txt").string() + " --screenshot " + png.string() +
+                                 " >" + (dir_ / "out.txt").string() + " 2>" + (dir_ / "err.txt").string();
         // Mesa and LLVM keep allocations for the life of the process; that is not ours to report.
         const std::string vars = "MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
         const std::string attempts[] = {

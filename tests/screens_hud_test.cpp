@@ -34,7 +34,7 @@ TEST_F(ScreensHud, StockTextAndBarFollowTheWholeAndFractionalCubes) {
         double fill;
         bool low;
     } cases[] = {
-        {10, "10/10", white, 1.0, false}, {12, "10/10", white, 1.0, false}, {1.0f, "1/10", white, 0.1, false},
+        {10, "10/10", white, 1.0, false},  {12, "10/10", white, 1.0, false},   {1.0f, "1/10", white, 0.1, false},
         {0.99f, "0/10", red, 0.099, true}, {3.4f, "3/10", white, 0.34, false},
     };
     Start("joc");
@@ -46,8 +46,8 @@ TEST_F(ScreensHud, StockTextAndBarFollowTheWholeAndFractionalCubes) {
         EXPECT_EQ(s["labels"]["TextCubsDisponibles"], c.text);
         EXPECT_EQ(dp().TextCubsDisponibles->color, c.textColour);
         EXPECT_NEAR(s["fills"]["BarraCarregantCub"].get<double>(), c.fill, 1e-4);
-        EXPECT_EQ(dp().BarraCarregantCub->color, c.low ? Colors::colorBarraCarregantCubBaix()
-                                                         : Colors::colorBarraCarregantCubNormal());
+        EXPECT_EQ(dp().BarraCarregantCub->color,
+                  c.low ? Colors::colorBarraCarregantCubBaix() : Colors::colorBarraCarregantCubNormal());
     }
 }
 

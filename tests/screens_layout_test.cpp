@@ -51,7 +51,8 @@ protected:
             if (Under(o, cj().dp->UIPartida) && !fullScreen) {
                 EXPECT_FALSE(Overlap(r, Layout::BoardRect)) << o->name << " covers the board";
             }
-            if (o->GetComponent<rg::Button>() && !fullScreen && Reached(r) == o->name) reachable.emplace_back(o->name, r);
+            if (o->GetComponent<rg::Button>() && !fullScreen && Reached(r) == o->name)
+                reachable.emplace_back(o->name, r);
         }
         std::vector<std::string> names;
         for (const auto& [name, r] : reachable) names.push_back(name);
@@ -66,11 +67,11 @@ protected:
 };
 
 TEST_F(ScreensLayout, EveryScreenFitsThePortraitScreenWithoutOverlapsAndLeavesTheBoardAndBannerFree) {
-    const std::vector<std::string> menu{"BtnJugar",   "BtnInstruccions", "BtnPuntuacions", "BtnCredits",
-                                        "BtnOcultarMenu", "BtnSortir",  "BtnMute",         "BtnVibracio"};
-    const std::vector<std::string> pause{"BtnContinuar", "BtnReiniciarPausa", "BtnInstruccionsPausa",
-                                         "BtnMenuPrincipalPausa", "BtnMute", "BtnVibracio"};
-    const std::vector<std::string> over{"BtnContinuarVideo", "BtnGuardarPuntuacio", "BtnPuntuacionsGameOver",
+    const std::vector<std::string> menu{"BtnJugar",       "BtnInstruccions", "BtnPuntuacions", "BtnCredits",
+                                        "BtnOcultarMenu", "BtnSortir",       "BtnMute",        "BtnVibracio"};
+    const std::vector<std::string> pause{"BtnContinuar",          "BtnReiniciarPausa", "BtnInstruccionsPausa",
+                                         "BtnMenuPrincipalPausa", "BtnMute",           "BtnVibracio"};
+    const std::vector<std::string> over{"BtnContinuarVideo",    "BtnGuardarPuntuacio",      "BtnPuntuacionsGameOver",
                                         "BtnReiniciarGameOver", "BtnMenuPrincipalGameOver", "BtnMute"};
     const struct {
         const char* name;
@@ -87,7 +88,10 @@ TEST_F(ScreensLayout, EveryScreenFitsThePortraitScreenWithoutOverlapsAndLeavesTh
         {"quit dialog", "menu", "back\nframes 1", {"btnSi", "btnNo"}, false},
         {"play", "joc", "", {"BtnMute", "BtnVibracio"}, true},
         {"pause", "joc", "back\nframes 1", pause, false},
-        {"instructions over pause", "joc", "back\nframes 1\nclick BtnInstruccionsPausa", {"BtnTancarInstruccions"},
+        {"instructions over pause",
+         "joc",
+         "back\nframes 1\nclick BtnInstruccionsPausa",
+         {"BtnTancarInstruccions"},
          false},
         {"game over", "joc", "lose", over, false},
         {"game over, saved", "joc", "lose\nclick BtnGuardarPuntuacio", {"BtnPuntuacionsGameOver"}, false},

@@ -68,11 +68,8 @@ TEST(VibrationScheduleTest, RejectsPatternsADeviceWouldRefuse) {
         int repeat;
         const char* messagePart;
     } cases[] = {
-        {{0, -5}, -1, "negative"},
-        {{0, 10}, 2, "outside"},
-        {{0, 10}, 5, "outside"},
-        {{}, 0, "outside"},
-        {{10, 0, 0}, 1, "no length"},
+        {{0, -5}, -1, "negative"}, {{0, 10}, 2, "outside"},      {{0, 10}, 5, "outside"},
+        {{}, 0, "outside"},        {{10, 0, 0}, 1, "no length"},
     };
     for (const auto& c : cases) {
         try {
@@ -193,8 +190,7 @@ TEST_F(SdlVibratorTest, PatternPlaysAsTimedRumbles) {
     ASSERT_TRUE(vibrator->HasVibrator());
     vibrator->Vibrate({0, 20, 80, 20}, -1);
     RunUntil(1300);
-    const std::vector<Rumble> expected = {
-        {1000, 0xFFFF, 0xFFFF}, {1020, 0, 0}, {1100, 0xFFFF, 0xFFFF}, {1120, 0, 0}};
+    const std::vector<Rumble> expected = {{1000, 0xFFFF, 0xFFFF}, {1020, 0, 0}, {1100, 0xFFFF, 0xFFFF}, {1120, 0, 0}};
     EXPECT_EQ(rumbles, expected);
     EXPECT_EQ(vibrator->Played(), (std::vector<Pattern>{{0, 20, 80, 20}}));
 }
@@ -209,9 +205,8 @@ TEST_F(SdlVibratorTest, NewPatternAndCancelStopTheOneInProgress) {
     RunUntil(1420);
     vibrator->Cancel();
     RunUntil(1600);
-    const std::vector<Rumble> expected = {
-        {1000, 0xFFFF, 0xFFFF}, {1050, 0, 0}, {1150, 0xFFFF, 0xFFFF}, {1180, 0, 0},
-        {1300, 0xFFFF, 0xFFFF}, {1350, 0, 0}, {1400, 0xFFFF, 0xFFFF}, {1420, 0, 0}};
+    const std::vector<Rumble> expected = {{1000, 0xFFFF, 0xFFFF}, {1050, 0, 0}, {1150, 0xFFFF, 0xFFFF}, {1180, 0, 0},
+                                          {1300, 0xFFFF, 0xFFFF}, {1350, 0, 0}, {1400, 0xFFFF, 0xFFFF}, {1420, 0, 0}};
     EXPECT_EQ(rumbles, expected);
 }
 

@@ -10,7 +10,7 @@ class ControladorJoc;
 namespace rg {
 class BannerView;
 class RewardedVideo;
-}
+}  // namespace rg
 
 class Anuncis : public rg::ComponentOf<Anuncis> {
 public:

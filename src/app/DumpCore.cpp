@@ -79,7 +79,11 @@ void Board(json& out) {
         const glm::vec3 p = b->transform.Position();
         const auto* rb = b->GetComponent<rg::Rigidbody>();
         const glm::vec3 v = rb ? rb->velocity : glm::vec3(0);
-        balls.push_back({{"x", R(p.x)}, {"y", R(p.y)}, {"z", R(p.z)}, {"vx", R(v.x)}, {"vz", R(v.z)},
+        balls.push_back({{"x", R(p.x)},
+                         {"y", R(p.y)},
+                         {"z", R(p.z)},
+                         {"vx", R(v.x)},
+                         {"vz", R(v.z)},
                          {"scale", R(b->transform.localScale.x)}});
     }
     out["balls"] = balls;

@@ -16,7 +16,9 @@ void Music(json& out) {
     const rg::MusicPlayer* player = rg::Application::Get().music;
     if (!player) return;
     const json state = player->Dump();
-    out["music"] = {{"track", state["track"]}, {"playing", state["playing"]}, {"mute", state["mute"]},
+    out["music"] = {{"track", state["track"]},
+                    {"playing", state["playing"]},
+                    {"mute", state["mute"]},
                     {"volume", std::round(static_cast<double>(player->Volume()) * 10000.0) / 10000.0}};
 }
 

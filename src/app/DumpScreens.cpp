@@ -36,8 +36,7 @@ void Screens(json& out) {
         }
         for (const auto& e : index->inputs) {
             const auto* background = e.element->gameObject().GetComponent<rg::Image>();
-            inputs[e.name] = {{"text", e.element->text()},
-                              {"background", background ? Hex(background->color) : ""}};
+            inputs[e.name] = {{"text", e.element->text()}, {"background", background ? Hex(background->color) : ""}};
         }
     }
     out["clickable"] = clickable;

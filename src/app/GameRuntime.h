@@ -11,7 +11,7 @@
 namespace rg {
 class PrefsStore;
 class Http;
-}
+}  // namespace rg
 
 class GameRuntime {
 public:

@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> MusicFolderCandidates(const fs::path& exeDir) {
     std::vector<fs::path> folders = {
-        exeDir / ".." / "assets" / "music",        // build/rollguard
+        exeDir / ".." / "assets" / "music",         // build/rollguard
         exeDir / ".." / ".." / "assets" / "music",  // build/tests/rollguard_tests
     };
 #ifdef ROLLGUARD_SOURCE_DIR
@@ -25,7 +25,8 @@ std::vector<fs::path> FindMusicTracks(const std::vector<fs::path>& folders) {
         std::error_code ec;
         std::vector<fs::path> tracks;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().extension() == ".mid" && it->is_regular_file(ec)) tracks.push_back(it->path().lexically_normal());
+            if (it->path().extension() == ".mid" && it->is_regular_file(ec))
+                tracks.push_back(it->path().lexically_normal());
         if (tracks.empty()) continue;
         std::sort(tracks.begin(), tracks.end());
         return tracks;
@@ -37,7 +38,8 @@ const std::vector<fs::path>& MusicTracks() {
     static const std::vector<fs::path> tracks = [] {
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        std::vector<fs::path> found = FindMusicTracks(MusicFolderCandidates(ec ? fs::current_path(ec) : exe.parent_path()));
+        std::vector<fs::path> found =
+            FindMusicTracks(MusicFolderCandidates(ec ? fs::current_path(ec) : exe.parent_path()));
         if (found.empty()) rg::Log::Warning("No music tracks found (assets/music); music is silent");
         return found;
     }();

@@ -20,7 +20,7 @@
 #include "platform/render/RenderComponents.h"
 
 namespace {
-constexpr float kLimit = 6.0f;          // board units from the centre, on x or z
+constexpr float kLimit = 6.0f;             // board units from the centre, on x or z
 constexpr float kRetardTrencarCub = 0.1f;  // seconds a touched cube stays before it breaks
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace rg {
 class Rigidbody;
 class Renderer;
 class GameObject;
-}
+}  // namespace rg
 
 class Bola : public rg::ComponentOf<Bola> {
 public:

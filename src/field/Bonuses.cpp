@@ -81,8 +81,8 @@ void Bonuses::Update() {
     }
 
     if (bonusCubsIrrompiblesActiu) {
-        dp.ActRodaTempsBonusCubsIrrompibles(1 - deltaTimeBonusCubsIrrompibles /
-                                                    segonsDuracioBonusCubsIrrompiblesAfegit);
+        dp.ActRodaTempsBonusCubsIrrompibles(1 -
+                                            deltaTimeBonusCubsIrrompibles / segonsDuracioBonusCubsIrrompiblesAfegit);
         if (deltaTimeBonusCubsIrrompibles > segonsDuracioBonusCubsIrrompiblesAfegit) ActivarBonusCubsIrrompibles(false);
         deltaTimeBonusCubsIrrompibles += dt;
     }

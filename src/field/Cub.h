@@ -8,7 +8,7 @@ namespace rg {
 class Rigidbody;
 class Collider;
 class Renderer;
-}
+}  // namespace rg
 
 class Cub : public rg::ComponentOf<Cub> {
 public:

@@ -9,7 +9,7 @@ namespace rg {
 class Rigidbody;
 class Renderer;
 class GameObject;
-}
+}  // namespace rg
 
 class GameobjectBonus : public rg::ComponentOf<GameobjectBonus> {
 public:

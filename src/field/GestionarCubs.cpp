@@ -34,9 +34,10 @@ void GestionarCubs::Start() {
     listCoordenadesCubsAleatorisMarges2.clear();
     for (int c = 0; c < 10; ++c)
         for (int r = 0; r < 10; ++r)
-            if (EsDosAnellsExteriors(c) || EsDosAnellsExteriors(r)) listCoordenadesCubsAleatorisMarges2.push_back({c, r});
-    segonsFrequenciaCubsAleatoris = Partida::EsTipusMenuPrincipal() ? Ajust::segonsEntreCubsAleatorisMenu
-                                                                    : Ajust::segonsEntreCubsAleatoris;
+            if (EsDosAnellsExteriors(c) || EsDosAnellsExteriors(r))
+                listCoordenadesCubsAleatorisMarges2.push_back({c, r});
+    segonsFrequenciaCubsAleatoris =
+        Partida::EsTipusMenuPrincipal() ? Ajust::segonsEntreCubsAleatorisMenu : Ajust::segonsEntreCubsAleatoris;
 }
 
 // The random-cube timer; the overshoot is dropped when it fires.
@@ -45,7 +46,8 @@ void GestionarCubs::Update() {
     deltaTimeCubsAleatoris += rg::Time::deltaTime();
     if (deltaTimeCubsAleatoris >= segonsFrequenciaCubsAleatoris) {
         if (cj->estat == ControladorJoc::Estat::Jugant) PosarCubAleatoriMarges2(matCubAleatori);
-        else if (cj->estat == ControladorJoc::Estat::MenuPrincipal) PosarCubAleatoriQualsevolPunt(GetUnMaterialAleatori());
+        else if (cj->estat == ControladorJoc::Estat::MenuPrincipal)
+            PosarCubAleatoriQualsevolPunt(GetUnMaterialAleatori());
         deltaTimeCubsAleatoris = 0;
     }
 }

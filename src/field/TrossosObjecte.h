@@ -11,7 +11,7 @@ class ControladorJoc;
 namespace rg {
 class Animator;
 class GameObject;
-}
+}  // namespace rg
 
 class TrossosObjecte : public rg::ComponentOf<TrossosObjecte> {
 public:

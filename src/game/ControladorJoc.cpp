@@ -10,12 +10,12 @@
 #include "game/Partida.h"
 #include "game/Tags.h"
 #include "game/Utils.h"
+#include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/anim/Animator.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"
 #include "scores/Records.h"
@@ -357,14 +357,30 @@ void ControladorJoc::TornarAccioBackAnterior() {
     AccioBackAnterior = AccioDoNothing();
 }
 
-Accio ControladorJoc::AccioDoNothing() { return {"DoNothing", [] {}}; }
-Accio ControladorJoc::AccioPausa() { return {"Pausa", [this] { Pausa(); }}; }
-Accio ControladorJoc::AccioContinuar() { return {"Continuar", [this] { Continuar(); }}; }
-Accio ControladorJoc::AccioReiniciar() { return {"Reiniciar", [this] { Reiniciar(); }}; }
-Accio ControladorJoc::AccioMainMenu() { return {"MainMenu", [this] { MainMenu(); }}; }
-Accio ControladorJoc::AccioMainMenu_Click() { return {"MainMenu_Click", [this] { MainMenu_Click(); }}; }
-Accio ControladorJoc::AccioSortirJoc() { return {"SortirJoc", [this] { SortirJoc(); }}; }
-Accio ControladorJoc::AccioSortirJoc_Click() { return {"SortirJoc_Click", [this] { SortirJoc_Click(); }}; }
+Accio ControladorJoc::AccioDoNothing() {
+    return {"DoNothing", [] {}};
+}
+Accio ControladorJoc::AccioPausa() {
+    return {"Pausa", [this] { Pausa(); }};
+}
+Accio ControladorJoc::AccioContinuar() {
+    return {"Continuar", [this] { Continuar(); }};
+}
+Accio ControladorJoc::AccioReiniciar() {
+    return {"Reiniciar", [this] { Reiniciar(); }};
+}
+Accio ControladorJoc::AccioMainMenu() {
+    return {"MainMenu", [this] { MainMenu(); }};
+}
+Accio ControladorJoc::AccioMainMenu_Click() {
+    return {"MainMenu_Click", [this] { MainMenu_Click(); }};
+}
+Accio ControladorJoc::AccioSortirJoc() {
+    return {"SortirJoc", [this] { SortirJoc(); }};
+}
+Accio ControladorJoc::AccioSortirJoc_Click() {
+    return {"SortirJoc_Click", [this] { SortirJoc_Click(); }};
+}
 
 // --- Ads --------------------------------------------------------------------------------------
 

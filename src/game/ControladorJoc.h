@@ -27,7 +27,7 @@ class vantelLeaderBoard;
 namespace rg {
 class GameObject;
 class Vibrator;
-}
+}  // namespace rg
 
 class ControladorJoc : public rg::ComponentOf<ControladorJoc> {
 public:
@@ -52,7 +52,7 @@ public:
     bool hasContinuatUnCop = false;
     bool puntuacionsPendentsDeMostrar = false;
     bool hasGuardatPuntuacio = false;
-    Audio* au = nullptr;                         // scene
+    Audio* au = nullptr;  // scene
     std::unique_ptr<Records> rec;
     rg::GameObject* areaClickablePosarCub = nullptr;  // scene
     rg::GameObject* gameobjectBonus = nullptr;        // scene: pickup template
@@ -68,7 +68,7 @@ public:
     bool vibracioActivada = false;
     Accio AccioBack;
     Accio AccioBackAnterior;
-    std::vector<rg::MaterialPtr> materialsBonus;  // scene: one per Bonuses::Bonus, in order
+    std::vector<rg::MaterialPtr> materialsBonus;     // scene: one per Bonuses::Bonus, in order
     static inline rg::Vibrator* vibrator = nullptr;  // kept across scene reloads
     rg::GameObject* vantelLeaderBoardGO = nullptr;
     vantelLeaderBoard* vantelLeaderBoardObj = nullptr;
@@ -76,8 +76,8 @@ public:
     // --- Properties -------------------------------------------------------------------------
     int VelocitatBola() const { return velocitatBola; }
     void VelocitatBola(int value);
-    float NumCubsDisponibles();             // clamps the stored stock into 0..max and stores it
-    void NumCubsDisponibles(float value);   // stores unclamped, refreshes the stock bar and text
+    float NumCubsDisponibles();            // clamps the stored stock into 0..max and stores it
+    void NumCubsDisponibles(float value);  // stores unclamped, refreshes the stock bar and text
     float NumCubsDisponiblesGuardat() const { return numCubsDisponibles; }
     bool ClickDisponible() const;
     bool TeVibrador() const { return teVibrador; }

@@ -2,8 +2,8 @@
 // game-over screen.
 #include <exception>
 
-#include "game/ControladorJoc.h"
 #include "game/Const.h"
+#include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/Const.h"
 #include "game/ControladorJoc.h"
+#include "game/Tags.h"
+#include "platform/app/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"
-#include "platform/app/Application.h"
 #include "screen/Audio.h"
-#include "game/Const.h"
-#include "game/Tags.h"
 
 ControladorJoc* Utils::InstanciarCJ() {
     rg::Scene* scene = rg::Scene::Current();

@@ -41,7 +41,7 @@ public:
     static glm::vec3 PosDinsImatge(const rg::GameObject& go);
 
     // --- Colours ------------------------------------------------------------------------------
-    static rg::Color HexToColor(std::string_view htmlString);  // opaque white when it does not parse
+    static rg::Color HexToColor(std::string_view htmlString);         // opaque white when it does not parse
     static rg::Color GetColorAleatoriHSV(float h, float s, float v);  // negative arguments are drawn
     static rg::Color CanviaHue(const rg::Color& c);
 

@@ -79,9 +79,10 @@ rg::GameObject& MakeDebrisTemplate(SceneContext& ctx, const char* name, const gl
         const glm::vec3 o = pieces[i];
         const glm::vec3 top{o.x * 2.6f, o.y + 0.45f, o.z * 2.6f};
         const glm::vec3 end{o.x * 3.6f, 0.05f - height, o.z * 3.6f};
-        clip.tracks.push_back({pieceName,
-                               rg::AnimatedProperty::LocalPosition,
-                               {{0, glm::vec4(o, 0)}, {0.25f, glm::vec4(top, 0)}, {kDuradaTrencar, glm::vec4(end, 0)}}});
+        clip.tracks.push_back(
+            {pieceName,
+             rg::AnimatedProperty::LocalPosition,
+             {{0, glm::vec4(o, 0)}, {0.25f, glm::vec4(top, 0)}, {kDuradaTrencar, glm::vec4(end, 0)}}});
     }
     clip.tracks.push_back({"",
                            rg::AnimatedProperty::LocalScale,
@@ -108,7 +109,9 @@ void BuildBoard(SceneContext& ctx) {
     rg::GameObject& parets = scene.CreateObject("Parets");
     parets.tag = Tags::Parets;
     auto wallMaterial = rg::MakeMaterial("GrocParets", {1, 1, 0, 1}, {1, 0.5f, 0, 1});
-    const struct { glm::vec3 pos, size; } walls[] = {
+    const struct {
+        glm::vec3 pos, size;
+    } walls[] = {
         {{0, 0.5f, 5.25f}, {11, 1, 0.5f}},
         {{0, 0.5f, -5.25f}, {11, 1, 0.5f}},
         {{5.25f, 0.5f, 0}, {0.5f, 1, 10}},
@@ -125,7 +128,9 @@ void BuildBoard(SceneContext& ctx) {
 
     // Out of play: a trigger frame just outside the walls.
     rg::GameObject& fora = scene.CreateObject("ColliderJoc");
-    const struct { glm::vec3 pos, size; } outside[] = {
+    const struct {
+        glm::vec3 pos, size;
+    } outside[] = {
         {{0, 0.5f, 7}, {16, 2, 2}},
         {{0, 0.5f, -7}, {16, 2, 2}},
         {{7, 0.5f, 0}, {2, 2, 12}},
@@ -182,8 +187,8 @@ void BuildBoard(SceneContext& ctx) {
         {1, 0.61f, 0.24f, 1},      // Alentir: orange
         {0.75f, 0.75f, 0.75f, 1},  // CubsIrrompibles: grey
     };
-    const char* bonusNames[] = {"Triplicar", "CubsIlimitats", "Barreres", "PlujaCubs",
-                                "MargesCubs", "Alentir", "CubsIrrompibles"};
+    const char* bonusNames[] = {"Triplicar",  "CubsIlimitats", "Barreres",       "PlujaCubs",
+                                "MargesCubs", "Alentir",       "CubsIrrompibles"};
     for (int i = 0; i < 7; ++i) cj.materialsBonus.push_back(rg::MakeMaterial(bonusNames[i], bonusColours[i]));
 
     cj.trossosCub = &MakeDebrisTemplate(ctx, "TrossosCub", kCubePieces, rg::Mesh::Cube, 0.5f);

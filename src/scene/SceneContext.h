@@ -19,7 +19,7 @@ class SceneIndex;
 namespace rg {
 class Scene;
 class GameObject;
-}
+}  // namespace rg
 
 struct SceneContext {
     rg::Scene& scene;

@@ -11,7 +11,7 @@ class GameObject;
 class Text;
 class Image;
 class InputField;
-}
+}  // namespace rg
 
 class SceneIndex : public rg::ComponentOf<SceneIndex> {
 public:

@@ -43,9 +43,9 @@ void BuildMenu(SceneContext& ctx) {
     y -= 30;
     for (const Entry& e : entries) {
         y -= Style::ButtonH;
-        OnClick(ctx.MakeButton(e.name, &menu, Style::Centred(y, w, Style::ButtonH), e.colour, e.caption,
-                               Style::ButtonText),
-                e.action);
+        OnClick(
+            ctx.MakeButton(e.name, &menu, Style::Centred(y, w, Style::ButtonH), e.colour, e.caption, Style::ButtonText),
+            e.action);
         y -= Style::Gap;
     }
 
@@ -59,9 +59,9 @@ void BuildMenu(SceneContext& ctx) {
     const rg::UiRect turnRect{520, 1780, 110, 110};
     rg::Button& turn = ctx.MakeButton("BtnActivarGirCamera", nullptr, turnRect, Style::Quiet);
     OnClick(turn, [&cj] { cj.ActivaONoGirCamera(); });
-    rg::Image& glyph = ctx.Picture("IconaGirCamera", &turn.gameObject(),
-                                   {turnRect.x + 25, turnRect.y + 25, turnRect.w - 50, turnRect.h - 50},
-                                   rg::Color::White());
+    rg::Image& glyph =
+        ctx.Picture("IconaGirCamera", &turn.gameObject(),
+                    {turnRect.x + 25, turnRect.y + 25, turnRect.w - 50, turnRect.h - 50}, rg::Color::White());
     glyph.shape = rg::ImageShape::Ring;
     dp.BtnActivarGirCamera = &turn.gameObject();
     dp.BtnActivarGirCamera->SetActive(false);

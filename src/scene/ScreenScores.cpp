@@ -31,8 +31,8 @@ void BuildScores(SceneContext& ctx) {
                            Style::ButtonText),
             [&dp] { dp.TancarPuntuacions(); });
     // No operation resets the online scores: the button exists for its caption and stays hidden.
-    rg::Button& reset = ctx.MakeButton("BtnReiniciarPuntuacions", &panel, left, Style::Quiet,
-                                       &li.BtnReiniciarPuntuacions, 40);
+    rg::Button& reset =
+        ctx.MakeButton("BtnReiniciarPuntuacions", &panel, left, Style::Quiet, &li.BtnReiniciarPuntuacions, 40);
     dp.BtnReiniciarPuntuacions = &reset.gameObject();
     dp.BtnReiniciarPuntuacions->SetActive(false);
     panel.SetActive(false);

@@ -13,11 +13,11 @@ namespace lbproto {
 // One leaderboard row. On the service side dateString holds the raw date text of the row;
 // after ParseRows it holds the display form made by MakeDateStringBeautiful.
 struct Score {
-  std::string playerName;
-  int score = 0;  // Played time in whole milliseconds.
-  int seconds = 0;
-  std::string country;
-  std::string dateString;
+    std::string playerName;
+    int score = 0;  // Played time in whole milliseconds.
+    int seconds = 0;
+    std::string country;
+    std::string dateString;
 };
 
 // s without any "/" or "|".

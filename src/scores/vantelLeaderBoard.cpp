@@ -27,7 +27,8 @@ void vantelLeaderBoard::GetScores() {
 
 void vantelLeaderBoard::AddScoreWithPipe(const std::string& playerName, int totalScore) {
     const std::string name = lbproto::EscapeName(lbproto::Clean(playerName));
-    StartRoutine(GetRequest(vantelWebserviceURL + privateCode + "/add-pipe/" + name + "/" + std::to_string(totalScore)));
+    StartRoutine(
+        GetRequest(vantelWebserviceURL + privateCode + "/add-pipe/" + name + "/" + std::to_string(totalScore)));
 }
 
 std::optional<std::vector<vantelLeaderBoard::Score>> vantelLeaderBoard::ToListHighToLow() const {
@@ -37,7 +38,8 @@ std::optional<std::vector<vantelLeaderBoard::Score>> vantelLeaderBoard::ToListHi
 std::string vantelLeaderBoard::Redact(std::string url) const {
     auto replace = [&url](const std::string& code, const char* mark) {
         if (code.empty()) return;
-        for (size_t at = url.find(code); at != std::string::npos; at = url.find(code, at)) url.replace(at, code.size(), mark);
+        for (size_t at = url.find(code); at != std::string::npos; at = url.find(code, at))
+            url.replace(at, code.size(), mark);
     };
     replace(privateCode, "<write>");
     replace(publicCode, "<read>");

@@ -110,8 +110,8 @@ void DadesPantalla::CanviaColorVelocitatXBonus() {
 void DadesPantalla::ActBarraCarregantCub() {
     if (!BarraCarregantCub) return;
     BarraCarregantCub->fillAmount = cj->NumCubsDisponibles() / Ajust::numCubsDisponiblesMax;
-    BarraCarregantCub->color = cj->NumCubsDisponibles() < 1.0f ? Colors::colorBarraCarregantCubBaix()
-                                                              : Colors::colorBarraCarregantCubNormal();
+    BarraCarregantCub->color =
+        cj->NumCubsDisponibles() < 1.0f ? Colors::colorBarraCarregantCubBaix() : Colors::colorBarraCarregantCubNormal();
 }
 
 void DadesPantalla::ActTextCubsDisponibles() {

@@ -16,7 +16,7 @@ class Light;
 class Image;
 class Text;
 class InputField;
-}
+}  // namespace rg
 
 class DadesPantalla : public rg::ComponentOf<DadesPantalla> {
 public:

@@ -24,8 +24,8 @@ std::string RowText(int place, const vantelLeaderBoard::Score& row, const std::s
     const bool own = name == nomUsuari;
     const std::string date = own ? row.dateString : Wrap(Colors::colorData, row.dateString);
     const std::string time = Utils::DateTimeToString(Utils::IntToDateTime(row.score));
-    std::string text = std::to_string(place) + ". " + name + "<pos=62%><size=-15>" + date + "</size></pos><pos=81%>" +
-                       time + "</pos>";
+    std::string text =
+        std::to_string(place) + ". " + name + "<pos=62%><size=-15>" + date + "</size></pos><pos=81%>" + time + "</pos>";
     if (own) text = Wrap(Colors::colorHighlightedPuntuacioLima, text);
     return text + "\n";
 }

@@ -28,4 +28,6 @@ void MenuConfirmacio::DestruirPantalla() {
     cj->TornarAccioBackAnterior();
 }
 
-Accio MenuConfirmacio::AccioDestruirPantalla() { return {"DestruirPantalla", [this] { DestruirPantalla(); }}; }
+Accio MenuConfirmacio::AccioDestruirPantalla() {
+    return {"DestruirPantalla", [this] { DestruirPantalla(); }};
+}

@@ -9,7 +9,7 @@ class ControladorJoc;
 namespace rg {
 class GameObject;
 class Button;
-}
+}  // namespace rg
 
 class MenuConfirmacio : public rg::ComponentOf<MenuConfirmacio> {
 public:

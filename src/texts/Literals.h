@@ -74,8 +74,8 @@ public:
     rg::Text* TextNouRecord = nullptr;
     rg::Text* TextVelocitat = nullptr;
 
-    static constexpr std::array<const char*, 7> textosColorsTextInstruccions{
-        "#00DBFF", "#FFFF00", "#FF00FF", "#8EFF2B", "#FF9C3C", "#C0C0C0", "#000000"};
+    static constexpr std::array<const char*, 7> textosColorsTextInstruccions{"#00DBFF", "#FFFF00", "#FF00FF", "#8EFF2B",
+                                                                             "#FF9C3C", "#C0C0C0", "#000000"};
     std::string versio;
     static inline std::string email;          // a setting
     static inline std::string linkWebMusica;  // a setting

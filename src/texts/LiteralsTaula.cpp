@@ -26,13 +26,15 @@ constexpr Fila kTaula[] = {
     {"BtnMostrarMenu", "Mostra menú", "Mostrar menú", "Show menu"},
     {"TitolGameOver1", "Nou Rècord!", "Nuevo Récord!", "New Record!"},
     {"TitolGameOver2", "Fi del joc", "Fin del juego", "Game Over"},
-    {"TextBestScore1", "Puntuació: {0}.\nFelicitats! ", "Puntuación: {0}.\nFelicidades! ", "Score: {0}.\nCongratulations! "},
+    {"TextBestScore1", "Puntuació: {0}.\nFelicitats! ", "Puntuación: {0}.\nFelicidades! ",
+     "Score: {0}.\nCongratulations! "},
     {"TextBestScore2", "Has quedat a la posició {0}!", "Has quedado en la posición {0}!", "You got position {0}!"},
     {"BtnContinuarAmbVideo", "Continua (Vídeo)", "Continuar (Vídeo)", "Continue (Video)"},
     {"PlaceholderNomUsuari", "Nom", "Nombre", "Enter your name here"},
     {"BtnGuardarPuntuacio", "Desa", "Guardar", "Save"},
     {"TextPuntuacioGuardada", "Puntuació desada", "Puntuación guardada", "High score saved"},
-    {"TextPuntuacioNoGuardada", "La puntuació no s'ha pogut desar", "La puntuación no se pudo guardar", "High score couldn't be saved"},
+    {"TextPuntuacioNoGuardada", "La puntuació no s'ha pogut desar", "La puntuación no se pudo guardar",
+     "High score couldn't be saved"},
     {"BtnPuntuacionsGameOver", "Top 100", "Top 100", "Top 100"},
     {"BtnReiniciarGameOver", "Reinicia", "Reiniciar", "Restart"},
     {"BtnMenuPrincipalGameOver", "Menú principal", "Menú principal", "Main menu"},
@@ -50,17 +52,25 @@ constexpr Fila kTaula[] = {
     {"TitolCredits", "Crèdits", "Créditos", "About"},
     {"BtnTancarCredits", "Tanca", "Cerrar", "Close"},
     {"TextTitolMenuConfirmacio0", "", "", ""},
-    {"TextMenuConfirmacio0", "Esteu segur que voleu fer això?", "¿Estás seguro de que quieres hacer eso?", "Are you sure you want to do this?"},
+    {"TextMenuConfirmacio0", "Esteu segur que voleu fer això?", "¿Estás seguro de que quieres hacer eso?",
+     "Are you sure you want to do this?"},
     {"TextTitolMenuConfirmacio1", "Sortir", "Salir", "Exit"},
-    {"TextMenuConfirmacio1", "Esteu segur que voleu sortir del joc?", "¿Estás seguro de que quieres salir del juego?", "Are you sure you want to quit the game?"},
+    {"TextMenuConfirmacio1", "Esteu segur que voleu sortir del joc?", "¿Estás seguro de que quieres salir del juego?",
+     "Are you sure you want to quit the game?"},
     {"TextTitolMenuConfirmacio2", "Esborrar puntuacions", "Borrar puntuaciones", "Reset the scores"},
-    {"TextMenuConfirmacio2", "Esteu segur que voleu esborrar les puntuacions?", "¿Estás seguro de que quieres borrar las puntuaciones?", "Are you sure you want to reset the scores?"},
+    {"TextMenuConfirmacio2", "Esteu segur que voleu esborrar les puntuacions?",
+     "¿Estás seguro de que quieres borrar las puntuaciones?", "Are you sure you want to reset the scores?"},
     {"TextTitolMenuConfirmacio3", "Tornar al menú principal", "Volver al menú principal", "Return to main menu"},
-    {"TextMenuConfirmacio3", "Esteu segur que voleu sortir de la partida i tornar al menú principal?", "¿Estás seguro de que quieres salir de la partida y volver al menú principal?", "Are you sure you want to quit the current game and return to the main menu?"},
+    {"TextMenuConfirmacio3", "Esteu segur que voleu sortir de la partida i tornar al menú principal?",
+     "¿Estás seguro de que quieres salir de la partida y volver al menú principal?",
+     "Are you sure you want to quit the current game and return to the main menu?"},
     {"TextTitolMenuConfirmacio4", "Reiniciar", "Reiniciar", "Restart"},
-    {"TextMenuConfirmacio4", "Esteu segur que voleu reiniciar la partida?", "¿Estás seguro de que quieres reiniciar la partida?", "Are you sure you want to restart the current game?"},
+    {"TextMenuConfirmacio4", "Esteu segur que voleu reiniciar la partida?",
+     "¿Estás seguro de que quieres reiniciar la partida?", "Are you sure you want to restart the current game?"},
     {"TextTitolMenuConfirmacio5", "Puntuació no guardada", "Puntuación no guardada", "Score not saved"},
-    {"TextMenuConfirmacio5", "No heu guardat la puntuació. Esteu segur que voleu sortir?", "No has guardado la puntuación. Estás seguro de que quieres salir?", "You haven't saved your score. Are you sure you want to quit?"},
+    {"TextMenuConfirmacio5", "No heu guardat la puntuació. Esteu segur que voleu sortir?",
+     "No has guardado la puntuación. Estás seguro de que quieres salir?",
+     "You haven't saved your score. Are you sure you want to quit?"},
     {"BtnSi", "Sí", "Sí", "Yes"},
     {"BtnNo", "No", "No", "No"},
     {"TextRodaCubsIlimitats", "Blocs il·limitats", "Bloques ilimitados", "Unlimited blocks"},
@@ -82,7 +92,8 @@ struct Plantilles {
 };
 
 constexpr Plantilles kPlantillesCa{
-    "L'objectiu del joc és mantenir la bola dins el tauler. Clica la pantalla per posar cubs, controlar la bola i impedir que s'escapi.\n"
+    "L'objectiu del joc és mantenir la bola dins el tauler. Clica la pantalla per posar cubs, controlar la bola i "
+    "impedir que s'escapi.\n"
     "Les boles petites són bonus.\n"
     "Agafa-les per aconseguir millores.\n"
     "\n"
@@ -102,7 +113,8 @@ constexpr Plantilles kPlantillesCa{
     " mundial"};
 
 constexpr Plantilles kPlantillesEs{
-    "El objetivo del juego es mantener la bola dentro del tablero. Pulsa la pantalla para poner cubos, controlar la bola e impedir que se escape.\n"
+    "El objetivo del juego es mantener la bola dentro del tablero. Pulsa la pantalla para poner cubos, controlar la "
+    "bola e impedir que se escape.\n"
     "Las bolas pequeñas son bonus.\n"
     "Cógelas para consegir mejoras.\n"
     "\n"
@@ -122,7 +134,8 @@ constexpr Plantilles kPlantillesEs{
     " mundial"};
 
 constexpr Plantilles kPlantillesEn{
-    "The aim of the game is to keep the ball on the board. Click to place cubes to control the ball and prevent it from escaping.\n"
+    "The aim of the game is to keep the ball on the board. Click to place cubes to control the ball and prevent it "
+    "from escaping.\n"
     "Small balls are bonuses.\n"
     "Get them to get boosters.\n"
     "\n"

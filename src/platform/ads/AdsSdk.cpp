@@ -62,8 +62,9 @@ void AdEvent::Raise() {
     std::vector<int> tokens;
     for (const Handler& h : handlers_) tokens.push_back(h.token);
     for (const int token : tokens) {
-        const auto it = std::find_if(handlers_.begin(), handlers_.end(), [token](const Handler& h) { return h.token == token; });
-        if (it == handlers_.end()) continue;  // unsubscribed by an earlier handler
+        const auto it =
+            std::find_if(handlers_.begin(), handlers_.end(), [token](const Handler& h) { return h.token == token; });
+        if (it == handlers_.end()) continue;      // unsubscribed by an earlier handler
         const std::function<void()> fn = it->fn;  // a copy: the handler may unsubscribe itself
         try {
             if (fn) fn();

@@ -21,7 +21,7 @@ struct AudioState {
     bool open = false;
     bool warned = false;  // a silent-music warning was given since the device last opened
     std::unordered_map<std::string, Mix_Music*> tracks;  // by canonical path
-    const SdlMusicPlayer* owner = nullptr;                // the player the mixer's music belongs to
+    const SdlMusicPlayer* owner = nullptr;               // the player the mixer's music belongs to
 
     ~AudioState() {
         // After SDL_Quit the mixer's memory is no longer ours to free.

@@ -28,7 +28,10 @@ void ColorToHSV(const Color& c, float& h, float& s, float& v) {
     const float d = mx - mn;
     v = mx;
     s = mx > 0 ? d / mx : 0;
-    if (d <= 0) { h = 0; return; }
+    if (d <= 0) {
+        h = 0;
+        return;
+    }
     float hue;
     if (mx == c.r) hue = (c.g - c.b) / d + (c.g < c.b ? 6.0f : 0.0f);
     else if (mx == c.g) hue = (c.b - c.r) / d + 2.0f;

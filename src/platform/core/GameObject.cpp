@@ -38,9 +38,7 @@ void Transform::SetRotation(const glm::quat& world) {
     localRotation = parent_ ? glm::inverse(parent_->transform.Rotation()) * world : world;
 }
 
-glm::vec3 Transform::LossyScale() const {
-    return parent_ ? parent_->transform.LossyScale() * localScale : localScale;
-}
+glm::vec3 Transform::LossyScale() const { return parent_ ? parent_->transform.LossyScale() * localScale : localScale; }
 
 void Transform::Rotate(const glm::vec3& axis, float degrees) {
     SetRotation(glm::angleAxis(glm::radians(degrees), glm::normalize(axis)) * Rotation());

@@ -30,7 +30,7 @@ public:
     void SetPosition(const glm::vec3& world);
     glm::quat Rotation() const;
     void SetRotation(const glm::quat& world);
-    glm::vec3 LossyScale() const;  // world scale, ignoring rotation skew
+    glm::vec3 LossyScale() const;                       // world scale, ignoring rotation skew
     void Rotate(const glm::vec3& axis, float degrees);  // about a world axis
 
 private:

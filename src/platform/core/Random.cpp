@@ -21,7 +21,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     const uint64_t limit = UINT64_MAX - UINT64_MAX % span;  // rejection keeps the draw uniform
     uint64_t x;
-    do { x = Generator()(); } while (x >= limit);
+    do {
+        x = Generator()();
+    } while (x >= limit);
     return static_cast<int>(minInclusive + static_cast<int64_t>(x % span));
 }
 

@@ -8,9 +8,9 @@ namespace rg {
 class Random {
 public:
     static void Seed(uint64_t seed);
-    static int Range(int minInclusive, int maxExclusive);       // min when the range is empty
+    static int Range(int minInclusive, int maxExclusive);  // min when the range is empty
     static float Range(float minInclusive, float maxInclusive);
-    static float Value();                                        // [0, 1], both ends included
+    static float Value();  // [0, 1], both ends included
 };
 
 }  // namespace rg

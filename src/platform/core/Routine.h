@@ -26,7 +26,7 @@ public:
     struct promise_type {
         enum class Wait { None, Seconds, Frame, Until };
         Wait wait = Wait::None;
-        double resumeAt = 0;        // scaled time
+        double resumeAt = 0;  // scaled time
         int64_t suspendedFrame = 0;
         std::function<bool()> condition;
 
@@ -44,7 +44,10 @@ public:
     Routine() = default;
     Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Routine& operator=(Routine&& other) noexcept {
-        if (this != &other) { Reset(); handle_ = std::exchange(other.handle_, {}); }
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
         return *this;
     }
     Routine(const Routine&) = delete;

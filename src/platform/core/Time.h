@@ -7,11 +7,11 @@ namespace rg {
 
 class Time {
 public:
-    static float deltaTime();           // scaled duration of the current frame, seconds
+    static float deltaTime();  // scaled duration of the current frame, seconds
     static float unscaledDeltaTime();
-    static double time();               // scaled seconds since the engine started
+    static double time();  // scaled seconds since the engine started
     static double realtimeSinceStartup();
-    static int64_t frameCount();        // frames begun so far; the first frame is 1
+    static int64_t frameCount();  // frames begun so far; the first frame is 1
 
     static float timeScale();
     static void SetTimeScale(float scale);

@@ -10,47 +10,47 @@
 namespace rg {
 
 struct HttpOptions {
-  std::string caFile;          // Extra CA certificate accepted besides the system ones; "" for none.
-  long connectTimeoutMs = 0;   // 0 keeps the backend's default.
+    std::string caFile;         // Extra CA certificate accepted besides the system ones; "" for none.
+    long connectTimeoutMs = 0;  // 0 keeps the backend's default.
 };
 
 // One GET request, shared between the backend and whoever waits on it.
 class HttpRequest {
- public:
-  explicit HttpRequest(std::string url) : url(std::move(url)) {}
+public:
+    explicit HttpRequest(std::string url) : url(std::move(url)) {}
 
-  bool Done() const { return done; }
-  long Status() const { return status; }          // HTTP status; 0 when no reply came.
-  const std::string& Body() const { return body; }  // Empty when Failed.
-  bool Failed() const { return failed; }          // Transport failure or a reply over the size cap.
-  const std::string& Url() const { return url; }
-  // 1, 2, 3, ... in the order requests finished, over the whole process; 0 while running.
-  std::uint64_t CompletionOrder() const { return completionOrder; }
+    bool Done() const { return done; }
+    long Status() const { return status; }            // HTTP status; 0 when no reply came.
+    const std::string& Body() const { return body; }  // Empty when Failed.
+    bool Failed() const { return failed; }            // Transport failure or a reply over the size cap.
+    const std::string& Url() const { return url; }
+    // 1, 2, 3, ... in the order requests finished, over the whole process; 0 while running.
+    std::uint64_t CompletionOrder() const { return completionOrder; }
 
- private:
-  friend struct HttpRequestWriter;
-  std::string url;
-  std::string body;
-  long status = 0;
-  bool done = false;
-  bool failed = false;
-  std::uint64_t completionOrder = 0;
+private:
+    friend struct HttpRequestWriter;
+    std::string url;
+    std::string body;
+    long status = 0;
+    bool done = false;
+    bool failed = false;
+    std::uint64_t completionOrder = 0;
 };
 
 // How a backend (or a test double) finishes a request.
 struct HttpRequestWriter {
-  static void Complete(HttpRequest& request, long status, std::string body);
-  static void Fail(HttpRequest& request, long status = 0);
+    static void Complete(HttpRequest& request, long status, std::string body);
+    static void Fail(HttpRequest& request, long status = 0);
 };
 
 class Http {
- public:
-  virtual ~Http() = default;
-  virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
-  virtual void Poll() = 0;                     // Once per frame; never blocks.
-  virtual bool Busy() const = 0;               // Any request in flight.
-  virtual bool WaitIdle(double seconds) = 0;   // Polls up to seconds until idle; true if idle.
-  virtual const std::vector<std::string>& SentUrls() const = 0;  // Every URL sent, in order.
+public:
+    virtual ~Http() = default;
+    virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
+    virtual void Poll() = 0;                                       // Once per frame; never blocks.
+    virtual bool Busy() const = 0;                                 // Any request in flight.
+    virtual bool WaitIdle(double seconds) = 0;                     // Polls up to seconds until idle; true if idle.
+    virtual const std::vector<std::string>& SentUrls() const = 0;  // Every URL sent, in order.
 };
 
 // Largest reply body kept; a longer reply counts as no reply.

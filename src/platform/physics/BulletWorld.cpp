@@ -96,7 +96,8 @@ struct PairFilter : btOverlapFilterCallback {
         // Proxy boxes are grown by the contact threshold on every side.
         const btScalar grown = 2 * gContactBreakingThreshold + 0.01f;
         auto overlap = [&](int axis) {
-            return std::min(p0->m_aabbMax[axis], p1->m_aabbMax[axis]) - std::max(p0->m_aabbMin[axis], p1->m_aabbMin[axis]);
+            return std::min(p0->m_aabbMax[axis], p1->m_aabbMax[axis]) -
+                   std::max(p0->m_aabbMin[axis], p1->m_aabbMin[axis]);
         };
         return overlap(0) > grown && overlap(2) > grown;
     }
@@ -189,8 +190,8 @@ BulletWorld::BulletWorld()
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                             configuration_.get())) {
+      world_(
+          std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())) {
     // Spheres against boxes exactly, not by the general convex test.
     sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
     boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
@@ -299,8 +300,7 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
         t.rb = o.GetComponent<Rigidbody>();
         t.colliders.clear();
         for (const auto& c : o.Components()) {
-            if (auto* box = dynamic_cast<BoxCollider*>(c.get()))
-                t.colliders.push_back({box, box, nullptr});
+            if (auto* box = dynamic_cast<BoxCollider*>(c.get())) t.colliders.push_back({box, box, nullptr});
             else if (auto* sphere = dynamic_cast<SphereCollider*>(c.get()))
                 t.colliders.push_back({sphere, nullptr, sphere});
         }
@@ -367,10 +367,8 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
     b->trigger = trigger;
     b->shapeKey = key;
     std::unique_ptr<btCollisionShape> base;
-    if (key.sphere)
-        base = std::make_unique<btSphereShape>(key.halfExtents.x);
-    else
-        base = std::make_unique<btBoxShape>(ToBt(key.halfExtents));
+    if (key.sphere) base = std::make_unique<btSphereShape>(key.halfExtents.x);
+    else base = std::make_unique<btBoxShape>(ToBt(key.halfExtents));
     if (key.center != glm::vec3(0.0f)) {
         auto compound = std::make_unique<btCompoundShape>(false, 1);
         compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(key.center)), base.get());

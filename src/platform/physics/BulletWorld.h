@@ -129,11 +129,11 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     Scene* scene_ = nullptr;
-    std::vector<Tracked> tracked_;  // in scene order, which is increasing id order
-    std::vector<Body*> rigid_;      // kinematic and dynamic bodies
+    std::vector<Tracked> tracked_;                          // in scene order, which is increasing id order
+    std::vector<Body*> rigid_;                              // kinematic and dynamic bodies
     std::vector<std::pair<GameObject*, Rigidbody*>> free_;  // Rigidbodies without a usable collider
     bool collectFree_ = false;                              // set during a full sync
-    uint64_t recentFirstId_ = 0;    // objects from this id on were seen after the last full sync
+    uint64_t recentFirstId_ = 0;  // objects from this id on were seen after the last full sync
     float accumulator_ = 0;
     bool boundsStale_ = false;  // moving bodies' broadphase boxes trail them after a step
 };

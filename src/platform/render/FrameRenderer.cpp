@@ -10,7 +10,9 @@
 namespace rg {
 
 FrameRenderer::FrameRenderer()
-    : scene_(std::make_unique<SceneRenderer>()), ui_(std::make_unique<UiRenderer>()), ads_(std::make_unique<AdsOverlay>()) {}
+    : scene_(std::make_unique<SceneRenderer>()),
+      ui_(std::make_unique<UiRenderer>()),
+      ads_(std::make_unique<AdsOverlay>()) {}
 FrameRenderer::~FrameRenderer() = default;
 
 bool FrameRenderer::Init(std::string& error) {

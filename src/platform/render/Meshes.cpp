@@ -59,8 +59,8 @@ MeshData Sphere() {
         for (int j = 0; j < segments; ++j) {
             const auto a = static_cast<uint16_t>(i * (segments + 1) + j);
             const auto b = static_cast<uint16_t>(a + segments + 1);
-            for (uint16_t k : {a, static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(a + 1),
-                               static_cast<uint16_t>(b + 1), b})
+            for (uint16_t k :
+                 {a, static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(b + 1), b})
                 m.indices.push_back(k);
         }
     return m;

@@ -22,8 +22,8 @@ public:
     float orthographicSize = 5;  // half the visible height, board units
     float fieldOfView = 60;      // vertical, degrees
     float nearPlane = 0.1f, farPlane = 200;
-    int depth = 0;               // higher draws later
-    bool drawsObjects = true;    // false: the camera only clears (the UI behind the scene follows)
+    int depth = 0;             // higher draws later
+    bool drawsObjects = true;  // false: the camera only clears (the UI behind the scene follows)
     // Viewport in reference pixels of the 1080 x 1920 screen, origin bottom-left.
     float viewportX = 0, viewportY = 0, viewportW = 1080, viewportH = 1920;
 };

@@ -150,7 +150,8 @@ bool SceneRenderer::Init() {
         m.indexCount = static_cast<GLsizei>(data.indices.size());
         const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
         glEnableVertexAttribArray(2);
@@ -207,18 +208,17 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
                     DrawInstance inst{world, glm::vec4(1), glm::vec4(0)};
                     if (r->material) {
                         const Color col = r->material->color();
-                        const Color em = r->material->HasColor("_EmissionColor") ? r->material->GetColor("_EmissionColor")
-                                                                                 : Color::Black();
+                        const Color em = r->material->HasColor("_EmissionColor")
+                                             ? r->material->GetColor("_EmissionColor")
+                                             : Color::Black();
                         inst.color = {col.r, col.g, col.b, col.a};
                         inst.emission = {em.r, em.g, em.b, 0};
                         if (r->material->texture == TextureKind::Checker)
                             inst.emission.a = std::max(1.0f, r->material->checkerCells);
                     }
                     if (inst.color.a <= 0.0f) continue;
-                    if (inst.color.a < 1.0f)
-                        c.translucent.push_back({r->mesh, inst});
-                    else
-                        c.opaque[static_cast<size_t>(r->mesh)].push_back(inst);
+                    if (inst.color.a < 1.0f) c.translucent.push_back({r->mesh, inst});
+                    else c.opaque[static_cast<size_t>(r->mesh)].push_back(inst);
                 } else if (const auto* cam = dynamic_cast<const Camera*>(component)) {
                     c.cameras.push_back({cam, world});
                 } else if (const auto* light = dynamic_cast<const Light*>(component)) {
@@ -259,7 +259,8 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
         const float sy = static_cast<float>(picture.h) / kReferenceHeight;
         PixelRect vp{picture.x + static_cast<int>(std::lround(cam.viewportX * sx)),
                      picture.y + static_cast<int>(std::lround(cam.viewportY * sy)),
-                     static_cast<int>(std::lround(cam.viewportW * sx)), static_cast<int>(std::lround(cam.viewportH * sy))};
+                     static_cast<int>(std::lround(cam.viewportW * sx)),
+                     static_cast<int>(std::lround(cam.viewportH * sy))};
         // Keep the viewport inside the picture.
         const int x1 = std::min(vp.x + vp.w, picture.x + picture.w), y1 = std::min(vp.y + vp.h, picture.y + picture.h);
         vp.x = std::max(vp.x, picture.x);

@@ -79,7 +79,8 @@ void AdsOverlay::Layout() {
           Color(0.7f, 0.7f, 0.75f));
     countdown_ = &Label(s, "Countdown", video_, {60, 480, 960, 90}, "", 52, Color::White());
     Box(s, "Track", video_, {140, 430, 800, 18}, Color(1, 1, 1, 0.18f), ImageShape::RoundedRect, 9);
-    progress_ = &Box(s, "Progress", video_, {140, 430, 800, 18}, Color(0.98f, 0.75f, 0.15f), ImageShape::RoundedRect, 9);
+    progress_ =
+        &Box(s, "Progress", video_, {140, 430, 800, 18}, Color(0.98f, 0.75f, 0.15f), ImageShape::RoundedRect, 9);
     progress_->fillMethod = FillMethod::Horizontal;
     const UiRect close = ToUi(ads.CloseButtonRect());
     Box(s, "Close", video_, close, Color(1, 1, 1, 0.2f), ImageShape::Circle);

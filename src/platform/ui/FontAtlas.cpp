@@ -222,7 +222,8 @@ void FontAtlas::Clear() {
 
 void FontAtlas::ReserveWhite() {
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) pixels_[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)] = 255;
+        for (int x = 0; x < 4; ++x)
+            pixels_[static_cast<size_t>(y) * static_cast<size_t>(size_) + static_cast<size_t>(x)] = 255;
     shelfX_ = 4 + kPadding;
     shelfH_ = std::max(shelfH_, 4);
     dirtyMin_ = 0;

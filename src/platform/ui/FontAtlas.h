@@ -13,9 +13,9 @@
 namespace rg {
 
 struct AtlasGlyph {
-    bool visible = false;         // false for glyphs without ink
-    int width = 0, height = 0;    // bitmap size, pixels
-    int left = 0, top = 0;        // bitmap's top-left from the pen: x right, y up from the baseline
+    bool visible = false;       // false for glyphs without ink
+    int width = 0, height = 0;  // bitmap size, pixels
+    int left = 0, top = 0;      // bitmap's top-left from the pen: x right, y up from the baseline
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
 };
 

@@ -100,9 +100,8 @@ bool ApplyTag(std::string_view tag, Style& style, std::optional<float>& pos, boo
             pos = *p / 100.0f;
             posIsFraction = true;
         } else {
-            auto px = Number(value.size() > 2 && value.substr(value.size() - 2) == "px"
-                                 ? value.substr(0, value.size() - 2)
-                                 : value);
+            auto px = Number(
+                value.size() > 2 && value.substr(value.size() - 2) == "px" ? value.substr(0, value.size() - 2) : value);
             if (!px) return false;
             pos = *px;
             posIsFraction = false;
@@ -120,10 +119,10 @@ std::optional<Color> ParseTagColor(std::string_view value) {
         static const struct {
             const char* name;
             Color color;
-        } names[] = {{"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},
-                     {"red", {1, 0, 0, 1}},        {"green", {0, 1, 0, 1}},
-                     {"blue", {0, 0, 1, 1}},       {"yellow", {1, 0.92f, 0.016f, 1}},
-                     {"orange", {1, 0.5f, 0, 1}},  {"purple", {0.63f, 0.13f, 0.94f, 1}},
+        } names[] = {{"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},
+                     {"red", {1, 0, 0, 1}},           {"green", {0, 1, 0, 1}},
+                     {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
+                     {"orange", {1, 0.5f, 0, 1}},     {"purple", {0.63f, 0.13f, 0.94f, 1}},
                      {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}}};
         const std::string lower = Lower(value);
         for (const auto& n : names)
@@ -166,10 +165,8 @@ std::vector<RichRun> ParseRichText(std::string_view text, float baseSize, bool b
     };
     auto flush = [&] {
         if (current.text.empty() && !current.pos) return;
-        if (!runs.empty() && !current.pos && runs.back().SameStyle(current))
-            runs.back().text += current.text;
-        else
-            runs.push_back(std::move(current));
+        if (!runs.empty() && !current.pos && runs.back().SameStyle(current)) runs.back().text += current.text;
+        else runs.push_back(std::move(current));
         current = RichRun{};
     };
     current = styleNow();

@@ -19,7 +19,7 @@ struct RichRun {
     std::string text;            // UTF-8, may hold '\n'
     std::optional<Color> color;  // none: the label's own colour
     bool bold = false;
-    float size = 0;              // reference pixels
+    float size = 0;  // reference pixels
     // The run starts at this x of the line: a fraction of the line width, or reference pixels.
     std::optional<float> pos;
     bool posIsFraction = true;

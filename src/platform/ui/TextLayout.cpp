@@ -139,8 +139,8 @@ LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, Gly
         if (it.kind == Item::Space) {
             grow(lines.back(), styleOf(it));
             // Spaces at the start of a wrapped line are dropped.
-            const bool wrappedStart = lines.size() > 1 && !lines.back().HasGlyphs() && x == 0 &&
-                                      i > 0 && items[i - 1].kind != Item::Break;
+            const bool wrappedStart =
+                lines.size() > 1 && !lines.back().HasGlyphs() && x == 0 && i > 0 && items[i - 1].kind != Item::Break;
             if (!wrappedStart) {
                 x += kern(it) + advance(it);
                 prev = it.cp;
@@ -167,8 +167,7 @@ LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, Gly
         if (box.width > 0 && x + w > box.width + 0.5f && lineHasContent) newLine();
         for (; i < end; ++i) {
             // A word longer than the whole width is broken between characters.
-            if (box.width > 0 && lines.back().HasGlyphs() && x + advance(items[i]) > box.width + 0.5f &&
-                w > box.width)
+            if (box.width > 0 && lines.back().HasGlyphs() && x + advance(items[i]) > box.width + 0.5f && w > box.width)
                 newLine();
             place(items[i]);
         }

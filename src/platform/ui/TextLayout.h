@@ -34,17 +34,17 @@ struct PlacedGlyph {
 struct TextBox {
     float width = 0, height = 0;  // pixels
     TextAlign alignment = TextAlign::MiddleCenter;
-    float scale = 1;              // device pixels per reference pixel
-    Color color = Color::White(); // for runs without a colour of their own
-    float fontSize = 48;          // reference pixels: the size of empty lines and of the caret
+    float scale = 1;               // device pixels per reference pixel
+    Color color = Color::White();  // for runs without a colour of their own
+    float fontSize = 48;           // reference pixels: the size of empty lines and of the caret
     bool bold = false;
-    float scroll = 0;             // pixels the lines are moved up; lines leaving the top are cut
+    float scroll = 0;  // pixels the lines are moved up; lines leaving the top are cut
 };
 
 struct LaidOutText {
     std::vector<PlacedGlyph> glyphs;  // spaces are left out
     int lines = 0;
-    float contentHeight = 0;  // pixels, every line
+    float contentHeight = 0;              // pixels, every line
     float caretX = 0, caretBaseline = 0;  // pen position after the last character
     int caretPixelSize = 0;
 };

@@ -31,12 +31,12 @@ enum class ImageShape { Rect, RoundedRect, Circle, Ring, Icon };
 class Image : public ComponentOf<Image> {
 public:
     Color color = Color::White();
-    float fillAmount = 1;            // 0 empty .. 1 full
+    float fillAmount = 1;  // 0 empty .. 1 full
     FillMethod fillMethod = FillMethod::None;
     ImageShape shape = ImageShape::Rect;
-    std::string icon;                // icon name when shape is Icon
+    std::string icon;  // icon name when shape is Icon
     float cornerRadius = 24;
-    bool raycastTarget = false;      // blocks touches beneath it
+    bool raycastTarget = false;  // blocks touches beneath it
 };
 
 enum class TextAlign { TopLeft, TopCenter, MiddleLeft, MiddleCenter, MiddleRight, BottomCenter };
@@ -45,9 +45,9 @@ class Text : public ComponentOf<Text> {
 public:
     std::string text;
     Color color = Color::White();
-    float fontSize = 48;             // reference pixels
+    float fontSize = 48;  // reference pixels
     bool bold = false;
-    bool richText = false;           // renders <color>, <b>, <size>, <pos> markup
+    bool richText = false;  // renders <color>, <b>, <size>, <pos> markup
     TextAlign alignment = TextAlign::MiddleCenter;
     // A scrollable label takes drags and the mouse wheel to move its lines up and down.
     bool scrollable = false;
@@ -59,7 +59,7 @@ class Button : public ComponentOf<Button> {
 public:
     Event<> onClick;
     bool interactable = true;
-    bool pressed = false;            // held down right now (drawn darker)
+    bool pressed = false;  // held down right now (drawn darker)
 
     Button() = default;
     Button(const Button& other) : ComponentOf<Button>(other), interactable(other.interactable) {}
@@ -71,7 +71,7 @@ public:
     GameObject* placeholder = nullptr;  // shown while the text is empty
     GameObject* textObject = nullptr;   // holds the Text that shows what was typed
     bool focused = false;
-    size_t characterLimit = 0;          // in characters (UTF-8 code points); 0: no limit
+    size_t characterLimit = 0;  // in characters (UTF-8 code points); 0: no limit
 
     const std::string& text() const { return text_; }
     // Sets the text and fires the change notification when it differs.

@@ -326,11 +326,12 @@ struct Emitter {
         // Atlas rows run downwards: the glyph's top edge samples v0. A huge box covers it all.
         Quad(kPlain, x0, y0, x1, y1, u0, v1, u1, v0, 0, 0, 0, 0, kNone, kNone, c, {0, kNone, kNone, 0});
     }
-    void Quad(Program program, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-              float l0, float m0, float l1, float m1, float hw, float hh, Color c, std::array<float, 4> p) {
+    void Quad(Program program, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, float l0,
+              float m0, float l1, float m1, float hw, float hh, Color c, std::array<float, 4> p) {
         const uint8_t col[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
         auto v = [&](float x, float y, float u, float vv, float lx, float ly) {
-            vertices->push_back({x, y, u, vv, lx, ly, hw, hh, {col[0], col[1], col[2], col[3]}, {p[0], p[1], p[2], p[3]}});
+            vertices->push_back(
+                {x, y, u, vv, lx, ly, hw, hh, {col[0], col[1], col[2], col[3]}, {p[0], p[1], p[2], p[3]}});
         };
         v(x0, y0, u0, v0, l0, m0);
         v(x1, y0, u1, v0, l1, m0);
@@ -435,14 +436,14 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
                 }
             } else {
                 float radius = 0, ringHalf = kNone, edge = kNone, bw = sw;
-                if (image->shape == ImageShape::RoundedRect) radius = std::min(image->cornerRadius * scale, side * 0.5f);
+                if (image->shape == ImageShape::RoundedRect)
+                    radius = std::min(image->cornerRadius * scale, side * 0.5f);
                 if (round) radius = side * 0.5f;
                 if (image->shape == ImageShape::Ring) ringHalf = side * 0.5f * 0.14f;
                 if (horizontal) {
                     if (image->shape == ImageShape::RoundedRect)
                         bw = sw * fill;  // a rounded bar keeps its rounded end: the shape itself is shortened
-                    else
-                        edge = -sw * 0.5f + sw * fill;
+                    else edge = -sw * 0.5f + sw * fill;
                 }
                 if (bw != sw) radius = std::min(radius, std::min(bw, sh) * 0.5f);
                 const bool wholePicture = image->shape == ImageShape::Rect && !horizontal && c.a >= 1.0f && x <= 0 &&
@@ -461,8 +462,17 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
         if (Text* text = o->GetComponent<Text>(); text && text->enabled) {
             Color color = text->color;
             if (const Button* b = ButtonAbove(*o); b && !b->interactable) color.a *= 0.55f;
-            TextKey key{text->text, text->fontSize, scale, w, h, text->bold, text->richText, text->alignment,
-                        color, atlas_->Generation(), text->scrollable ? text->scrollOffset * scaleY : 0.0f};
+            TextKey key{text->text,
+                        text->fontSize,
+                        scale,
+                        w,
+                        h,
+                        text->bold,
+                        text->richText,
+                        text->alignment,
+                        color,
+                        atlas_->Generation(),
+                        text->scrollable ? text->scrollOffset * scaleY : 0.0f};
             Impl::CachedText& cached = g.texts[text];
             if (cached.usedFrame == 0 || !(cached.key == key)) {
                 std::vector<RichRun> runs;
@@ -511,8 +521,7 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
         }
     }
     // Forget the layouts of labels that were not drawn lately.
-    if (g.frame % 120 == 0)
-        std::erase_if(g.texts, [&](const auto& kv) { return kv.second.usedFrame + 120 < g.frame; });
+    if (g.frame % 120 == 0) std::erase_if(g.texts, [&](const auto& kv) { return kv.second.usedFrame + 120 < g.frame; });
 }
 
 // --- Drawing -----------------------------------------------------------------------------------

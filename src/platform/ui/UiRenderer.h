@@ -42,12 +42,12 @@ public:
     static int IconCode(const std::string& name);
 
     struct Vertex {
-        float x, y;          // picture pixels, origin bottom-left
-        float u, v;          // atlas
-        float lx, ly;        // pixels from the shape's centre
-        float hw, hh;        // half size of the shape, pixels
+        float x, y;    // picture pixels, origin bottom-left
+        float u, v;    // atlas
+        float lx, ly;  // pixels from the shape's centre
+        float hw, hh;  // half size of the shape, pixels
         uint8_t color[4];
-        float params[4];     // per program, see the shaders
+        float params[4];  // per program, see the shaders
     };
 
 private:

@@ -18,7 +18,10 @@ public:
     // The topmost element under the point that takes touches, or null.
     static GameObject* HitTest(const Scene& scene, float x, float y);
     static bool IsVisible(const GameObject& o);  // active and not hidden by scale 0
-    void Reset() { pressed_ = 0; focused_ = 0; }
+    void Reset() {
+        pressed_ = 0;
+        focused_ = 0;
+    }
     // Moves a scrollable label's lines by `dy` reference pixels, within its content.
     static void Scroll(Text& text, float dy);
 

@@ -121,10 +121,8 @@ void Window::MakeCurrent() { SDL_GL_MakeCurrent(h_->window, h_->context); }
 void Window::SetTextInput(bool on) {
     if (on == textInput_) return;
     textInput_ = on;
-    if (on)
-        SDL_StartTextInput();
-    else
-        SDL_StopTextInput();
+    if (on) SDL_StartTextInput();
+    else SDL_StopTextInput();
 }
 
 void Window::ToggleFullscreen() {
@@ -207,7 +205,8 @@ void Window::PollEvents(bool feedInput) {
                 // Finger positions are fractions of the window.
                 int ww = 0, wh = 0;
                 SDL_GetWindowSize(h_->window, &ww, &wh);
-                const glm::vec2 p = ToReference(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+                const glm::vec2 p =
+                    ToReference(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
                 const auto id = static_cast<long long>(e.tfinger.fingerId);
                 if (e.type == SDL_FINGERDOWN && finger_ < 0) {
                     finger_ = id;

@@ -25,7 +25,10 @@ std::string FormatRowDate(std::int64_t unixSeconds) {
     return text;
 }
 
-Board::Board(Store& store, int maxRows) : store(store), maxRows(maxRows) {
+Board::Board(BoardStore& store, int maxRows, int maxStoredRows)
+    : store(store), maxRows(maxRows), maxStoredRows(maxStoredRows) {
+    seenStamp = store.ChangeStamp();
+    codes = store.GetCodes();
     std::string error;
     list = Render(error);
     if (!list) throw std::runtime_error("cannot read the board: " + error);
@@ -34,14 +37,41 @@ Board::Board(Store& store, int maxRows) : store(store), maxRows(maxRows) {
 
 Board::~Board() { Stop(); }
 
-Board::Text Board::List() const {
+Board::View Board::Current() {
     {
         std::unique_lock lock(queueMutex);
         const std::uint64_t wanted = received;
         committedChanged.wait(lock, [&] { return committed >= wanted; });
     }
+    const bool fresh = RefreshIfChanged();
     std::lock_guard lock(listMutex);
-    return list;
+    return View{fresh ? list : nullptr, codes};
+}
+
+Codes Board::LastCodes() {
+    std::lock_guard lock(listMutex);
+    return codes;
+}
+
+bool Board::RefreshIfChanged() {
+    std::lock_guard lock(listMutex);
+    try {
+        const std::uint64_t stamp = store.ChangeStamp();
+        if (stamp == seenStamp) return true;
+        std::string error;
+        Text updated = Render(error);
+        if (!updated) {
+            std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+            return false;
+        }
+        codes = store.GetCodes();
+        list = std::move(updated);
+        seenStamp = stamp;
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", e.what());
+        return false;
+    }
 }
 
 Board::Text Board::Add(std::string name, int score) {
@@ -86,7 +116,7 @@ void Board::WriterLoop() {
         for (const Pending& pending : batch) entries.push_back(pending.entry);
         std::string error;
         Text updated;
-        if (store.Add(entries, error)) {
+        if (store.Add(entries, maxStoredRows, error)) {
             updated = Render(error);
             if (updated) {
                 std::lock_guard lock(listMutex);

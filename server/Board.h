@@ -1,7 +1,9 @@
 #pragma once
 // The rendered list and the single writer. Fetches read the cached text once every add received
 // before them is in it; adds queue up for the writer thread, which commits every queued add in one
-// transaction, renders the list once and only then answers each of them.
+// transaction, renders the list once and only then answers each of them. A commit made by anyone
+// else (an admin command, another instance) is noticed by the store's change stamp before a fetch
+// is served, and the list and codes are read again.
 
 #include <condition_variable>
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "Store.h"
+#include "BoardStore.h"
 
 namespace lbserver {
 
@@ -24,13 +26,23 @@ public:
     using Text = std::shared_ptr<const std::string>;
 
     // Renders the current list; throws std::runtime_error when the store cannot be read.
-    Board(Store& store, int maxRows);
+    // maxStoredRows > 0 keeps only that many best rows in the store.
+    Board(BoardStore& store, int maxRows, int maxStoredRows = 0);
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // Waits while adds received before the call are still being committed.
-    Text List() const;
+    struct View {
+        Text list;  // Null when the store changed under us and cannot be read.
+        Codes codes;
+    };
+
+    // The list and codes once the adds received before the call are committed and any change made
+    // by someone else is read.
+    View Current();
+
+    // The codes as last read, without looking at the store.
+    Codes LastCodes();
 
     // Blocks until the add is committed; the list after it, or null when the store failed.
     Text Add(std::string name, int score);
@@ -46,16 +58,21 @@ private:
 
     void WriterLoop();
     Text Render(std::string& error);
+    // Reads the list and codes again when someone else has committed; false when that fails.
+    bool RefreshIfChanged();
 
-    Store& store;
+    BoardStore& store;
     const int maxRows;
+    const int maxStoredRows;
 
-    mutable std::mutex listMutex;
+    std::mutex listMutex;
     Text list;
+    Codes codes;
+    std::uint64_t seenStamp = 0;
 
-    mutable std::mutex queueMutex;
+    std::mutex queueMutex;
     std::condition_variable queueChanged;
-    mutable std::condition_variable committedChanged;
+    std::condition_variable committedChanged;
     std::deque<Pending> queue;
     std::uint64_t received = 0;   // adds queued so far
     std::uint64_t committed = 0;  // of those, the ones answered (in queue order)

@@ -33,6 +33,25 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+ClientSettings ReadClientSettings(const std::string& path) {
+    toml::table root;
+    try {
+        root = toml::parse_file(path);
+    } catch (const toml::parse_error& e) {
+        throw std::runtime_error("cannot read the client settings " + path + ": " + std::string(e.description()));
+    }
+    const toml::node_view<toml::node> table = root["leaderboard"];
+    if (!table.is_table()) throw std::runtime_error(path + " has no [leaderboard] table");
+    ClientSettings settings;
+    settings.baseUrl = table["base_url"].value_or(std::string());
+    settings.secureBaseUrl = table["secure_base_url"].value_or(std::string());
+    settings.useSecure = table["use_secure"].value_or(false);
+    settings.publicCode = table["public_code"].value_or(std::string());
+    settings.privateCode = table["private_code"].value_or(std::string());
+    settings.caFile = table["ca_file"].value_or(std::string());
+    return settings;
+}
+
 void WriteClientSettings(const std::string& path, const ClientSettings& settings) {
     toml::table leaderboard{
         {"base_url", settings.baseUrl},         {"secure_base_url", settings.secureBaseUrl},

@@ -14,6 +14,9 @@ struct ClientSettings {
     std::string caFile;
 };
 
+// Reads the [leaderboard] table of a file written by WriteClientSettings; throws std::runtime_error.
+ClientSettings ReadClientSettings(const std::string& path);
+
 // Writes the file with mode 0600 through a temporary file and a rename; throws std::runtime_error.
 void WriteClientSettings(const std::string& path, const ClientSettings& settings);
 

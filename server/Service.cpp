@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -14,14 +15,13 @@ namespace lbserver {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using StopWatch = std::chrono::steady_clock;
 
-constexpr size_t kMaxClientsRemembered = 4096;
 constexpr size_t kMaxLoggedTarget = 200;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
 // Start of the request being served by this thread, for the log line.
-thread_local Clock::time_point requestStart{};
+thread_local StopWatch::time_point requestStart{};
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -98,11 +98,32 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-void Reply(httplib::Response& response, int status, std::string_view text) {
+// A refusal: the status alone, so no client can read the body as rows.
+void Refuse(httplib::Response& response, int status) {
     response.status = status;
-    std::string body(text);
-    body += '\n';
-    response.set_content(body, kTextType);
+    response.body.clear();
+}
+
+bool IsCodeShaped(std::string_view segment, const Codes& codes) {
+    constexpr size_t kShortestCodeLike = 16;
+    const std::string decoded = PercentDecode(segment);
+    const auto contains = [&](const std::string& code) {
+        return !code.empty() && decoded.find(code) != std::string::npos;
+    };
+    if (contains(codes.readCode) || contains(codes.writeCode)) return true;
+    size_t run = 0;  // A long run of letters and digits may be a code mistyped or from elsewhere.
+    for (char c : decoded) {
+        run = std::isalnum(static_cast<unsigned char>(c)) ? run + 1 : 0;
+        if (run >= kShortestCodeLike) return true;
+    }
+    return false;
+}
+
+std::string_view MaskFor(std::string_view segment, const Codes& codes) {
+    const std::string decoded = PercentDecode(segment);
+    if (SameCode(decoded, codes.readCode)) return "<read>";
+    if (SameCode(decoded, codes.writeCode)) return "<write>";
+    return "<code>";
 }
 
 }  // namespace
@@ -123,16 +144,18 @@ std::string PercentDecode(std::string_view text) {
 
 std::string RedactTarget(std::string_view target, const Codes& codes) {
     std::string shown;
-    constexpr std::string_view prefix = "/lb/";
-    if (target.substr(0, prefix.size()) == prefix) {
-        const std::string_view rest = target.substr(prefix.size());
-        const size_t end = std::min(rest.find('/'), rest.find('?'));
-        const std::string_view code = rest.substr(0, end);
-        shown = std::string(prefix);
-        shown += SameCode(code, codes.readCode) ? "<read>" : SameCode(code, codes.writeCode) ? "<write>" : "<code>";
-        if (end != std::string_view::npos) shown += rest.substr(end);
-    } else {
-        shown = std::string(target);
+    size_t start = 0;
+    while (start <= target.size()) {
+        size_t end = target.find_first_of("/?&=;", start);
+        if (end == std::string_view::npos) end = target.size();
+        const std::string_view segment = target.substr(start, end - start);
+        if (IsCodeShaped(segment, codes)) {
+            shown += MaskFor(segment, codes);
+        } else {
+            shown += segment;
+        }
+        if (end < target.size()) shown += target[end];
+        start = end + 1;
     }
     if (shown.size() > kMaxLoggedTarget) shown = shown.substr(0, kMaxLoggedTarget) + "...";
     for (char& c : shown) {
@@ -144,7 +167,7 @@ std::string RedactTarget(std::string_view target, const Codes& codes) {
 
 void Service::Install(httplib::Server& server) {
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        requestStart = Clock::now();
+        requestStart = StopWatch::now();
         Handle(request, response);
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -156,69 +179,61 @@ void Service::Install(httplib::Server& server) {
 
 void Service::Handle(const httplib::Request& request, httplib::Response& response) {
     const std::string& target = request.target;
-    if (target.size() > kMaxTargetBytes) return Reply(response, 414, "URI too long");
-    if (request.method != "GET" && request.method != "HEAD") return Reply(response, 405, "method not allowed");
+    if (target.size() > kMaxTargetBytes) return Refuse(response, 414);
+    if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405);
 
     const std::string_view path = std::string_view(target).substr(0, target.find('?'));
     constexpr std::string_view prefix = "/lb/";
-    if (path.substr(0, prefix.size()) != prefix) return Reply(response, 404, "not found");
+    if (path.substr(0, prefix.size()) != prefix) return Refuse(response, 404);
     const std::vector<std::string_view> parts = SplitPath(path.substr(prefix.size()));
 
     const bool isFetch = parts.size() == 2 && parts[1] == "pipe";
     const bool isAdd = parts.size() == 4 && parts[1] == "add-pipe";
-    if (!isFetch && !isAdd) return Reply(response, 404, "not found");
-    if (!SameCode(parts[0], isFetch ? codes.readCode : codes.writeCode)) return Reply(response, 403, "forbidden");
+    if (!isFetch && !isAdd) return Refuse(response, 404);
 
-    std::string name;
-    int score = 0;
-    if (isAdd) {
-        name = PercentDecode(parts[2]);
-        if (name.empty() || name.size() > kMaxNameBytes || HasControlByte(name) || !IsUtf8(name))
-            return Reply(response, 400, "bad name");
-        const std::optional<int> parsed = ParseScore(parts[3]);
-        if (!parsed) return Reply(response, 400, "bad score");
-        score = *parsed;
+    const Board::View view = board.Current();
+    if (!SameCode(parts[0], isFetch ? view.codes.readCode : view.codes.writeCode)) return Refuse(response, 403);
+    if (isFetch) {
+        if (!view.list) return Refuse(response, 500);
+        response.status = 200;
+        response.set_content(*view.list, kTextType);
+        return;
     }
 
-    if (IsRepeat(request.remote_addr, target)) {
+    std::string name = PercentDecode(parts[2]);
+    if (name.empty() || name.size() > kMaxNameBytes || HasControlByte(name) || !IsUtf8(name)) {
+        return Refuse(response, 400);
+    }
+    const std::optional<int> score = ParseScore(parts[3]);
+    if (!score) return Refuse(response, 400);
+
+    const SteadyTime when = now();
+    if (limits.IsRepeatedAdd(request.remote_addr, target, when)) {
         response.status = 200;
         response.set_content(std::string(kSameRequestText) + "\n", kTextType);
         return;
     }
+    if (!limits.TakeAddToken(request.remote_addr, when)) return Refuse(response, 429);
 
-    const Board::Text list = isAdd ? board.Add(std::move(name), score) : board.List();
-    if (!list) return Reply(response, 500, "storage error");
+    const Board::Text list = board.Add(std::move(name), *score);
+    if (!list) return Refuse(response, 500);
     response.status = 200;
     response.set_content(*list, kTextType);
 }
 
-bool Service::IsRepeat(const std::string& client, const std::string& target) {
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(lastMutex);
-    if (lastByClient.size() >= kMaxClientsRemembered) {
-        std::erase_if(lastByClient,
-                      [&](const auto& item) { return now - item.second.when >= std::chrono::seconds(1); });
-    }
-    LastRequest& last = lastByClient[client];
-    const bool repeat = last.target == target && now - last.when < std::chrono::seconds(1);
-    last.target = target;
-    last.when = now;
-    return repeat;
-}
-
-void Service::Log(const httplib::Request& request, const httplib::Response& response) const {
+void Service::Log(const httplib::Request& request, const httplib::Response& response) {
     char stamp[32] = "-";
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     if (gmtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
     char elapsed[32] = "-";
-    if (requestStart != Clock::time_point{}) {
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count();
+    if (requestStart != StopWatch::time_point{}) {
+        const double ms = std::chrono::duration<double, std::milli>(StopWatch::now() - requestStart).count();
         std::snprintf(elapsed, sizeof elapsed, "%.2fms", ms);
     }
     const std::string line = std::string(stamp) + " " + request.remote_addr + " " + request.method + " " +
-                             RedactTarget(request.target, codes) + " " + std::to_string(response.status) + " " +
-                             elapsed + "\n";
+                             RedactTarget(request.target, board.LastCodes()) + " " + std::to_string(response.status) +
+                             " " + elapsed + "\n";
     std::fputs(line.c_str(), stderr);
 }
 

@@ -2,14 +2,14 @@
 // The HTTP face of the board under /lb/:
 //   GET /lb/<read code>/pipe                        -> the list
 //   GET /lb/<write code>/add-pipe/<name>/<score>    -> adds, then the updated list
-// A request identical to the same client's previous one within a second gets the refusal row.
+// An add identical to the same client's previous one within the repeat window gets the refusal
+// row; fetches are always served. Every other refusal is an HTTP error status with an empty body.
 
-#include <chrono>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "BoardStore.h"
 #include "Codes.h"
 
 namespace httplib {
@@ -29,13 +29,18 @@ inline constexpr size_t kMaxNameBytes = 64;
 // %XX sequences decoded; "+" and malformed escapes are kept as they are.
 std::string PercentDecode(std::string_view text);
 
-// The request target fit for a log line: the code segment shown as <read>, <write> or <code>,
-// non-printable bytes as "?", long targets cut.
+// The request target fit for a log line: every code-shaped segment (wherever it stands, percent-
+// escaped or not) shown as <read>, <write> or <code>, non-printable bytes as "?", long targets cut.
 std::string RedactTarget(std::string_view target, const Codes& codes);
 
 class Service {
 public:
-    Service(Board& board, Codes codes) : board(board), codes(std::move(codes)) {}
+    using Clock = std::function<SteadyTime()>;
+
+    // `now` drives the repeat window and the add limit.
+    Service(
+        Board& board, RequestLimits& limits, Clock now = [] { return std::chrono::steady_clock::now(); })
+        : board(board), limits(limits), now(std::move(now)) {}
 
     // Routes every request through this service and logs each answer to stderr.
     void Install(httplib::Server& server);
@@ -43,18 +48,11 @@ public:
     void Handle(const httplib::Request& request, httplib::Response& response);
 
 private:
-    struct LastRequest {
-        std::string target;
-        std::chrono::steady_clock::time_point when;
-    };
-
-    bool IsRepeat(const std::string& client, const std::string& target);
-    void Log(const httplib::Request& request, const httplib::Response& response) const;
+    void Log(const httplib::Request& request, const httplib::Response& response);
 
     Board& board;
-    const Codes codes;
-    std::mutex lastMutex;
-    std::unordered_map<std::string, LastRequest> lastByClient;
+    RequestLimits& limits;
+    const Clock now;
 };
 
 }  // namespace lbserver

@@ -21,10 +21,11 @@
 #include <string>
 #include <thread>
 
+#include "Admin.h"
 #include "Board.h"
+#include "BoardStore.h"
 #include "ClientSettings.h"
 #include "Service.h"
-#include "Store.h"
 #include "Version.h"
 
 namespace {
@@ -75,6 +76,8 @@ int LockDatabase(const std::string& dbPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "admin") return lbserver::RunAdmin(argc, argv);
+
     // Blocked in every thread; one thread waits for them so the service stops between requests.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -84,7 +87,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     ::umask(0077);  // The database holds the codes: every file made here is private.
 
-    CLI::App app{"Self-hosted leaderboard service for Rollguard's online Top 100."};
+    CLI::App app{
+        "Self-hosted leaderboard service for Rollguard's online Top 100.\n"
+        "`rollguard-leaderboard admin --help` lists the operator's commands."};
     app.set_version_flag("--version", std::string("rollguard-leaderboard ") + ROLLGUARD_VERSION);
     std::string listen;
     std::string dbPath;
@@ -92,15 +97,26 @@ int main(int argc, char** argv) {
     std::string certPath;
     std::string keyPath;
     int maxRows = 1000;
+    int maxStoredRows = 0;
     int threads = 16;
+    lbserver::LimitRules limitRules;
     app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free port")->required();
-    app.add_option("--db", dbPath, "SQLite database file, created when missing")->required();
+    app.add_option("--db", dbPath,
+                   "SQLite database file (created when missing; an empty or damaged file is refused) "
+                   "or a postgresql:// URL")
+        ->required();
     app.add_option("--client-settings", settingsPath, "write a game settings file pointing at this service");
     auto* cert = app.add_option("--tls-cert", certPath, "PEM certificate: serve HTTPS")->check(CLI::ExistingFile);
     auto* key = app.add_option("--tls-key", keyPath, "PEM private key of the certificate")->check(CLI::ExistingFile);
     cert->needs(key);
     key->needs(cert);
     app.add_option("--max-rows", maxRows, "most rows in a reply")->check(CLI::Range(1, 1000000));
+    app.add_option("--max-stored-rows", maxStoredRows, "keep at most this many best rows; 0: all")
+        ->check(CLI::Range(0, 100000000));
+    app.add_option("--add-rate", limitRules.addsPerSecond, "adds per second allowed per client address; 0: no limit")
+        ->check(CLI::Range(0.0, 1e6));
+    app.add_option("--add-burst", limitRules.addBurst, "adds a client address may make at once (default: 10)")
+        ->check(CLI::Range(1.0, 1e6));
     app.add_option("--threads", threads, "worker threads")->check(CLI::Range(1, 1024));
     CLI11_PARSE(app, argc, argv);
 
@@ -110,12 +126,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool secure = !certPath.empty();
+    if (limitRules.addBurst == 0) limitRules.addBurst = 10;
 
     try {
-        const int lockFd = LockDatabase(dbPath);
-        lbserver::Store store(dbPath);
-        lbserver::Board board(store, maxRows);
-        lbserver::Service service(board, store.GetCodes());
+        // A SQLite file serves one instance; PostgreSQL is shared by design.
+        const int lockFd = lbserver::IsPostgresUrl(dbPath) ? -1 : LockDatabase(dbPath);
+        const std::unique_ptr<lbserver::BoardStore> store = lbserver::OpenBoardStore(dbPath);
+        const std::unique_ptr<lbserver::RequestLimits> limits = store->MakeLimits(limitRules);
+        lbserver::Board board(*store, maxRows, maxStoredRows);
+        lbserver::Service service(board, *limits);
 
         std::unique_ptr<httplib::Server> server;
         if (secure) {
@@ -146,8 +165,9 @@ int main(int argc, char** argv) {
             settings.baseUrl = "http://" + hostPort + "/lb/";
             settings.secureBaseUrl = "https://" + hostPort + "/lb/";
             settings.useSecure = secure;
-            settings.publicCode = store.GetCodes().readCode;
-            settings.privateCode = store.GetCodes().writeCode;
+            const lbserver::Codes codes = store->GetCodes();
+            settings.publicCode = codes.readCode;
+            settings.privateCode = codes.writeCode;
             settings.caFile = secure ? std::filesystem::absolute(certPath).string() : "";
             lbserver::WriteClientSettings(settingsPath, settings);
         }
@@ -172,7 +192,7 @@ int main(int argc, char** argv) {
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
         signalWaiter.join();
         board.Stop();
-        ::close(lockFd);
+        if (lockFd >= 0) ::close(lockFd);
         if (!listened) throw std::runtime_error("the listening socket failed");
         std::fprintf(stderr, "rollguard-leaderboard: stopped\n");
         return 0;

@@ -243,8 +243,7 @@ TEST_F(LeaderboardService, WrongCodesAreRefused) {
     for (const std::string& url : urls) {
         const Reply reply = Get(*http, url);
         EXPECT_EQ(reply.status, 403) << url;
-        EXPECT_LT(reply.body.size(), 64u);
-        EXPECT_EQ(reply.body.find("Eve"), std::string::npos);
+        EXPECT_EQ(reply.body, "");
     }
     EXPECT_FALSE(lbproto::ParseRows(Get(*http, FetchUrl()).body).has_value());
 }
@@ -293,7 +292,7 @@ TEST_F(LeaderboardService, RefusesWhatItCannotStore) {
     EXPECT_EQ(rows[0].seconds, 2147483);
 }
 
-TEST_F(LeaderboardService, RepeatWithinASecondIsRefusedInTheFirstRowsName) {
+TEST_F(LeaderboardService, RepeatedAddIsRefusedInTheFirstRowsNameRepeatedFetchIsServed) {
     Get(*http, AddUrl("Ann", 1000));
     const Reply repeatedAdd = Get(*http, AddUrl("Ann", 1000));
     EXPECT_EQ(repeatedAdd.status, 200);
@@ -301,19 +300,53 @@ TEST_F(LeaderboardService, RepeatWithinASecondIsRefusedInTheFirstRowsName) {
     ASSERT_FALSE(refusedAdd.empty());
     EXPECT_NE(refusedAdd[0].playerName.find(kRefusal), std::string::npos) << repeatedAdd.body;
 
+    // Save, then a new game's first fetch within the second: the same target twice, both served.
     const Reply first = Get(*http, FetchUrl());
     const Reply repeated = Get(*http, FetchUrl());
     ASSERT_EQ(Rows(first).size(), 1u);
     EXPECT_EQ(Rows(first)[0].playerName, "Ann");
-    const auto refused = Rows(repeated);
-    ASSERT_FALSE(refused.empty());
-    EXPECT_NE(refused[0].playerName.find(kRefusal), std::string::npos) << repeated.body;
+    EXPECT_EQ(repeated.body, first.body);
 
-    // Only a repeat of the previous request counts, and only within the second.
+    // Only a repeat of the client's previous add counts.
     Get(*http, AddUrl("Bo", 500));
-    EXPECT_EQ(Rows(Get(*http, FetchUrl())).size(), 2u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(Rows(Get(*http, FetchUrl())).size(), 2u);
+    EXPECT_EQ(Rows(Get(*http, AddUrl("Ann", 1000))).size(), 2u);
+}
+
+TEST_F(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
+    const std::string urls[] = {
+        base + writeCode + "/pipe",                           // 403
+        base + readCode + "/add-pipe/Eve/999",                // 403
+        AddUrl("Bad", "12a"),                                 // 400
+        base + writeCode + "/add-pipe/Bar%7cbar/5",           // 400
+        base + readCode + "/other",                           // 404
+        base + readCode + "/pipe/" + std::string(2100, 'q'),  // 414
+    };
+    for (const std::string& url : urls) {
+        const Reply reply = Get(*http, url);
+        EXPECT_GE(reply.status, 400) << url.substr(0, 200);
+        EXPECT_EQ(reply.body, "") << url.substr(0, 200);
+    }
+}
+
+TEST_F(LeaderboardService, LogsNoCodeForOffShapeTargets) {
+    const std::string hostPort = base.substr(0, base.size() - 4);  // "http://127.0.0.1:PORT"
+    const std::string targets[] = {
+        "/lb//" + writeCode + "/add-pipe/Ann/5",
+        "/lb/../lb/" + writeCode + "/add-pipe/Ann/5",
+        "/lb/./" + readCode + "/pipe",
+        "/x/" + readCode,
+        "/lb/pipe?c=" + writeCode,
+    };
+    for (const std::string& target : targets) Get(*http, hostPort + target);
+    // An absolute-form request line, written by hand on a socket.
+    const std::string absolute = "GET " + hostPort + "/lb/" + writeCode +
+                                 "/add-pipe/Abs/7 HTTP/1.1\r\nHost: x\r\n"
+                                 "Connection: close\r\n\r\n";
+    lbtest::SendRaw(service->port, absolute);
+    const std::string log = Log();
+    EXPECT_EQ(log.find(readCode), std::string::npos) << log;
+    EXPECT_EQ(log.find(writeCode), std::string::npos) << log;
+    EXPECT_NE(log.find("/lb//<write>/add-pipe/Ann/5"), std::string::npos) << log;
 }
 
 TEST_F(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {

@@ -1,0 +1,22 @@
+#include "BoardStore.h"
+
+#include <stdexcept>
+
+#include "SqliteStore.h"
+
+namespace lbserver {
+
+bool IsPostgresUrl(const std::string& db) { return db.starts_with("postgresql://") || db.starts_with("postgres://"); }
+
+std::unique_ptr<BoardStore> OpenBoardStore(const std::string& db) {
+    if (IsPostgresUrl(db)) {
+#ifdef ROLLGUARD_WITH_POSTGRES
+        return OpenPgStore(db);
+#else
+        throw std::runtime_error("this build has no PostgreSQL support");
+#endif
+    }
+    return std::make_unique<SqliteStore>(db);
+}
+
+}  // namespace lbserver

@@ -1,0 +1,293 @@
+#include "SqliteStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace lbserver {
+
+namespace {
+
+// A prepared statement released with its scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void BindText(int index, const std::string& text) {
+        Check(sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    }
+    void BindInt(int index, std::int64_t value) { Check(sqlite3_bind_int64(stmt, index, value)); }
+
+    // True while a row is available; throws on error.
+    bool Step() {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db));
+    }
+    void Run() {
+        while (Step()) {}
+    }
+    void Reset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+
+    std::string Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+    }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) throw std::runtime_error(std::string("sqlite bind: ") + sqlite3_errmsg(db));
+    }
+    sqlite3* db;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE scores("
+    " name TEXT PRIMARY KEY,"
+    " score INTEGER NOT NULL CHECK(score BETWEEN 0 AND 2147483647),"
+    " added INTEGER NOT NULL)",
+    "CREATE INDEX scores_rank ON scores(score DESC, added ASC, name ASC)",
+};
+
+sqlite3* OpenConnection(const std::string& path, int flags) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+void ExecOn(sqlite3* db, const char* sql) { Statement(db, sql).Run(); }
+
+void WriteCodes(sqlite3* db, const Codes& codes) {
+    Statement upsert(
+        db, "INSERT INTO meta(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    upsert.BindText(1, "read_code");
+    upsert.BindText(2, codes.readCode);
+    upsert.Run();
+    upsert.Reset();
+    upsert.BindText(1, "write_code");
+    upsert.BindText(2, codes.writeCode);
+    upsert.Run();
+}
+
+// A new board is built under a temporary name and renamed into place, so a crash never leaves a
+// half-made file at `path`.
+void CreateBoard(const std::string& path) {
+    const std::string temporary = path + ".creating";
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    sqlite3* db = OpenConnection(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    try {
+        ExecOn(db, "PRAGMA journal_mode=WAL");
+        ExecOn(db, "BEGIN IMMEDIATE");
+        for (const char* sql : kSchema) ExecOn(db, sql);
+        WriteCodes(db, MakeRandomCodes());
+        ExecOn(db, "COMMIT");
+    } catch (...) {
+        sqlite3_close(db);
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+    sqlite3_close(db);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::filesystem::remove(temporary, ignored);
+        throw std::runtime_error("cannot create database " + path);
+    }
+}
+
+// Refuses a file that is not a whole board: empty, not SQLite, damaged, or without our tables.
+void CheckBoard(sqlite3* db, const std::string& path) {
+    std::string verdict;
+    try {
+        Statement check(db, "PRAGMA quick_check");
+        if (check.Step()) verdict = check.Text(0);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + " is damaged or not a database (" + e.what() + "); refusing to use it");
+    }
+    if (verdict != "ok") throw std::runtime_error(path + " is damaged (" + verdict + "); refusing to use it");
+    Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('meta', 'scores')");
+    if (!tables.Step() || tables.Int(0) != 2) {
+        throw std::runtime_error(path + " is not a leaderboard database (no board tables); refusing to use it");
+    }
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path) : path(path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) throw std::runtime_error("cannot read database " + path);
+        CreateBoard(path);
+    } else if (!S_ISREG(info.st_mode)) {
+        throw std::runtime_error(path + " is not a regular file; refusing to use it");
+    } else if (info.st_size == 0) {
+        throw std::runtime_error(path + " is empty (0 bytes), not a leaderboard database; refusing to use it");
+    }
+    db = OpenConnection(path, SQLITE_OPEN_READWRITE);
+    try {
+        CheckBoard(db, path);
+        {
+            Statement wal(db, "PRAGMA journal_mode=WAL");
+            if (!wal.Step() || wal.Text(0) != "wal") throw std::runtime_error("database does not accept WAL mode");
+        }
+        Exec("PRAGMA synchronous=FULL");
+        const Codes codes = GetCodes();
+        if (!IsValidReadCode(codes.readCode) || !IsValidWriteCode(codes.writeCode)) {
+            throw std::runtime_error("the database holds malformed access codes");
+        }
+    } catch (...) {
+        sqlite3_close(db);
+        db = nullptr;
+        throw;
+    }
+}
+
+SqliteStore::~SqliteStore() { sqlite3_close(db); }
+
+void SqliteStore::Exec(const char* sql) { ExecOn(db, sql); }
+
+Codes SqliteStore::GetCodes() {
+    std::lock_guard lock(mutex);
+    Codes codes;
+    Statement select(db, "SELECT key, value FROM meta WHERE key IN ('read_code', 'write_code')");
+    while (select.Step()) (select.Text(0) == "read_code" ? codes.readCode : codes.writeCode) = select.Text(1);
+    return codes;
+}
+
+void SqliteStore::SetCodes(const Codes& codes) {
+    if (!IsValidReadCode(codes.readCode) || !IsValidWriteCode(codes.writeCode)) {
+        throw std::runtime_error("malformed access codes");
+    }
+    std::lock_guard lock(mutex);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        WriteCodes(db, codes);
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool SqliteStore::Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) {
+    std::lock_guard lock(mutex);
+    try {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            Statement upsert(db,
+                             "INSERT INTO scores(name, score, added) VALUES(?1, ?2, ?3) "
+                             "ON CONFLICT(name) DO UPDATE SET score = excluded.score, added = excluded.added "
+                             "WHERE excluded.score > scores.score");
+            for (const Entry& entry : entries) {
+                upsert.BindText(1, entry.name);
+                upsert.BindInt(2, entry.score);
+                upsert.BindInt(3, entry.addedUnix);
+                upsert.Run();
+                upsert.Reset();
+            }
+            if (maxStoredRows > 0) {
+                Statement trim(db,
+                               "DELETE FROM scores WHERE name IN (SELECT name FROM scores "
+                               "ORDER BY score DESC, added ASC, name ASC LIMIT -1 OFFSET ?1)");
+                trim.BindInt(1, maxStoredRows);
+                trim.Run();
+            }
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::vector<Entry> SqliteStore::Top(int maxRows, std::string& error) {
+    std::lock_guard lock(mutex);
+    std::vector<Entry> rows;
+    try {
+        Statement select(db, "SELECT name, score, added FROM scores ORDER BY score DESC, added ASC, name ASC LIMIT ?1");
+        select.BindInt(1, maxRows);
+        while (select.Step()) rows.push_back(Entry{select.Text(0), static_cast<int>(select.Int(1)), select.Int(2)});
+    } catch (const std::exception& e) {
+        error = e.what();
+        rows.clear();
+    }
+    return rows;
+}
+
+bool SqliteStore::Remove(const std::string& name) {
+    std::lock_guard lock(mutex);
+    Statement remove(db, "DELETE FROM scores WHERE name = ?1");
+    remove.BindText(1, name);
+    remove.Run();
+    return sqlite3_changes(db) > 0;
+}
+
+std::int64_t SqliteStore::RowCount() {
+    std::lock_guard lock(mutex);
+    Statement count(db, "SELECT count(*) FROM scores");
+    return count.Step() ? count.Int(0) : 0;
+}
+
+std::uint64_t SqliteStore::ChangeStamp() {
+    std::lock_guard lock(mutex);
+    Statement version(db, "PRAGMA data_version");
+    return version.Step() ? static_cast<std::uint64_t>(version.Int(0)) : 0;
+}
+
+void SqliteStore::Backup(const std::string& file) {
+    const std::string partial = file + ".partial";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + partial);
+    ::fchmod(fd, 0600);  // An older file of that name may have had a wider mode.
+    ::close(fd);
+    sqlite3* target = nullptr;
+    try {
+        target = OpenConnection(partial, SQLITE_OPEN_READWRITE);
+        std::lock_guard lock(mutex);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db, "main");
+        if (!backup) throw std::runtime_error(std::string("backup: ") + sqlite3_errmsg(target));
+        const int rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE) throw std::runtime_error(std::string("backup: ") + sqlite3_errstr(rc));
+        ExecOn(target, "PRAGMA journal_mode=DELETE");
+    } catch (...) {
+        sqlite3_close(target);
+        ::unlink(partial.c_str());
+        throw;
+    }
+    sqlite3_close(target);
+    if (::rename(partial.c_str(), file.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        throw std::runtime_error("cannot write " + file);
+    }
+}
+
+}  // namespace lbserver

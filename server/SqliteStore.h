@@ -1,0 +1,40 @@
+#pragma once
+// The board in one SQLite file (WAL, synchronous=FULL): tables `meta` (the codes) and `scores`.
+
+#include <mutex>
+#include <string>
+
+#include "BoardStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lbserver {
+
+class SqliteStore final : public BoardStore {
+public:
+    // Opens an existing board or creates a new one when `path` does not exist; an empty, damaged or
+    // foreign file is refused. Throws std::runtime_error.
+    explicit SqliteStore(const std::string& path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    Codes GetCodes() override;
+    void SetCodes(const Codes& codes) override;
+    bool Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) override;
+    std::vector<Entry> Top(int maxRows, std::string& error) override;
+    bool Remove(const std::string& name) override;
+    std::int64_t RowCount() override;
+    std::uint64_t ChangeStamp() override;
+    void Backup(const std::string& file) override;
+
+private:
+    void Exec(const char* sql);
+
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    std::string path;
+};
+
+}  // namespace lbserver

@@ -1,0 +1,238 @@
+// The service's pieces driven directly: the SQLite board, the change seen by a running board, the
+// repeat and add limits on an injected clock, and the masking of codes in logged targets.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Board.h"
+#include "BoardStore.h"
+#include "LeaderboardServiceFixture.h"
+#include "Service.h"
+#include "SqliteStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using lbserver::Entry;
+
+class BoardFile : public ::testing::Test {
+protected:
+    void SetUp() override { dir = lbtest::MakeTempDir("rollguard-store"); }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    static void Write(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    static void Add(lbserver::BoardStore& store, std::vector<Entry> entries, int maxStored = 0) {
+        std::string error;
+        ASSERT_TRUE(store.Add(entries, maxStored, error)) << error;
+    }
+
+    static std::vector<std::string> Names(lbserver::BoardStore& store) {
+        std::string error;
+        std::vector<std::string> names;
+        for (const Entry& e : store.Top(1000, error)) names.push_back(e.name);
+        EXPECT_EQ(error, "");
+        return names;
+    }
+
+    fs::path dir;
+    fs::path db() const { return dir / "board.db"; }
+};
+
+TEST_F(BoardFile, ANewBoardKeepsItsCodesAcrossOpens) {
+    lbserver::Codes first;
+    {
+        lbserver::SqliteStore store(db().string());
+        first = store.GetCodes();
+        Add(store, {{"Ann", 10, 1}});
+    }
+    lbserver::SqliteStore again(db().string());
+    EXPECT_EQ(again.GetCodes().readCode, first.readCode);
+    EXPECT_EQ(again.GetCodes().writeCode, first.writeCode);
+    EXPECT_EQ(Names(again), std::vector<std::string>{"Ann"});
+    EXPECT_FALSE(fs::exists(db().string() + ".creating"));
+}
+
+TEST_F(BoardFile, AFileThatIsNotAWholeBoardIsRefusedAndLeftAlone) {
+    const std::string sqliteHeader = std::string("SQLite format 3") + '\0';
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"text", "name,score\nAnn,5\n", "not a database"},
+        {"cut header", sqliteHeader + std::string(100, '\x7f'), "refusing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(db(), c.bytes);
+        try {
+            lbserver::SqliteStore store(db().string());
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(db().string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(lbtest::ReadFile(db()), c.bytes);
+    }
+}
+
+TEST_F(BoardFile, ASqliteFileOfSomethingElseIsRefused) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('x')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+    const std::string before = lbtest::ReadFile(db());
+    EXPECT_THROW(lbserver::SqliteStore store(db().string()), std::runtime_error);
+    EXPECT_EQ(lbtest::ReadFile(db()), before);
+}
+
+TEST_F(BoardFile, RemoveCountAndTheStoredRowCap) {
+    lbserver::SqliteStore store(db().string());
+    Add(store, {{"A", 50, 1}, {"B", 40, 1}, {"C", 30, 1}});
+    Add(store, {{"D", 45, 2}, {"E", 10, 2}}, 3);
+    EXPECT_EQ(Names(store), (std::vector<std::string>{"A", "D", "B"}));
+    EXPECT_EQ(store.RowCount(), 3);
+    EXPECT_TRUE(store.Remove("D"));
+    EXPECT_FALSE(store.Remove("D"));
+    EXPECT_FALSE(store.Remove("Nobody"));
+    EXPECT_EQ(Names(store), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(BoardFile, AnotherConnectionsCommitChangesTheStampAndOwnDoNot) {
+    lbserver::SqliteStore service(db().string());
+    lbserver::SqliteStore admin(db().string());
+    const std::uint64_t start = service.ChangeStamp();
+    Add(service, {{"Own", 1, 1}});
+    EXPECT_EQ(service.ChangeStamp(), start);
+    Add(admin, {{"Other", 2, 1}});
+    const std::uint64_t afterAdd = service.ChangeStamp();
+    EXPECT_NE(afterAdd, start);
+    admin.SetCodes(lbserver::MakeRandomCodes());
+    EXPECT_NE(service.ChangeStamp(), afterAdd);
+}
+
+TEST_F(BoardFile, ARunningBoardSeesRemovalsAndNewCodesAtOnce) {
+    lbserver::SqliteStore serving(db().string());
+    Add(serving, {{"Cheat", 999, 1}, {"Fair", 5, 1}});
+    lbserver::Board board(serving, 100);
+    ASSERT_NE(board.Current().list->find("Cheat"), std::string::npos);
+
+    lbserver::SqliteStore admin(db().string());
+    ASSERT_TRUE(admin.Remove("Cheat"));
+    const lbserver::Codes rotated = lbserver::MakeRandomCodes();
+    admin.SetCodes(rotated);
+
+    const lbserver::Board::View view = board.Current();
+    ASSERT_TRUE(view.list);
+    EXPECT_EQ(view.list->find("Cheat"), std::string::npos) << *view.list;
+    EXPECT_NE(view.list->find("Fair"), std::string::npos);
+    EXPECT_EQ(view.codes.readCode, rotated.readCode);
+    EXPECT_EQ(view.codes.writeCode, rotated.writeCode);
+}
+
+TEST_F(BoardFile, BackupIsAPrivateCopyOfTheBoard) {
+    lbserver::SqliteStore store(db().string());
+    Add(store, {{"Ann", 10, 1}, {"Bo", 20, 1}});
+    const fs::path copy = dir / "copy.db";
+    Write(copy, "older");
+    ::chmod(copy.c_str(), 0644);
+    store.Backup(copy.string());
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    lbserver::SqliteStore restored(copy.string());
+    EXPECT_EQ(Names(restored), (std::vector<std::string>{"Bo", "Ann"}));
+    EXPECT_EQ(restored.GetCodes().writeCode, store.GetCodes().writeCode);
+}
+
+// A clock the test moves by hand.
+struct FakeClock {
+    lbserver::SteadyTime now{std::chrono::hours(1)};
+};
+
+TEST(RequestLimits, RepeatedAddsOnlyWithinTheWindowAndPerClient) {
+    FakeClock clock;
+    const auto limits = lbserver::MakeMemoryLimits({});
+    const struct {
+        std::chrono::milliseconds advance;
+        const char* client;
+        const char* target;
+        bool repeat;
+    } steps[] = {
+        {0ms, "a", "/x", false},    {999ms, "a", "/x", true},   {0ms, "b", "/x", false},
+        {1000ms, "a", "/x", false}, {10ms, "a", "/y", false},   {10ms, "a", "/x", false},
+        {10ms, "a", "/x", true},    {5000ms, "b", "/x", false}, {1ms, "b", "/x", true},
+    };
+    for (const auto& step : steps) {
+        clock.now += step.advance;
+        EXPECT_EQ(limits->IsRepeatedAdd(step.client, step.target, clock.now), step.repeat)
+            << step.client << " " << step.target << " after " << step.advance.count() << " ms";
+    }
+}
+
+TEST(RequestLimits, TokenBucketRefillsAtItsRate) {
+    FakeClock clock;
+    const auto limits = lbserver::MakeMemoryLimits({1000ms, 2.0, 3.0});
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limits->TakeAddToken("a", clock.now)) << i;
+    EXPECT_FALSE(limits->TakeAddToken("a", clock.now));
+    EXPECT_TRUE(limits->TakeAddToken("b", clock.now));  // Every address has its own bucket.
+    clock.now += 499ms;
+    EXPECT_FALSE(limits->TakeAddToken("a", clock.now));
+    clock.now += 2ms;
+    EXPECT_TRUE(limits->TakeAddToken("a", clock.now));
+    EXPECT_FALSE(limits->TakeAddToken("a", clock.now));
+    clock.now += 1h;  // Refill stops at the burst.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limits->TakeAddToken("a", clock.now)) << i;
+    EXPECT_FALSE(limits->TakeAddToken("a", clock.now));
+
+    const auto unlimited = lbserver::MakeMemoryLimits({});
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited->TakeAddToken("a", clock.now));
+}
+
+TEST(RedactTarget, NoCodeSurvivesWhereverItStands) {
+    const lbserver::Codes codes{"0123456789abcdef01234567", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr"};
+    const std::string& r = codes.readCode;
+    const std::string& w = codes.writeCode;
+    const struct {
+        std::string target;
+        std::string shown;
+    } cases[] = {
+        {"/lb/" + r + "/pipe", "/lb/<read>/pipe"},
+        {"/lb/" + w + "/add-pipe/Ann/5", "/lb/<write>/add-pipe/Ann/5"},
+        {"/lb//" + w + "/add-pipe/Ann/5", "/lb//<write>/add-pipe/Ann/5"},
+        {"/lb/../lb/" + w + "/add-pipe/Ann/5", "/lb/../lb/<write>/add-pipe/Ann/5"},
+        {"http://example.test/lb/" + r + "/pipe", "http://example.test/lb/<read>/pipe"},
+        {"/x/y/" + w, "/x/y/<write>"},
+        {"/lb/pipe?code=" + r, "/lb/pipe?code=<read>"},
+        {"/lb/%" + std::string("41") + w.substr(1) + "/pipe", "/lb/<write>/pipe"},
+        {"/lb/" + r + "x/pipe", "/lb/<code>/pipe"},
+        {"/lb/" + r.substr(0, 23) + "/pipe", "/lb/<code>/pipe"},
+        {"/lb/zz" + w + "zz/pipe", "/lb/<code>/pipe"},
+        {"/lb/pipe", "/lb/pipe"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = lbserver::RedactTarget(c.target, codes);
+        EXPECT_EQ(shown, c.shown) << c.target;
+        EXPECT_EQ(shown.find(r), std::string::npos);
+        EXPECT_EQ(shown.find(w), std::string::npos);
+    }
+}
+
+}  // namespace

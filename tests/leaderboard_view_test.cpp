@@ -13,6 +13,7 @@
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
 #include "platform/http/Http.h"
+#include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
 #include "scores/Records.h"
 #include "scores/vantelLeaderBoard.h"
@@ -55,6 +56,13 @@ public:
     void AnswerLast(std::string body) {
         ASSERT_FALSE(requests.empty());
         Answer(requests.size() - 1, std::move(body));
+    }
+    // Completes the last request sent with any status; a failed transfer when `failed`.
+    void FinishLast(long status, std::string body, bool failed) {
+        ASSERT_FALSE(requests.empty());
+        ASSERT_FALSE(requests.back()->Done());
+        if (failed) rg::HttpRequestWriter::Fail(*requests.back(), status);
+        else rg::HttpRequestWriter::Complete(*requests.back(), status, std::move(body));
     }
 
     std::vector<std::string> sent;
@@ -126,22 +134,42 @@ protected:
     rg::Log::Sink previousSink;
 };
 
-TEST_F(LeaderboardView, LoadingTextUntilAReplyWithRows) {
+TEST_F(LeaderboardView, LoadingTextUntilASuccessfulReply) {
     StartGame("Anna B");
     EXPECT_EQ(http.sent, std::vector<std::string>{FetchUrl()});
     EXPECT_EQ(State()["requests"], nlohmann::json::array({std::string(kBase) + "<read>/pipe"}));
-    for (const char* nothing : {"", "\n", "\n\n\n"}) {
-        if (*nothing) {
+    // No reply at all, a failed transfer and a refusal of any status: none is a list, whatever its body.
+    const struct {
+        long status;
+        const char* body;
+        bool failed;
+    } noList[] = {
+        {0, "", true},
+        {200, "", true},
+        {403, "forbidden", false},
+        {400, "bad name", false},
+        {500, "storage error|1|1||1/1/2020\n", false},
+        {404, "", false},
+        {302, "Moved|5|5||\n", false},
+        {0, "Bo|5000|5||\n", false},
+    };
+    bool first = true;
+    for (const auto& reply : noList) {
+        SCOPED_TRACE(std::to_string(reply.status) + " " + reply.body);
+        if (!first) {
             cj().puntuacionsPendentsDeMostrar = false;
             Refetch();
         }
-        Reply(nothing);
-        Frames(3);
+        first = false;
+        http.FinishLast(reply.status, reply.body, reply.failed);
+        Frames(5);
         EXPECT_EQ(Label().text, "(Loading...)");
         EXPECT_EQ(Label().alignment, rg::TextAlign::TopCenter);
         EXPECT_TRUE(cj().puntuacionsPendentsDeMostrar);
         EXPECT_FALSE(RefreshClickable());
         EXPECT_FALSE(cj().rec->sincronitzatAmbVantel);
+        EXPECT_EQ(State()["labels"]["TextTempsABatir"], "(Loading...)");
+        EXPECT_FALSE(Active("NewRecord"));
     }
     cj().puntuacionsPendentsDeMostrar = false;
     Refetch();
@@ -152,6 +180,35 @@ TEST_F(LeaderboardView, LoadingTextUntilAReplyWithRows) {
     EXPECT_TRUE(RefreshClickable());
     EXPECT_TRUE(cj().rec->sincronitzatAmbVantel);
     EXPECT_EQ(cj().rec->ultimTextPuntuacionsValid, Label().text);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A successful reply without rows is a board that has no scores yet, not a missing reply.
+TEST_F(LeaderboardView, AnEmptyBoardIsAReceivedEmptyList) {
+    for (const char* body : {"", "\n", "\n\n\n"}) {
+        SCOPED_TRACE(std::string("body of ") + std::to_string(std::string(body).size()) + " line feeds");
+        StartGame("Anna B");
+        Reply(body);
+        EXPECT_EQ(Label().text, cj().li->GetLiteral("NoHiHaPuntuacions"));
+        EXPECT_NE(Label().text, "(Loading...)");
+        EXPECT_FALSE(cj().puntuacionsPendentsDeMostrar);
+        EXPECT_TRUE(RefreshClickable());
+        EXPECT_TRUE(cj().rec->sincronitzatAmbVantel);
+        ASSERT_TRUE(cj().rec->llistaRecords);
+        EXPECT_TRUE(cj().rec->llistaRecords->empty());
+        EXPECT_EQ(State()["shown"]["TextPuntuacions"], "There's no scores yet");
+
+        // Refresh works and the save reports the score saved.
+        Refetch();
+        EXPECT_FALSE(RefreshClickable());
+        Reply(body);
+        EXPECT_TRUE(RefreshClickable());
+        EndGame();
+        Run("type InputNomUsuari Ann\nclick BtnGuardarPuntuacio\n");
+        EXPECT_EQ(cj().dp->TextPuntuacioGuardada->text, cj().li->GetLiteral("TextPuntuacioGuardada"));
+        EXPECT_TRUE(cj().hasGuardatPuntuacio);
+        GameFixture::TearDown();
+    }
     EXPECT_TRUE(warnings.empty());
 }
 
@@ -190,6 +247,27 @@ TEST_F(LeaderboardView, RowsAndTheirHighlighting) {
         Refetch();
     }
     EXPECT_TRUE(warnings.empty());
+}
+
+// Names are text: markup in a name is shown as typed and styles nothing, the rows' own markup still works.
+TEST_F(LeaderboardView, MarkupInANameIsShownAsWritten) {
+    StartGame("<b>Me");
+    Reply("<size=400>BIG|9000|9||1/1/2020\n<color=red>Red</color><pos=0%>|8000|8||1/1/2020\n<b>Me|7000|7||1/1/2020\n");
+    EXPECT_EQ(State()["shown"]["TextPuntuacions"],
+              "1. <size=400>BIG\t01/01/20\t00:09.0\n2. <color=red>Red</color><pos=0%>\t01/01/20\t00:08.0\n"
+              "3. <b>Me\t01/01/20\t00:07.0\n");
+    const auto runs = rg::ParseRichText(Label().text, Label().fontSize, Label().bold);
+    for (const rg::RichRun& run : runs) {
+        SCOPED_TRACE(run.text);
+        EXPECT_LE(run.size, Label().fontSize);
+        EXPECT_FALSE(run.bold);
+        if (run.text.find("Red") != std::string::npos) {
+            EXPECT_NE(run.color, std::optional<rg::Color>(rg::Color{1, 0, 0, 1}));
+        }
+    }
+    // The own row keeps its highlight around the literal name.
+    EXPECT_NE(Label().text.find("<color=#C0ff00>3. "), std::string::npos);
+    EXPECT_EQ(State()["labels"]["TextPuntuacions"], Label().text);
 }
 
 TEST_F(LeaderboardView, ShowsTheBestHundredAndRecordsEveryRow) {

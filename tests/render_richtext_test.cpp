@@ -73,6 +73,11 @@ const ParseCase kParseCases[] = {
     {"a lone less-than before a tag", "1<2 <b>x</b>", {{"1<2 "}, {"x", std::nullopt, true}}},
     {"stray closing tags are dropped", "a</b></color></size>b", {{"ab"}}},
     {"empty styles leave no run", "<b></b><color=red></color>x", {{"x"}}},
+    {"noparse shows tags as written",
+     "a<noparse><size=400><color=red>B</color></noparse><b>c</b>",
+     {{"a<size=400><color=red>B</color>"}, {"c", std::nullopt, true}}},
+    {"noparse tags ignore case", "<NoParse><b>x</b></NOPARSE>", {{"<b>x</b>"}}},
+    {"an unclosed noparse runs to the end", "<b>a</b><noparse><b>b", {{"a", std::nullopt, true}, {"<b>b"}}},
     {"multibyte text passes through", "<b>àèéíïòóúüçñ</b> ¿¡·", {{"àèéíïòóúüçñ", std::nullopt, true}, {" ¿¡·"}}},
 };
 
@@ -109,6 +114,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseRichText, ::testing::ValuesIn(kParseCases),
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+// Whatever a name holds, escaped it reads back exactly and brings no style of its own.
+TEST(EscapeMarkup, ShowsAnyTextLiterallyInsideARow) {
+    const char* const literals[] = {
+        "<size=400>BIG",
+        "<color=red>Red</color>",
+        "<pos=0%>x",
+        "<b>",
+        "<noparse>a</noparse>b",
+        "a</noparse><b>c",
+        "<<<>>>",
+        "<",
+        "plain",
+        "",
+        "Zoë<李>",
+    };
+    for (const char* literal : literals) {
+        SCOPED_TRACE(literal);
+        const std::string row = "<color=#BBB>" + rg::EscapeMarkup(literal) + "</color><pos=81%>01:05.3</pos>";
+        const std::vector<RichRun> runs = rg::ParseRichText(row, 40, false);
+        ASSERT_EQ(runs.size(), *literal ? 2u : 1u);
+        if (*literal) {
+            EXPECT_EQ(runs[0].text, literal);
+            EXPECT_FLOAT_EQ(runs[0].size, 40);
+            ASSERT_TRUE(runs[0].color);
+            EXPECT_FLOAT_EQ(runs[0].color->r, kGreyBBB.r);
+            EXPECT_FALSE(runs[0].bold);
+            EXPECT_FALSE(runs[0].pos);
+        }
+        EXPECT_EQ(runs.back().text, "01:05.3");
+        EXPECT_EQ(rg::PlainText(runs), std::string(literal) + (*literal ? "\t" : "") + "01:05.3");
+    }
+}
+
+TEST(PlainText, DropsTheTagsAndSetsColumnsApart) {
+    const struct {
+        const char* markup;
+        const char* plain;
+    } cases[] = {
+        {"<b>Blue:</b> more", "Blue: more"},
+        {"1. Anna<pos=62%><size=-15>12/03/24</size></pos><pos=81%>01:05.3</pos>\n2. Bo<pos=81%>00:01.0</pos>\n",
+         "1. Anna\t12/03/24\t01:05.3\n2. Bo\t00:01.0\n"},
+        {"<pos=10%>x", "x"},
+        {"a<br>b<i>", "a\nb<i>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rg::PlainText(rg::ParseRichText(c.markup, 40, false)), c.plain) << c.markup;
+}
 
 TEST(ParseRichTextBold, ALabelInBoldStaysBoldInsideAndAfterTags) {
     const auto runs = rg::ParseRichText("a<b>b</b>c", 40, true);

@@ -16,6 +16,7 @@
 #include "platform/device/Vibrator.h"
 #include "platform/http/Http.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
 #include "scene/SceneIndex.h"
 #include "scores/vantelLeaderBoard.h"
@@ -63,13 +64,20 @@ void Screens(json& out) {
     SceneIndex* index = SceneIndex::Find();
     json active = json::array();
     json labels = json::object();
+    json shown = json::object();
     if (index) {
         for (const auto& e : index->objects)
             if (e.element->ActiveInHierarchy()) active.push_back(e.name);
-        for (const auto& e : index->labels) labels[e.name] = e.element->text;
+        for (const auto& e : index->labels) {
+            const rg::Text& label = *e.element;
+            labels[e.name] = label.text;
+            shown[e.name] =
+                label.richText ? rg::PlainText(rg::ParseRichText(label.text, label.fontSize, label.bold)) : label.text;
+        }
     }
     out["active"] = active;
     out["labels"] = labels;
+    out["shown"] = shown;
 }
 
 void Board(json& out) {
@@ -117,9 +125,10 @@ void Requests(json& out) {
     json requests = json::array();
     rg::Http* http = rg::Application::Get().http;
     ControladorJoc* cj = Controller();
+    const vantelLeaderBoard* client = cj ? cj->vantelLeaderBoardObj : nullptr;
     if (http)
         for (const std::string& url : http->SentUrls())
-            requests.push_back(cj && cj->vantelLeaderBoardObj ? cj->vantelLeaderBoardObj->Redact(url) : url);
+            requests.push_back(client ? client->Redact(url) : vantelLeaderBoard::RedactConfigured(url));
     out["requests"] = requests;
 }
 

@@ -33,16 +33,24 @@ public:
 
     void GetScores();
     void AddScoreWithPipe(const std::string& playerName, int totalScore);
+    // The rows of the last successful reply, best first: an empty list for a reply without rows,
+    // nothing while no successful reply has arrived.
     std::optional<std::vector<Score>> ToListHighToLow() const;
 
     const std::string& HighScores() const { return highScores; }
+    // A successful (2xx) reply arrived since the last GetScores; its body may hold no rows.
+    bool ReplyReceived() const { return replyReceived; }
     const std::string& BaseUrl() const { return vantelWebserviceURL; }
-    // The URL with the write and read codes replaced by <write> and <read>.
+    // The URL with the write and read codes replaced by <write> and <read>: this client's codes
+    // and the configured ones.
     std::string Redact(std::string url) const;
+    // The URL with the configured codes masked; needs no client, so it holds in any frame.
+    static std::string RedactConfigured(std::string url);
 
 private:
     rg::Routine GetRequest(std::string url);
     std::string vantelWebserviceURL;
     std::string highScores;
+    bool replyReceived = false;
     uint64_t highScoresOrder = 0;  // completion order of the reply held in highScores
 };

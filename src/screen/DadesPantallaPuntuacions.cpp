@@ -5,6 +5,7 @@
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/core/Log.h"
+#include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
 #include "scores/Records.h"
 #include "scores/vantelLeaderBoard.h"
@@ -22,6 +23,7 @@ std::string RowText(int place, const vantelLeaderBoard::Score& row, const std::s
     std::string name = row.playerName;
     std::replace(name.begin(), name.end(), '+', ' ');
     const bool own = name == nomUsuari;
+    name = rg::EscapeMarkup(name);
     const std::string date = own ? row.dateString : Wrap(Colors::colorData, row.dateString);
     const std::string time = Utils::DateTimeToString(Utils::IntToDateTime(row.score));
     std::string text =
@@ -42,7 +44,12 @@ bool DadesPantalla::ActTextPuntuacionsVantel() {
         return false;
     }
     std::string text;
-    if (list->front().playerName.find(kRefusal) != std::string::npos) {
+    if (list->empty()) {
+        text = cj->li->GetLiteral("NoHiHaPuntuacions");
+        if (TextPuntuacions) TextPuntuacions->alignment = rg::TextAlign::TopCenter;
+        cj->rec->OmpleRecordsAmbVantel(*list);
+        cj->rec->ultimTextPuntuacionsValid = text;
+    } else if (list->front().playerName.find(kRefusal) != std::string::npos) {
         text = cj->rec->ultimTextPuntuacionsValid.value_or("");
         rg::Log::Warning("ERROR SAME REQUEST WITHIN A SECOND (Masses peticions seguides)");
     } else {

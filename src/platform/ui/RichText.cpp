@@ -7,10 +7,18 @@
 namespace rg {
 namespace {
 
+const std::string kNoParseOpen = "<noparse>";
+const std::string kNoParseClose = "</noparse>";
+
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+bool StartsWithTag(std::string_view text, size_t at, std::string_view tag) {
+    if (text.size() - at < tag.size()) return false;
+    return Lower(text.substr(at, tag.size())) == tag;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -151,6 +159,25 @@ std::optional<Color> ParseTagColor(std::string_view value) {
     return Color{channels[0], channels[1], channels[2], channels[3]};
 }
 
+std::string PlainText(const std::vector<RichRun>& runs) {
+    std::string text;
+    for (const RichRun& run : runs) {
+        if (run.pos && !text.empty() && text.back() != '\n') text += '\t';
+        text += run.text;
+    }
+    return text;
+}
+
+std::string EscapeMarkup(std::string_view literal) {
+    std::string out;
+    out.reserve(literal.size());
+    for (char c : literal) {
+        if (c == '<') out += kNoParseOpen + "<" + kNoParseClose;
+        else out += c;
+    }
+    return out;
+}
+
 std::vector<RichRun> ParseRichText(std::string_view text, float baseSize, bool baseBold) {
     Style style;
     style.sizes.push_back(baseSize);
@@ -173,6 +200,14 @@ std::vector<RichRun> ParseRichText(std::string_view text, float baseSize, bool b
 
     size_t i = 0;
     while (i < text.size()) {
+        if (text[i] == '<' && StartsWithTag(text, i, kNoParseOpen)) {
+            const size_t start = i + kNoParseOpen.size();
+            size_t end = start;
+            while (end < text.size() && !StartsWithTag(text, end, kNoParseClose)) ++end;
+            current.text.append(text.substr(start, end - start));
+            i = std::min(text.size(), end + kNoParseClose.size());
+            continue;
+        }
         if (text[i] == '<') {
             const size_t close = text.find('>', i + 1);
             const size_t nextOpen = text.find('<', i + 1);

@@ -4,6 +4,7 @@
 //   <size=40> absolute, <size=-15> / <size=+5> relative, <size=80%> of the current size …</size>
 //   <pos=62%> (or <pos=120>, reference pixels): the text after it starts at that x in the line
 //   <br> a line break
+//   <noparse>…</noparse> the text inside is shown as written, tags and all
 // Tags nest; an unknown or malformed tag stays in the text as written, a stray closing tag of a
 // known kind is dropped.
 #include <optional>
@@ -28,6 +29,13 @@ struct RichRun {
 };
 
 std::vector<RichRun> ParseRichText(std::string_view text, float baseSize, bool baseBold);
+
+// The text of the runs as a player reads it: markup applied, tags gone; a positioned run
+// starting inside a line is set apart by a tab.
+std::string PlainText(const std::vector<RichRun>& runs);
+
+// `literal` as markup that shows it exactly as written (every '<' is made inert).
+std::string EscapeMarkup(std::string_view literal);
 
 // A colour value of a tag: #RGB, #RGBA, #RRGGBB, #RRGGBBAA or a few names; empty when invalid.
 std::optional<Color> ParseTagColor(std::string_view value);

@@ -165,7 +165,7 @@ bool ScriptRunner::RunLine(const std::string& rawLine, int n) {
         };
         Frame();
     } else if (cmd == "dump") {
-        out_ << Dump::Build().dump() << "\n" << std::flush;
+        out_ << Dump::Build().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
     } else {
         return Fail(n, "unknown command '" + cmd + "'");
     }

@@ -1,6 +1,9 @@
 #include "platform/prefs/PrefsStore.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -77,8 +81,7 @@ TEST_F(PrefsStoreTest, ValuesSurviveReopeningAndEveryChangeIsOnDiskAtOnce) {
 }
 
 TEST_F(PrefsStoreTest, MissingKeysAndMismatchedTypesReadAsTheDefault) {
-    WriteFile(R"({"text": "hola", "int": 3, "float": 2.5, "bool": true, "big": 99999999999,
-                  "negbig": -99999999999, "null": null, "list": [1], "neg": -4})");
+    WriteFile(R"({"text": "hola", "int": 3, "big": 99999999999, "negbig": -99999999999, "neg": -4})");
     LogCapture log;
     rg::PrefsStore prefs(file);
     EXPECT_TRUE(log.messages.empty());
@@ -89,15 +92,15 @@ TEST_F(PrefsStoreTest, MissingKeysAndMismatchedTypesReadAsTheDefault) {
         const char* stringValue;
     };
     const Case cases[] = {
-        {"absent", 7, "def"}, {"text", 7, "hola"},  {"int", 3, "def"},  {"float", 7, "def"}, {"bool", 7, "def"},
-        {"big", 7, "def"},    {"negbig", 7, "def"}, {"null", 7, "def"}, {"list", 7, "def"},  {"neg", -4, "def"},
+        {"absent", 7, "def"}, {"text", 7, "hola"},  {"int", 3, "def"},
+        {"big", 7, "def"},    {"negbig", 7, "def"}, {"neg", -4, "def"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(prefs.GetInt(c.key, 7), c.intValue);
         EXPECT_EQ(prefs.GetString(c.key, "def"), c.stringValue);
     }
-    EXPECT_TRUE(prefs.HasKey("null"));
+    EXPECT_TRUE(prefs.HasKey("big"));
     EXPECT_FALSE(prefs.HasKey("absent"));
     EXPECT_EQ(prefs.GetInt("absent"), 0);
     EXPECT_EQ(prefs.GetString("absent"), "");
@@ -107,7 +110,7 @@ TEST_F(PrefsStoreTest, MissingKeysAndMismatchedTypesReadAsTheDefault) {
     rg::PrefsStore reopened(file);
     EXPECT_EQ(reopened.GetInt("text"), 1);
     EXPECT_EQ(reopened.GetString("text", "def"), "def");
-    EXPECT_EQ(reopened.Dump()["list"], nlohmann::json::array({1}));
+    EXPECT_EQ(reopened.Dump()["big"], 99999999999);
 }
 
 TEST_F(PrefsStoreTest, DamagedFileIsSetAsideWithAWarningAndDefaultsApply) {
@@ -122,9 +125,20 @@ TEST_F(PrefsStoreTest, DamagedFileIsSetAsideWithAWarningAndDefaultsApply) {
         std::string("\x00\xff\xfe", 3),
         "{\"Mute\": 1} trailing",
         "{\"NomUsuari\": \"\xff\xfe\"}",
+        // Anything but integers and strings under the one object.
+        "{\"Mute\": 1, \"float\": 2.5}",
+        "{\"Mute\": 1, \"bool\": true}",
+        "{\"Mute\": 1, \"null\": null}",
+        "{\"Mute\": 1, \"list\": [1]}",
+        "{\"Mute\": 1, \"list\": []}",
+        "{\"Mute\": 1, \"nested\": {}}",
+        "{\"Mute\": 1, \"nested\": {\"Mute\": 2}}",
+        "{\"Mute\": 1, \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+        std::string(100000, '[') + std::string(100000, ']'),
+        "{\"Mute\": 1, \"deep\": " + std::string(100000, '['),
     };
     for (const std::string& content : contents) {
-        SCOPED_TRACE("content: " + content);
+        SCOPED_TRACE("content: " + content.substr(0, 60));
         for (const fs::path& old : DamagedFiles()) fs::remove(old);
         WriteFile(content);
         LogCapture log;
@@ -142,6 +156,59 @@ TEST_F(PrefsStoreTest, DamagedFileIsSetAsideWithAWarningAndDefaultsApply) {
         prefs.SetInt("Mute", 1);
         EXPECT_EQ(rg::PrefsStore(file).GetInt("Mute"), 1);
     }
+}
+
+// Every write goes through a temporary file; one left by a write that never finished is removed at
+// the next start, while files of other names, and a temporary a live writer still holds, stay.
+TEST_F(PrefsStoreTest, TemporaryFilesOfInterruptedWritesAreRemovedAtTheNextStart) {
+    WriteFile(R"({"Mute": 1})");
+    const std::vector<std::string> leftovers = {"prefs.json.tmp-a1B2c3", "prefs.json.tmp-XXXXXX"};
+    const std::vector<std::string> others = {"prefs.json.tmp-toolong1", "prefs.json.tmp-abc", "other.json.tmp-a1B2c3",
+                                             "prefs.json.damaged-20260101-000000"};
+    for (const auto& name : leftovers) std::ofstream(dir / name) << "{\"Mute\": 0";
+    for (const auto& name : others) std::ofstream(dir / name) << "keep";
+    const fs::path held = dir / "prefs.json.tmp-heLd00";
+    std::ofstream(held) << "{";
+    const int heldFd = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(::flock(heldFd, LOCK_EX), 0);
+
+    LogCapture log;
+    rg::PrefsStore prefs(file);
+    ::close(heldFd);
+    EXPECT_TRUE(log.messages.empty());
+    EXPECT_EQ(prefs.GetInt("Mute"), 1);
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : others) EXPECT_EQ(ReadFile(dir / name), "keep") << name;
+    EXPECT_TRUE(fs::exists(held));
+}
+
+// A FIFO, a directory or a device at the path: never waited on, never replaced, nothing stored.
+TEST_F(PrefsStoreTest, APathThatIsNoRegularFileIsLeftAloneWithAWarning) {
+    const struct {
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;
+    } cases[] = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory},
+        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, fs::file_type::character},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove_all(file);
+        c.make(file);
+        LogCapture log;
+        rg::PrefsStore prefs(file);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_NE(log.messages[0].find("not a regular file"), std::string::npos) << log.messages[0];
+        EXPECT_TRUE(prefs.MemoryOnly());
+        prefs.SetInt("Mute", 1);
+        EXPECT_EQ(prefs.GetInt("Mute"), 1);
+        EXPECT_EQ(fs::status(file).type(), c.type);
+        EXPECT_TRUE(DamagedFiles().empty());
+    }
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
 }
 
 TEST_F(PrefsStoreTest, SecondDamagedFileDoesNotOverwriteTheFirstSetAside) {

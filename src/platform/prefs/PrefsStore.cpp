@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -47,6 +50,94 @@ std::string ValidUtf8(const std::string& text) {
     return nlohmann::json::parse(quoted).get<std::string>();
 }
 
+// Builds a flat object of integers and strings; stops at the first value of any other shape, so
+// nesting of any depth costs nothing.
+class FlatObjectReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    nlohmann::json result = nlohmann::json::object();
+
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t v) override { return Store(v); }
+    bool number_unsigned(number_unsigned_t v) override { return Store(v); }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool string(string_t& v) override { return Store(v); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return !started_ && (started_ = true); }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return false; }
+    bool end_array() override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    template <class T>
+    bool Store(T&& v) {
+        if (!started_) return false;  // a bare value is no object
+        result[key_] = std::forward<T>(v);
+        return true;
+    }
+    bool started_ = false;
+    std::string key_;
+};
+
+// Nothing unless `text` is one JSON object whose values are all integers or strings.
+std::optional<nlohmann::json> ParseFlatObject(const std::string& text) {
+    FlatObjectReader reader;
+    if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
+    return std::move(reader.result);
+}
+
+// Opens a regular file for reading without ever blocking (a FIFO or a device at the path is
+// refused, not waited on); -1 with `why` filled otherwise.
+int OpenRegularFile(const std::filesystem::path& file, std::string& why) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot be read (" + ErrnoText() + ")";
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        why = "is not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadAll(int fd, std::string& text) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// A temporary file of ours is FILE.tmp- plus mkostemp's six characters.
+bool IsTemporaryName(const std::filesystem::directory_entry& entry, const std::string& prefix) {
+    const std::string name = entry.path().filename().string();
+    std::error_code ec;
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 && entry.is_regular_file(ec);
+}
+
+// A writer holds a lock on its temporary file until the rename; one nobody holds is a leftover.
+bool RemoveIfAbandoned(const std::filesystem::path& temporary) {
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = abandoned && ::unlink(temporary.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 void SyncDirectory(const std::filesystem::path& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -61,26 +152,49 @@ PrefsStore::PrefsStore(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 void PrefsStore::Load() {
+    RemoveLeftoverTemporaries();
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
+    const std::filesystem::file_status status = std::filesystem::status(file_, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+    if (status.type() != std::filesystem::file_type::regular) {
+        KeepInMemory("is not a regular file");
+        return;
+    }
+    std::string why;
+    const int fd = OpenRegularFile(file_, why);
+    if (fd < 0) {
+        KeepInMemory(why);
+        return;
+    }
+    std::string text;
+    const bool read = ReadAll(fd, text);
+    ::close(fd);
+    if (!read) {
         SetAside("cannot be read (" + ErrnoText() + ")");
         return;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        SetAside("cannot be read");
-        return;
-    }
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    std::optional<nlohmann::json> parsed = ParseFlatObject(text);
+    if (!parsed) {
         SetAside("is damaged");
         return;
     }
-    values_ = std::move(parsed);
+    values_ = std::move(*parsed);
+}
+
+void PrefsStore::KeepInMemory(const std::string& reason) {
+    Log::Warning("Preferences file " + file_.string() + " " + reason +
+                 "; it is left as it is and preferences are kept for this run only");
+    file_.clear();
+}
+
+void PrefsStore::RemoveLeftoverTemporaries() {
+    const std::filesystem::path dir = file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
+    const std::string prefix = file_.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (IsTemporaryName(entry, prefix) && RemoveIfAbandoned(entry.path()))
+            Log::Info("Preferences: removed " + entry.path().string() + ", left by an interrupted write");
+    }
 }
 
 void PrefsStore::SetAside(const std::string& reason) {
@@ -111,7 +225,8 @@ void PrefsStore::Persist() {
         Log::Warning("Preferences could not be written to " + file_.string() + " (" + ErrnoText() + ")");
         return;
     }
-    const std::string data = values_.dump(2) + "\n";
+    ::flock(fd, LOCK_EX);  // marks the file as in use until it is renamed or removed
+    const std::string data = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     const bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
     const std::string writeError = written ? "" : ErrnoText();
     const bool closed = ::close(fd) == 0;

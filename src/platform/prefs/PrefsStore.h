@@ -2,8 +2,11 @@
 // A persistent key-value store of integers and strings, kept as one JSON object in a file.
 // Every change reaches the disk at once and atomically (temporary file, fsync, rename), so a
 // crash at any moment leaves either the old or the new file. A damaged file is set aside
-// as FILE.damaged-<timestamp> with a warning and the store starts empty. Constructed with an
-// empty path, the store lives in memory only.
+// as FILE.damaged-<timestamp> with a warning and the store starts empty; anything but one flat
+// object of integers and strings counts as damaged. A path that is not a regular file (FIFO,
+// directory, device) is left untouched and the store lives in memory. A temporary file left by
+// an interrupted write is removed at the next start. Constructed with an empty path, the store
+// lives in memory only.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +42,9 @@ public:
 private:
     void Load();
     void SetAside(const std::string& reason);
+    // Something other than a regular file is at the path: touch nothing, store nothing.
+    void KeepInMemory(const std::string& reason);
+    void RemoveLeftoverTemporaries();
     void Persist();
 
     std::filesystem::path file_;

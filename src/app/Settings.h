@@ -1,7 +1,8 @@
 #pragma once
 // The settings file (TOML): leaderboard service, advertising identifiers, credits.
 // A missing key takes its default, an unknown key is warned about, a malformed file is an error
-// that names the line. Codes are never logged or shown.
+// that names the line, a value out of its range is warned about by key and takes its default.
+// Codes are never logged or shown.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,7 +29,12 @@ struct Settings {
         std::string musicLink;
     } credits;
 
-    // Reads the file; on error returns nothing and fills `error` with a message naming the line.
+    // The range ads.video_seconds must lie in.
+    static constexpr double kMinVideoSeconds = 1;
+    static constexpr double kMaxVideoSeconds = 300;
+
+    // Reads the file (a regular file, never waited on); on error returns nothing and fills `error` with a message
+    // naming the line.
     static std::optional<Settings> Load(const std::filesystem::path& file, std::string& error);
     static Settings FromString(const std::string& text, std::string& error, bool& ok);
     static std::filesystem::path DefaultPath();

@@ -1,6 +1,8 @@
 #include "game/ControladorJoc.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "ads/Anuncis.h"
 #include "field/Bola.h"
@@ -157,9 +159,14 @@ void ControladorJoc::RunningFrame() {
     deltaTimeTempsDuracioFinsCanviClipIColor += dt;
 
     if (!bs->bonusAlentirActiu) {
-        while (deltaTimeAumentarVelocitat >= 1.0f) {
-            VelocitatBola(VelocitatBola() + Ajust::incrementVelocitatBolaXSegon);
-            deltaTimeAumentarVelocitat -= 1.0f;
+        // Every whole second owed adds one increment, all in one step (saturating).
+        if (deltaTimeAumentarVelocitat >= 1.0f) {
+            const float wholeSeconds = std::floor(deltaTimeAumentarVelocitat);
+            const double speed = static_cast<double>(VelocitatBola()) +
+                                 static_cast<double>(wholeSeconds) * Ajust::incrementVelocitatBolaXSegon;
+            VelocitatBola(static_cast<int>(
+                std::clamp<double>(speed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+            deltaTimeAumentarVelocitat -= wholeSeconds;
         }
         deltaTimeAumentarVelocitat += dt;
     }

@@ -1,6 +1,7 @@
 #include "platform/anim/Animator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <glm/gtc/quaternion.hpp>
@@ -87,7 +88,9 @@ void Animator::Update() {
     time_ += Time::deltaTime();
     if (clip->loop && clip->length > 0) {
         FireEvents(*clip, from, std::min(time_, clip->length));
-        while (time_ > clip->length) time_ -= clip->length;
+        // In (0, length], in one step whatever the frame time.
+        if (time_ > clip->length) time_ = std::fmod(time_, clip->length);
+        if (time_ == 0) time_ = clip->length;
         Apply(*clip, time_);
         return;
     }

@@ -228,8 +228,9 @@ void BulletWorld::Simulate(Scene& scene, float dt, const ContactBegan& onContact
     }
     Sync(scene);  // also while paused, so queries see the scene as it is
     if (dt > 0 && std::isfinite(dt)) accumulator_ += dt;
-    const int due = static_cast<int>(std::floor(accumulator_ / kFixedStep + 1e-3f));
-    const int steps = std::min(due, kMaxStepsPerFrame);
+    // Counted in floating point: a huge frame time owes more steps than an int holds.
+    const float due = std::floor(accumulator_ / kFixedStep + 1e-3f);
+    const int steps = due > kMaxStepsPerFrame ? kMaxStepsPerFrame : static_cast<int>(due);
     accumulator_ = due > kMaxStepsPerFrame ? 0.0f : std::max(0.0f, accumulator_ - steps * kFixedStep);
 
     std::vector<std::pair<GameObject*, GameObject*>> begun;

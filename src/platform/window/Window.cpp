@@ -115,7 +115,14 @@ void Window::SetVsync(bool on) {
     }
 }
 
-void Window::SwapBuffers() { SDL_GL_SwapWindow(h_->window); }
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(h_->window);
+    // The offscreen driver's swap neither shows nor waits: without a finish the software renderer
+    // queues frame after frame, and memory grows with every one.
+    if (offscreen_) glFinish();
+}
+
+bool Window::SwapWaitsForDisplay() const { return !offscreen_ && SDL_GL_GetSwapInterval() != 0; }
 void Window::MakeCurrent() { SDL_GL_MakeCurrent(h_->window, h_->context); }
 
 void Window::SetTextInput(bool on) {

@@ -43,6 +43,9 @@ public:
     // A point of the window (screen points, origin top-left) in reference pixels.
     glm::vec2 ToReference(float windowX, float windowY) const;
     bool Offscreen() const { return offscreen_; }
+    // Whether SwapBuffers waits for the display (vsync on a real screen); when it does not, the
+    // caller has to pace its frames itself.
+    bool SwapWaitsForDisplay() const;
     const std::string& VideoDriver() const { return driver_; }
     std::string GlDescription() const;
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/Dump.h"
+#include "app/FramePacing.h"
 #include "app/GameRuntime.h"
 #include "app/Headless.h"
 #include "app/ScriptRunner.h"
@@ -92,7 +93,7 @@ int RunWindowed(const AppOptions& options) {
     }
     RegisterDumpSections();
     rg::Scene& scene = runtime->Engine().GetScene();
-    Pacer pacer(screenshot ? 0 : options.fps);
+    Pacer pacer(PacedFrameRate(screenshot, options.fps, window->SwapWaitsForDisplay()));
 
     // `clock` drives blinking (the caret); a screenshot is drawn at a fixed phase.
     auto draw = [&](double clock) {

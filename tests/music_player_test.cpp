@@ -118,16 +118,28 @@ protected:
     std::optional<ScopedEnv> env_;
 };
 
-TEST_F(SdlMusicPlayerTest, TracksAreDecodedOncePerProcess) {
+// Loading a track only checks it; it is decoded when first played, once per process.
+TEST_F(SdlMusicPlayerTest, TracksAreDecodedWhenFirstPlayedOncePerProcess) {
     EXPECT_TRUE(rg::AudioDeviceOpen());
     {
         rg::SdlMusicPlayer first;
         for (int n = 1; n <= 4; ++n) EXPECT_EQ(first.LoadClip(Track(n)), n - 1) << Track(n);
+        EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 0);
+        first.SetClip(2);
+        first.Play();
+        EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 1);
+        first.Play();
+        EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 1);
+        first.SetClip(0);
+        first.Play();
+        EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 2);
     }
-    EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 4);
     rg::SdlMusicPlayer second;  // as after a scene reload
     for (int n = 4; n >= 1; --n) EXPECT_GE(second.LoadClip(Track(n)), 0);
-    EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 4);
+    second.SetClip(second.LoadClip(Track(3)));
+    second.Play();
+    EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 2);
+    second.Stop();
     rg::QuitAudioDevice();
     EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 0);
 }

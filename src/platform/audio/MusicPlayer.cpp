@@ -330,8 +330,8 @@ int SdlMusicPlayer::LoadClip(const std::filesystem::path& file) {
     if (const auto it = std::find(clips_.begin(), clips_.end(), file); it != clips_.end())
         return static_cast<int>(it - clips_.begin());
     if (!CheckTrackFile(file)) return -1;
-    // Silent, the clip is kept by name so the game behaves the same.
-    if (Audio().open && !Track(file, true)) return -1;
+    // Decoded when first played: each decode opens the soundfont again, so start-up pays for
+    // the first track only.
     return AddClip(file);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The music player: one looping track at a time, with a mute flag and a volume from 0 to 1.
 // Backends: SDL2_mixer (MIDI through FluidSynth with the system's default soundfont) and a
-// headless one that only records. Tracks are decoded once per process and kept across scene
-// loads. Without an audio device or a soundfont the SDL backend keeps its state and is silent.
+// headless one that only records. Tracks are decoded when first played, once per process, and
+// kept across scene loads. Without an audio device or a soundfont the SDL backend keeps its state and is silent.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,7 +77,7 @@ public:
     void SetVolume(float volume) override;
     bool Playing() const override;
 
-    // Tracks decoded so far in this process (each file once).
+    // Tracks decoded so far in this process (each file once, when first played).
     static int DecodedTrackCount();
 
 private:

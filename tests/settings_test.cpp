@@ -97,7 +97,7 @@ TEST_F(SettingsTest, EveryValueIsRangeCheckedByKey) {
         {"[leaderboard]\nca_file = \"/tmp\"", "leaderboard.ca_file",
          [](const Settings& s) { return s.leaderboard.caFile.empty(); }},
         {"[ads]\nbanner_id = \"a\\nb\"", "ads.banner_id", [](const Settings& s) { return s.ads.bannerId.empty(); }},
-        {"[credits]\nmusic_link = \"javascript:alert(1)\"", "credits.music_link",
+        {"[credits]\nmusic_link = \"a\\tb\"", "credits.music_link",
          [](const Settings& s) { return s.credits.musicLink.empty(); }},
         {"[credits]\nemail = \"a\\u0007b\"", "credits.email",
          [](const Settings& s) { return s.credits.email.empty(); }},

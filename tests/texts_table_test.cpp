@@ -2,6 +2,7 @@
 // composed texts, through the texts component of the real scene.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "GameFixture.h"
@@ -138,6 +139,34 @@ TEST_F(Texts, TextsAreExactToTheCharacter) {
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);
         EXPECT_EQ(li().GetLiteral("TextVersio"), "v" + rg::Application::Version()) << lang;
+    }
+}
+
+// The credits that the play script's settings give read the music label once, in every language.
+TEST_F(Texts, PlayScriptCreditsNameTheMusicOnce) {
+    std::ifstream play(std::string(ROLLGUARD_SOURCE_DIR) + "/scripts/play");
+    std::string credits;
+    bool inCredits = false;
+    for (std::string line; std::getline(play, line);) {
+        if (line.rfind("[", 0) == 0) inCredits = line == "[credits]";
+        else if (inCredits && line.find(" = ") != std::string::npos) credits += line + "\n";
+        else if (inCredits && !line.empty()) inCredits = false;
+    }
+    ASSERT_NE(credits.find("music_link = "), std::string::npos) << "the play script writes no music credit";
+    settings += "[credits]\n" + credits;
+    Start("menu");
+    const struct {
+        const char* lang;
+        const char* label;
+    } labels[] = {{"en", "Music"}, {"ca", "Música"}, {"es", "Musica"}};
+    for (const auto& l : labels) {
+        Language(l.lang);
+        const nlohmann::json shown = State()["shown"]["TextCredits"];
+        ASSERT_TRUE(shown.is_string()) << l.lang;
+        const std::string text = shown.get<std::string>();
+        size_t count = 0;
+        for (size_t at = text.find(l.label); at != std::string::npos; at = text.find(l.label, at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << l.lang << ": " << text;
     }
 }
 

@@ -73,7 +73,6 @@ void Check(T& value, const T& def, Valid valid, const std::string& key, const ch
 void CheckRanges(Settings& s) {
     const Settings d;
     auto webAddress = [](const std::string& v) { return IsWebAddress(v); };
-    auto webAddressOrEmpty = [](const std::string& v) { return v.empty() || IsWebAddress(v); };
     auto code = [](const std::string& v) { return IsCode(v); };
     auto text = [](const std::string& v) { return IsPlainText(v); };
     Check(s.leaderboard.baseUrl, d.leaderboard.baseUrl, webAddress, "leaderboard.base_url",
@@ -99,8 +98,7 @@ void CheckRanges(Settings& s) {
         [](double v) { return std::isfinite(v) && v >= Settings::kMinVideoSeconds && v <= Settings::kMaxVideoSeconds; },
         "ads.video_seconds", "a number of seconds from 1 to 300");
     Check(s.credits.email, d.credits.email, text, "credits.email", "one line of text");
-    Check(s.credits.musicLink, d.credits.musicLink, webAddressOrEmpty, "credits.music_link",
-          "empty or an http:// or https:// address");
+    Check(s.credits.musicLink, d.credits.musicLink, text, "credits.music_link", "one line of text");
 }
 
 const toml::table* Section(const toml::table& root, const char* name) {

@@ -115,4 +115,52 @@ TEST_F(ScreensLayout, EveryScreenFitsThePortraitScreenWithoutOverlapsAndLeavesTh
     }
 }
 
+// A panel over the game covers each HUD text whole or leaves it whole under the dim: no piece
+// of a text shows beside the panel's card.
+TEST_F(ScreensLayout, PanelsOverTheGameLeaveNoPieceOfAHudText) {
+    const struct {
+        const char* steps;
+        const char* card;
+    } panels[] = {
+        {"lose", "PantallaGameOverCaixa"},
+        {"back\nframes 1", "PantallaPausaCaixa"},
+        {"back\nframes 1\nclick BtnReiniciarPausa", "Caixa"},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.card);
+        Start("joc", R"({"NoEsLaPrimeraPartida":1,"NomUsuari":"Anna"})");
+        Frames(1);
+        cj().dp->NewRecord->gameObject().SetActive(true);
+        Steps(p.steps);
+        const std::vector<rg::GameObject*> drawn = rg::UiSystem::DrawOrder(rg::CurrentScene());
+        const auto card =
+            std::find_if(drawn.begin(), drawn.end(), [&](rg::GameObject* o) { return o->name == p.card; });
+        ASSERT_NE(card, drawn.end());
+        const rg::UiRect cardRect = (*card)->GetComponent<rg::RectTransform>()->rect;
+        int texts = 0;
+        for (rg::GameObject* o : drawn) {
+            const auto* text = o->GetComponent<rg::Text>();
+            if (!text || text->text.empty() || !Under(o, cj().dp->UIPartida)) continue;
+            ++texts;
+            const rg::UiRect r = o->GetComponent<rg::RectTransform>()->rect;
+            EXPECT_TRUE(!Overlap(r, cardRect) || Inside(r, cardRect)) << o->name << " shows in part beside the card";
+        }
+        EXPECT_GT(texts, 3);
+    }
+}
+
+// The main menu frames the demonstration board: no control of the menu lies over it.
+TEST_F(ScreensLayout, TheMainMenuLeavesTheTurningBoardInView) {
+    Start("menu", R"({"NoEsLaPrimeraPartida":1})");
+    Frames(1);
+    int buttons = 0;
+    for (rg::GameObject* o : rg::UiSystem::DrawOrder(rg::CurrentScene())) {
+        if (!o->GetComponent<rg::Button>() || !Under(o, cj().dp->PantallaMenuPrincipal)) continue;
+        ++buttons;
+        EXPECT_FALSE(Overlap(o->GetComponent<rg::RectTransform>()->rect, Layout::MenuBoardRect))
+            << o->name << " covers the board";
+    }
+    EXPECT_EQ(buttons, 6);
+}
+
 }  // namespace

@@ -58,6 +58,8 @@ struct Layout {
     static constexpr float ScreenW = 1080, ScreenH = 1920;
     static constexpr float BoardPx = 1000;  // side of the square over the board
     static constexpr rg::UiRect BoardRect{(ScreenW - BoardPx) / 2, (ScreenH - BoardPx) / 2, BoardPx, BoardPx};
+    // Where the menu's turning camera shows the demonstration board, walls included, at every turn.
+    static constexpr rg::UiRect MenuBoardRect{100, 670, 880, 570};
 };
 
 void BuildGameScene(rg::Scene& scene);

@@ -33,7 +33,7 @@ void BuildSaveForm(SceneContext& ctx, rg::GameObject& over) {
     Literals& li = *ctx.li;
     ControladorJoc& cj = *ctx.cj;
 
-    constexpr rg::UiRect slot{100, 1120, 880, 130};
+    constexpr rg::UiRect slot{100, 900, 880, 130};
     rg::GameObject& form = ctx.Rect("FormulariGuardarPuntuacio", &over, slot);
     dp.FormulariGuardarPuntuacio = &form;
     ctx.Name("FormulariGuardarPuntuacio", &form);
@@ -76,34 +76,36 @@ void BuildGameOver(SceneContext& ctx) {
     Literals& li = *ctx.li;
     ControladorJoc& cj = *ctx.cj;
 
-    constexpr rg::UiRect card{60, 600, 960, 1150};
+    // Between the HUD's top and bottom rows, which stay whole under the dim: no part of a HUD
+    // text peeks out beside the card.
+    constexpr rg::UiRect card{60, 380, 960, 1150};
     rg::GameObject& over = ModalPanel(ctx, "PantallaGameOver", card);
     dp.PantallaGameOver = &over;
     ctx.Name("PantallaGameOver", &over);
 
-    li.TitolGameOver = &ctx.Label("TitolGameOver", &over, {card.x, 1610, card.w, 120}, 100);
+    li.TitolGameOver = &ctx.Label("TitolGameOver", &over, {card.x, 1390, card.w, 120}, 100);
     li.TitolGameOver->bold = true;
     li.TitolGameOver->gameObject().AddComponent<rg::Animator>().clips.push_back(GlowClip());
     dp.TextTitolGameOver = li.TitolGameOver;
-    li.TextBestScore = &ctx.Label("TextBestScore", &over, {100, 1430, 880, 170}, 46);
+    li.TextBestScore = &ctx.Label("TextBestScore", &over, {100, 1210, 880, 170}, 46);
     li.TextBestScore->richText = true;
     dp.TextBestScore = li.TextBestScore;
 
     constexpr float w = 760;
-    rg::Button& video = ctx.MakeButton("BtnContinuarVideo", &over, Style::Centred(1280, w, Style::ButtonH),
+    rg::Button& video = ctx.MakeButton("BtnContinuarVideo", &over, Style::Centred(1060, w, Style::ButtonH),
                                        Style::Reward, &li.BtnContinuarAmbVideo, Style::ButtonText);
     OnClick(video, [&cj] { cj.LlansarVideoRewarded(); });
     dp.BtnContinuarVideo = &video.gameObject();
 
     BuildSaveForm(ctx, over);
 
-    OnClick(ctx.MakeButton("BtnPuntuacionsGameOver", &over, Style::Centred(935, w, Style::ButtonH), Style::Secondary,
+    OnClick(ctx.MakeButton("BtnPuntuacionsGameOver", &over, Style::Centred(715, w, Style::ButtonH), Style::Secondary,
                            &li.BtnPuntuacionsGameOver, Style::ButtonText),
             [&dp] { dp.ObrirPuntuacions(); });
-    OnClick(ctx.MakeButton("BtnReiniciarGameOver", &over, Style::Centred(785, w, Style::ButtonH), Style::Secondary,
+    OnClick(ctx.MakeButton("BtnReiniciarGameOver", &over, Style::Centred(565, w, Style::ButtonH), Style::Secondary,
                            &li.BtnReiniciarGameOver, Style::ButtonText),
             [&cj] { cj.Reiniciar_Click(); });
-    OnClick(ctx.MakeButton("BtnMenuPrincipalGameOver", &over, Style::Centred(635, w, Style::ButtonH), Style::Quiet,
+    OnClick(ctx.MakeButton("BtnMenuPrincipalGameOver", &over, Style::Centred(415, w, Style::ButtonH), Style::Quiet,
                            &li.BtnMenuPrincipalGameOver, Style::ButtonText),
             [&cj] { cj.MainMenu_Click(); });
     over.SetActive(false);

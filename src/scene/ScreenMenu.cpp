@@ -1,5 +1,7 @@
-// The main menu over the demonstration board: the title and a column of six buttons, Play the
-// largest; and the hide-menu mode's two buttons in the top-left corner.
+// The main menu around the demonstration board: the title, Play above the board and the other
+// five buttons below it; and the hide-menu mode's two buttons in the top-left corner.
+#include <iterator>
+
 #include "game/ControladorJoc.h"
 #include "platform/core/Scene.h"
 #include "scene/Screens.h"
@@ -23,9 +25,9 @@ void BuildMenu(SceneContext& ctx) {
     title.text = "Rollguard";
     title.bold = true;
 
-    constexpr float w = 700;
-    float y = 1230;
-    OnClick(ctx.MakeButton("BtnJugar", &menu, Style::Centred(y, w, 170), Style::Primary, &li.BtnJugar, 72),
+    // The menu frames the turning board: Play between the title and the board, the other
+    // buttons in two columns below it, so the board stays in view at every turn.
+    OnClick(ctx.MakeButton("BtnJugar", &menu, Style::Centred(1330, 700, 170), Style::Primary, &li.BtnJugar, 72),
             [&cj] { cj.Jugar(); });
     struct Entry {
         const char* name;
@@ -40,13 +42,16 @@ void BuildMenu(SceneContext& ctx) {
         {"BtnOcultarMenu", &li.BtnOcultarMenu, Style::Quiet, [&dp] { dp.OcultarMenu(); }},
         {"BtnSortir", &li.BtnSortir, Style::Quiet, [&cj] { cj.SortirJoc_Click(); }},
     };
-    y -= 30;
-    for (const Entry& e : entries) {
-        y -= Style::ButtonH;
-        OnClick(
-            ctx.MakeButton(e.name, &menu, Style::Centred(y, w, Style::ButtonH), e.colour, e.caption, Style::ButtonText),
-            e.action);
-        y -= Style::Gap;
+    constexpr float w = 440, columnGap = 40, top = Layout::MenuBoardRect.y - 40;
+    constexpr float left = (Layout::ScreenW - 2 * w - columnGap) / 2;
+    const size_t count = std::size(entries);
+    for (size_t i = 0; i < count; ++i) {
+        const float y = top - static_cast<float>(i / 2 + 1) * Style::ButtonH - static_cast<float>(i / 2) * Style::Gap;
+        const bool alone = i == count - 1 && count % 2 == 1;
+        const float x = alone ? (Layout::ScreenW - w) / 2 : left + static_cast<float>(i % 2) * (w + columnGap);
+        const Entry& e = entries[i];
+        OnClick(ctx.MakeButton(e.name, &menu, {x, y, w, Style::ButtonH}, e.colour, e.caption, Style::ButtonText),
+                e.action);
     }
 
     // Hide-menu mode: bring the menu back, or switch the turning camera.

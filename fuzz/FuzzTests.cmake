@@ -14,7 +14,7 @@ add_test(NAME fuzz.build
           -DCXX=${ROLLGUARD_CLANGXX} -P ${CMAKE_CURRENT_LIST_DIR}/BuildFuzz.cmake)
 set_tests_properties(fuzz.build PROPERTIES FIXTURES_SETUP rollguard_fuzz_targets TIMEOUT 600)
 
-foreach(target leaderboard_reply_fuzz leaderboard_date_fuzz leaderboard_escape_fuzz)
+foreach(target leaderboard_reply_fuzz leaderboard_date_fuzz leaderboard_escape_fuzz replay_file_fuzz)
   set(work "${CMAKE_BINARY_DIR}/fuzz-runs/${target}")
   file(MAKE_DIRECTORY "${work}/corpus")
   # New inputs go to the first corpus folder, in the build tree; the seeds are only read.

@@ -84,6 +84,36 @@ TEST_F(AdsContinue, AWatchedVideoContinuesTheGameOnceWithANewBallInTheCentreAndT
     }
 }
 
+// The video covers the screen: headless as in the window, the scene underneath sees no input,
+// and only a press on the video's close control does anything (it closes it, with no reward).
+TEST_F(AdsContinue, WhileTheVideoShowsTheSceneUnderneathGetsNoInput) {
+    struct Case {
+        const char* name;
+        std::string script;
+        bool stillShowing;
+    };
+    const rg::AdRect close = rg::AdsSdk::Instance().CloseButtonRect();
+    const std::string atClose = std::to_string(close.x + close.w / 2) + " " + std::to_string(close.y + close.h / 2);
+    const Case cases[] = {
+        {"back key", "back\nframes 1\n", true},
+        {"press and release on the game over screen", "down 540 300\nframes 1\nup\nframes 1\n", true},
+        {"wheel", "wheel 540 960 -3\nframes 1\n", true},
+        {"press on the close control", "down " + atClose + "\nframes 1\nup\nframes 1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoseAndShowTheVideo();
+        const nlohmann::json before = State();
+        Run(c.script);
+        const nlohmann::json after = State();
+        EXPECT_EQ(Video().Showing(), c.stillShowing);
+        EXPECT_EQ(after["active"], before["active"]) << "no screen opened or closed underneath";
+        EXPECT_EQ(after["accioBack"], before["accioBack"]);
+        EXPECT_EQ(after["estat"], before["estat"]);
+        EXPECT_EQ(Count("rewarded"), 0);
+    }
+}
+
 TEST_F(AdsContinue, BothEventsOfOneVideoGiveOneContinueAndTheHandlersLetGo) {
     LoseAndShowTheVideo();
     const long long wallsBefore = WallsTotalMs();

@@ -97,7 +97,7 @@ TEST_F(FieldPlacement, PointerMapsToTheCellUnderItAndClampsAtTheEdges) {
         {a.x + 0.2f, a.y + 499.9f, 0, 4},
     };
     for (const auto& c : cases) {
-        rg::Input::PointerMove(c.x, c.y);
+        rg::Input::Current().pointer = {c.x, c.y};  // the pointer of the frame that runs now
         const glm::vec3 p = gc().TrobarPosAPosarCub();
         EXPECT_EQ(p, glm::vec3(static_cast<float>(c.c) - 4.5f, 0.5f, static_cast<float>(c.r) - 4.5f))
             << c.x << ", " << c.y;

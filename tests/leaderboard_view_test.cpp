@@ -292,6 +292,35 @@ TEST_F(LeaderboardView, ShowsTheBestHundredAndRecordsEveryRow) {
     EXPECT_EQ(rec.llistaRecords->back(), DateTime{1'000 * DateTime::TicksPerMillisecond});
 }
 
+// A hundred rows do not fit the card: a drag and the wheel scroll them in a headless run, within
+// the content that the UI layout step measured from the fonts.
+TEST_F(LeaderboardView, AHundredRowsScrollWithADragAndTheWheel) {
+    StartGame("P7", "menu");
+    Run("click BtnPuntuacions");
+    std::string reply;
+    for (int i = 1; i <= 100; ++i)
+        reply += "P" + std::to_string(i) + "|" + std::to_string(i * 1000) + "|" + std::to_string(i) + "||1/1/2020\n";
+    Reply(reply);
+    ASSERT_TRUE(Active("PantallaPuntuacions"));
+    auto offset = [&] { return State()["scroll"]["TextPuntuacions"].get<double>(); };
+    EXPECT_EQ(offset(), 0);
+    const float box = 960;  // the label's height in reference pixels
+    EXPECT_GT(Label().contentHeight, 100 * 36) << "a hundred lines of 36 px text";
+
+    Run("down 500 800\nframes 1\nmove 500 1100\nframes 1\nmove 500 1150\nframes 1\nup\nframes 1");
+    EXPECT_NEAR(offset(), 350, 0.01) << "dragged up by 350: the lines follow the finger";
+    Run("wheel 500 1000 2\nframes 1");
+    EXPECT_NEAR(offset(), 190, 0.01) << "two steps away from the user: back towards the top";
+    Run("wheel 500 1000 -1000\nframes 1");
+    EXPECT_NEAR(offset(), Label().contentHeight - box, 0.01) << "stops at the last line";
+    Run("down 500 1500\nframes 1\nmove 500 700\nframes 1\nup\nframes 1");
+    EXPECT_NEAR(offset(), Label().contentHeight - box - 800, 0.01);
+    Run("wheel 500 1000 1000\nframes 1");
+    EXPECT_EQ(offset(), 0) << "stops at the first line";
+    Run("wheel 500 300 -5\nframes 1");
+    EXPECT_EQ(offset(), 0) << "the wheel outside the label scrolls nothing";
+}
+
 TEST_F(LeaderboardView, RefusalBeforeAnyValidReplyEmptiesTheLabelAndEndsTheWait) {
     StartGame("Anna B");
     Frames(2);

@@ -38,16 +38,21 @@ TEST(TextScroll, LinesScrolledAboveTheBoxAreCut) {
     EXPECT_EQ(moved.glyphs.size(), 2u);
 }
 
-TEST(TextScroll, DragAndWheelMoveTheLinesWithinTheContent) {
+TEST(TextScroll, DragAndWheelMoveTheLinesWithinTheContentTheLayoutMeasured) {
     rg::Time::ResetForTests();
     rg::Input::Reset();
-    rg::Engine engine(rg::MakeBulletPhysics());
+    FixedGlyphs glyphs;
+    rg::Engine engine(rg::MakeBulletPhysics(), &glyphs);
     rg::GameObject& o = engine.GetScene().CreateObject("list");
     o.AddComponent<rg::RectTransform>().rect = {100, 100, 500, 300};
     rg::Text& text = o.AddComponent<rg::Text>();
     text.scrollable = true;
-    text.contentHeight = 1000;  // as the renderer would have measured it
+    text.alignment = rg::TextAlign::TopLeft;
+    for (int line = 0; line < 50; ++line) text.text += "row\n";  // 50 lines of 20 px
+    text.text.pop_back();
     engine.GetScene().AwakeAll();
+    engine.Frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(text.contentHeight, 1000) << "measured by the layout step, with nothing drawn";
 
     rg::Input::PointerDown(300, 200);
     engine.Frame(1.0f / 60);
@@ -64,6 +69,13 @@ TEST(TextScroll, DragAndWheelMoveTheLinesWithinTheContent) {
     rg::Input::Wheel(2);  // away from the user: back towards the top
     engine.Frame(1.0f / 60);
     EXPECT_FLOAT_EQ(text.scrollOffset, 540);
+
+    text.text =
+        "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\neleven\ntwelve\nthirteen\nfourteen\nfifteen\nsixtee"
+        "n\nseventeen\neighteen\nnineteen\ntwenty";
+    engine.Frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(text.contentHeight, 400);
+    EXPECT_FLOAT_EQ(text.scrollOffset, 100) << "shorter content: the offset is held within it";
     rg::Input::Wheel(50);
     engine.Frame(1.0f / 60);
     EXPECT_FLOAT_EQ(text.scrollOffset, 0);

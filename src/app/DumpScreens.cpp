@@ -1,5 +1,6 @@
 // The dump keys of the screens: which named buttons take clicks, which images draw (and how
-// full the wheels and the bar are), and the input fields' text and background colour.
+// full the wheels and the bar are), the input fields' text and background colour, and how far
+// each scrollable label is scrolled (reference pixels).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +28,7 @@ void Screens(json& out) {
     json images = json::object();
     json fills = json::object();
     json inputs = json::object();
+    json scroll = json::object();
     if (SceneIndex* index = SceneIndex::Find()) {
         for (const auto& e : index->objects)
             if (auto* button = e.element->GetComponent<rg::Button>()) clickable[e.name] = button->interactable;
@@ -38,11 +40,14 @@ void Screens(json& out) {
             const auto* background = e.element->gameObject().GetComponent<rg::Image>();
             inputs[e.name] = {{"text", e.element->text()}, {"background", background ? Hex(background->color) : ""}};
         }
+        for (const auto& e : index->labels)
+            if (e.element->scrollable) scroll[e.name] = R(e.element->scrollOffset);
     }
     out["clickable"] = clickable;
     out["images"] = images;
     out["fills"] = fills;
     out["inputs"] = inputs;
+    out["scroll"] = scroll;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/ui/FontFaces.h"
 #include "scene/GameSceneAssets.h"
 #include "scene/SceneContext.h"
 #include "scores/vantelLeaderBoard.h"
@@ -138,10 +139,10 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     Partida::ResetTo(options.mode == "joc" ? Partida::Tipus::Joc : Partida::Tipus::Menu);
 
     RegisterGameScene();
-    engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics());
-    engine_->AddFramePoll([http = http_.get()] { http->Poll(); });
-    engine_->AddFramePoll([vibrator = devices_->vibrator.get()] { vibrator->Update(); });
-    engine_->AddFramePoll([] { rg::AdsSdk::Instance().Update(rg::Time::unscaledDeltaTime()); });
+    // The same font files as the window's atlas: the headless run lays out its labels alike.
+    fonts_ = rg::FontFaces::Create(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile(), error);
+    if (!fonts_) return false;
+    engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics(), fonts_.get());
     if (!engine_->LoadFirstScene(Const::Game)) {
         error = "the scene could not be built";
         return false;
@@ -149,6 +150,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     return true;
 }
 
-void GameRuntime::Frame(float unscaledSeconds) { engine_->Frame(unscaledSeconds); }
+// The one place input enters a frame: what the window or the driver fed since the last frame.
+void GameRuntime::Frame(float unscaledSeconds) { engine_->Frame(unscaledSeconds, rg::Input::TakePending()); }
 
 bool GameRuntime::QuitRequested() const { return rg::Application::QuitRequested(); }

@@ -11,6 +11,7 @@
 namespace rg {
 class PrefsStore;
 class Http;
+class FontFaces;
 }  // namespace rg
 
 class GameRuntime {
@@ -34,5 +35,6 @@ private:
     std::unique_ptr<rg::PrefsStore> prefs_;
     std::unique_ptr<rg::Http> http_;
     std::unique_ptr<Devices> devices_;
+    std::unique_ptr<rg::FontFaces> fonts_;
     std::unique_ptr<rg::Engine> engine_;
 };

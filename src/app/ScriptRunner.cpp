@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -71,20 +72,62 @@ ControladorJoc* Controller() {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(GameRuntime& runtime, std::ostream& out, std::ostream& err, AfterFrame afterFrame)
-    : runtime_(runtime), out_(out), err_(err), afterFrame_(std::move(afterFrame)) {
-    pollHandle_ = runtime_.Engine().AddFramePoll([this] {
-        if (pendingInput_) std::exchange(pendingInput_, {})();
-    });
+// clang-format off
+const ScriptRunner::Command ScriptRunner::kCommands[] = {
+    {"dt",       1, 1, "dt SECONDS",        "frame time of the following frames (default 1/60), used exactly", &ScriptRunner::FrameTimeCommand},
+    {"frames",   1, 1, "frames N",          "run N frames",                                                    &ScriptRunner::FramesCommand},
+    {"seconds",  1, 1, "seconds S",         "run as many frames as make S seconds",                            &ScriptRunner::SecondsCommand},
+    {"down",     2, 2, "down X Y",          "pointer down at (X, Y), reference pixels, origin bottom-left",    &ScriptRunner::DownCommand},
+    {"move",     2, 2, "move X Y",          "pointer moves to (X, Y)",                                         &ScriptRunner::MoveCommand},
+    {"up",       0, 0, "up",                "pointer up",                                                      &ScriptRunner::UpCommand},
+    {"wheel",    3, 3, "wheel X Y DY",      "pointer at (X, Y), DY mouse-wheel steps (positive away from the user) in the next frame", &ScriptRunner::WheelCommand},
+    {"tap-cell", 2, 2, "tap-cell C R",      "press and release over board cell (C, R), 0..9, one frame each",  &ScriptRunner::TapCellCommand},
+    {"back",     0, 0, "back",              "the back key goes down in the next frame",                        &ScriptRunner::BackCommand},
+    {"click",    1, 1, "click NAME",        "click the control in the field NAME and run one frame",           &ScriptRunner::ClickCommand},
+    {"type",     1, -1, "type NAME TEXT",   "set the text of the input field NAME (TEXT: the rest of the line)", &ScriptRunner::TypeCommand},
+    {"net-wait", 0, 1, "net-wait [SECONDS]", "wait in real time (default 5 s) until no web request is in flight", &ScriptRunner::NetWaitCommand},
+    {"ball",     4, 4, "ball X Z VX VZ",    "put the first ball at (X, Z) with velocity (VX, VZ)",             &ScriptRunner::BallCommand},
+    {"pickup",   3, 3, "pickup KIND X Z",   "drop a bonus pickup of KIND at (X, Z)",                           &ScriptRunner::PickupCommand},
+    {"ad-finish", 0, 0, "ad-finish",        "the rewarded video showing plays to its end, in one frame",       &ScriptRunner::AdFinishCommand},
+    {"ad-close", 0, 0, "ad-close",          "the rewarded video showing is closed early, in one frame",        &ScriptRunner::AdCloseCommand},
+    {"dump",     0, 0, "dump",              "print the state as one JSON line",                                &ScriptRunner::DumpCommand},
+};
+// clang-format on
+
+namespace {
+
+const ScriptRunner::Command* FindCommand(const std::string& name) {
+    for (const ScriptRunner::Command& c : ScriptRunner::Commands())
+        if (name == c.name) return &c;
+    return nullptr;
 }
 
-// The runner goes before its runtime (it holds a reference to it), taking its frame hook along.
-ScriptRunner::~ScriptRunner() { runtime_.Engine().RemoveFramePoll(pollHandle_); }
+}  // namespace
+
+std::span<const ScriptRunner::Command> ScriptRunner::Commands() { return kCommands; }
+
+std::string ScriptRunner::CommandHelp() {
+    size_t width = 0;
+    for (const Command& c : Commands()) width = std::max(width, std::string_view(c.usage).size());
+    std::string out = "Script commands (one per line; # starts a comment):\n";
+    for (const Command& c : Commands()) {
+        const std::string usage = c.usage;
+        out += "  " + usage + std::string(width + 2 - usage.size(), ' ') + c.help + "\n";
+    }
+    return out;
+}
+
+ScriptRunner::ScriptRunner(GameRuntime& runtime, std::ostream& out, std::ostream& err, AfterFrame afterFrame)
+    : runtime_(runtime), out_(out), err_(err), afterFrame_(std::move(afterFrame)) {}
 
 bool ScriptRunner::Fail(int line, const std::string& message) {
     err_ << "script line " << line << ": " << message << "\n";
     failed_ = true;
     return false;
+}
+
+bool ScriptRunner::UsageError(const Command& command, int line) {
+    return Fail(line, std::string("usage: ") + command.usage);
 }
 
 void ScriptRunner::Frame() {
@@ -105,82 +148,94 @@ bool ScriptRunner::Run(std::istream& script) {
 bool ScriptRunner::RunLine(const std::string& rawLine, int n) {
     std::string line = rawLine;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<std::string> w = Split(line);
+    std::vector<std::string> w = Split(line);
     if (w.empty() || w[0][0] == '#') return true;
-    const std::string& cmd = w[0];
-    auto args = [&](size_t count) { return w.size() == count + 1; };
-    float f[4];
-    long long i[2];
-
-    if (cmd == "dt") {
-        if (!args(1) || !ToFloat(w[1], f[0]) || f[0] < 0) return Fail(n, "usage: dt SECONDS");
-        dt_ = f[0];
-    } else if (cmd == "frames") {
-        if (!args(1) || !ToInt(w[1], i[0]) || i[0] < 0) return Fail(n, "usage: frames N");
-        for (long long k = 0; k < i[0]; ++k) Frame();
-    } else if (cmd == "seconds") {
-        if (!args(1) || !ToFloat(w[1], f[0]) || f[0] < 0) return Fail(n, "usage: seconds S");
-        if (dt_ <= 0) return Fail(n, "seconds needs a frame time above 0");
-        const long long count = std::llround(f[0] / dt_);
-        for (long long k = 0; k < count; ++k) Frame();
-    } else if (cmd == "down" || cmd == "move") {
-        if (!args(2) || !ToFloat(w[1], f[0]) || !ToFloat(w[2], f[1])) return Fail(n, "usage: " + cmd + " X Y");
-        if (cmd == "down") rg::Input::PointerDown(f[0], f[1]);
-        else rg::Input::PointerMove(f[0], f[1]);
-    } else if (cmd == "up") {
-        rg::Input::PointerUp();
-    } else if (cmd == "back") {
-        rg::Input::PressBack();
-    } else if (cmd == "tap-cell") {
-        if (!args(2) || !ToInt(w[1], i[0]) || !ToInt(w[2], i[1]) || i[0] < 0 || i[0] > 9 || i[1] < 0 || i[1] > 9)
-            return Fail(n, "usage: tap-cell C R (0..9)");
-        return TapCell(static_cast<int>(i[0]), static_cast<int>(i[1]), n);
-    } else if (cmd == "click") {
-        if (!args(1)) return Fail(n, "usage: click NAME");
-        return Click(w[1], n);
-    } else if (cmd == "type") {
-        if (w.size() < 2) return Fail(n, "usage: type NAME TEXT");
-        return Type(w[1], RestAfter(line, 2), n);
-    } else if (cmd == "net-wait") {
-        float seconds = 5;
-        if (w.size() > 2 || (w.size() == 2 && (!ToFloat(w[1], seconds) || seconds < 0)))
-            return Fail(n, "usage: net-wait [SECONDS]");
-        return NetWait(seconds, n);
-    } else if (cmd == "ball") {
-        if (!args(4)) return Fail(n, "usage: ball X Z VX VZ");
-        for (int k = 0; k < 4; ++k)
-            if (!ToFloat(w[k + 1], f[k])) return Fail(n, "usage: ball X Z VX VZ");
-        return Ball(f[0], f[1], f[2], f[3], n);
-    } else if (cmd == "pickup") {
-        if (!args(3) || !ToFloat(w[2], f[0]) || !ToFloat(w[3], f[1])) return Fail(n, "usage: pickup KIND X Z");
-        return Pickup(w[1], f[0], f[1], n);
-    } else if (cmd == "ad-finish" || cmd == "ad-close") {
-        if (!args(0)) return Fail(n, "usage: " + cmd);
-        if (!rg::RewardedVideo::Instance().Showing()) return Fail(n, cmd + ": no video is showing");
-        // Like the SDK's own events, the outcome reaches the game in a frame's input step.
-        const bool finish = cmd == "ad-finish";
-        pendingInput_ = [finish] {
-            if (finish) rg::RewardedVideo::Instance().Finish();
-            else rg::RewardedVideo::Instance().Close();
-        };
-        Frame();
-    } else if (cmd == "dump") {
-        out_ << Dump::Build().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
-    } else {
-        return Fail(n, "unknown command '" + cmd + "'");
+    const Command* command = FindCommand(w[0]);
+    if (!command) return Fail(n, "unknown command '" + w[0] + "'");
+    Call call;
+    call.line = n;
+    call.args.assign(w.begin() + 1, w.end());
+    const int count = static_cast<int>(call.args.size());
+    if (command->maxArgs < 0) {
+        if (count < command->minArgs) return UsageError(*command, n);
+        call.rest = RestAfter(line, command->minArgs + 1);
+    } else if (count < command->minArgs || count > command->maxArgs) {
+        return UsageError(*command, n);
     }
+    current_ = command;
+    return (this->*command->run)(call);
+}
+
+// --- Time ------------------------------------------------------------------------------------
+
+bool ScriptRunner::FrameTimeCommand(const Call& c) {
+    float seconds = 0;
+    if (!ToFloat(c.args[0], seconds) || seconds < 0) return UsageError(*current_, c.line);
+    dt_ = seconds;
     return true;
 }
 
-bool ScriptRunner::TapCell(int c, int r, int n) {
-    SceneIndex* index = SceneIndex::Find();
+bool ScriptRunner::FramesCommand(const Call& c) {
+    long long count = 0;
+    if (!ToInt(c.args[0], count) || count < 0) return UsageError(*current_, c.line);
+    for (long long k = 0; k < count; ++k) Frame();
+    return true;
+}
+
+bool ScriptRunner::SecondsCommand(const Call& c) {
+    float seconds = 0;
+    if (!ToFloat(c.args[0], seconds) || seconds < 0) return UsageError(*current_, c.line);
+    if (dt_ <= 0) return Fail(c.line, "seconds needs a frame time above 0");
+    const long long count = std::llround(seconds / dt_);
+    for (long long k = 0; k < count; ++k) Frame();
+    return true;
+}
+
+// --- Pointer, keys and controls ----------------------------------------------------------------
+
+bool ScriptRunner::DownCommand(const Call& c) {
+    float x = 0, y = 0;
+    if (!ToFloat(c.args[0], x) || !ToFloat(c.args[1], y)) return UsageError(*current_, c.line);
+    rg::Input::PointerDown(x, y);
+    return true;
+}
+
+bool ScriptRunner::MoveCommand(const Call& c) {
+    float x = 0, y = 0;
+    if (!ToFloat(c.args[0], x) || !ToFloat(c.args[1], y)) return UsageError(*current_, c.line);
+    rg::Input::PointerMove(x, y);
+    return true;
+}
+
+bool ScriptRunner::UpCommand(const Call&) {
+    rg::Input::PointerUp();
+    return true;
+}
+
+bool ScriptRunner::WheelCommand(const Call& c) {
+    float x = 0, y = 0, steps = 0;
+    if (!ToFloat(c.args[0], x) || !ToFloat(c.args[1], y) || !ToFloat(c.args[2], steps))
+        return UsageError(*current_, c.line);
+    rg::Input::PointerMove(x, y);
+    rg::Input::Wheel(steps);
+    return true;
+}
+
+bool ScriptRunner::BackCommand(const Call&) {
+    rg::Input::PressBack();
+    return true;
+}
+
+bool ScriptRunner::TapCellCommand(const Call& c) {
+    long long col = 0, row = 0;
+    if (!ToInt(c.args[0], col) || !ToInt(c.args[1], row) || col < 0 || col > 9 || row < 0 || row > 9)
+        return UsageError(*current_, c.line);
     ControladorJoc* cj = Controller();
     rg::GameObject* area = cj && cj->gc ? cj->gc->areaSpawnCubs : nullptr;
-    (void)index;
     const auto* rt = area ? area->GetComponent<rg::RectTransform>() : nullptr;
-    if (!rt) return Fail(n, "tap-cell: the scene has no board area");
-    const float x = rt->rect.x + (static_cast<float>(c) + 0.5f) * rt->rect.w / 10.0f;
-    const float y = rt->rect.y + (static_cast<float>(r) + 0.5f) * rt->rect.h / 10.0f;
+    if (!rt) return Fail(c.line, "tap-cell: the scene has no board area");
+    const float x = rt->rect.x + (static_cast<float>(col) + 0.5f) * rt->rect.w / 10.0f;
+    const float y = rt->rect.y + (static_cast<float>(row) + 0.5f) * rt->rect.h / 10.0f;
     rg::Input::PointerDown(x, y);
     Frame();
     rg::Input::PointerUp();
@@ -188,56 +243,77 @@ bool ScriptRunner::TapCell(int c, int r, int n) {
     return true;
 }
 
-bool ScriptRunner::Click(const std::string& name, int n) {
+bool ScriptRunner::ClickCommand(const Call& c) {
+    const std::string& name = c.args[0];
     SceneIndex* index = SceneIndex::Find();
     rg::GameObject* o = index ? index->Object(name) : nullptr;
     if (!o && index)
         if (rg::Text* label = index->Label(name)) o = label->gameObject().transform.Parent();
-    if (!o) return Fail(n, "click: unknown control '" + name + "'");
+    if (!o) return Fail(c.line, "click: unknown control '" + name + "'");
     rg::Button* button = o->GetComponent<rg::Button>();
-    if (!button) return Fail(n, "click: '" + name + "' is not a button");
-    if (!rg::UiSystem::IsVisible(*o)) return Fail(n, "click: '" + name + "' is hidden");
-    if (!button->interactable) return Fail(n, "click: '" + name + "' is not clickable");
-    const uint64_t id = o->Id();
-    pendingInput_ = [id] {
-        for (const auto& obj : rg::CurrentScene().Objects())
-            if (obj->Id() == id)
-                if (auto* b = obj->GetComponent<rg::Button>()) b->onClick.Invoke();
-    };
+    if (!button) return Fail(c.line, "click: '" + name + "' is not a button");
+    if (!rg::UiSystem::IsVisible(*o)) return Fail(c.line, "click: '" + name + "' is hidden");
+    if (!button->interactable) return Fail(c.line, "click: '" + name + "' is not clickable");
+    // The click reaches the button in the frame's UI input step (a video on screen takes it).
+    rg::Input::Click(o->Id());
     Frame();
     return true;
 }
 
-bool ScriptRunner::Type(const std::string& name, const std::string& text, int n) {
+bool ScriptRunner::TypeCommand(const Call& c) {
     SceneIndex* index = SceneIndex::Find();
-    rg::InputField* field = index ? index->Input(name) : nullptr;
-    if (!field) return Fail(n, "type: unknown input field '" + name + "'");
-    field->SetText(text);
+    rg::InputField* field = index ? index->Input(c.args[0]) : nullptr;
+    if (!field) return Fail(c.line, "type: unknown input field '" + c.args[0] + "'");
+    field->SetText(c.rest);
     return true;
 }
 
-bool ScriptRunner::NetWait(double seconds, int n) {
+// --- Devices and test aids -----------------------------------------------------------------------
+
+bool ScriptRunner::NetWaitCommand(const Call& c) {
+    float seconds = 5;
+    if (!c.args.empty() && (!ToFloat(c.args[0], seconds) || seconds < 0)) return UsageError(*current_, c.line);
     rg::Http* http = rg::Application::Get().http;
-    if (http && !http->WaitIdle(seconds)) {
-        err_ << "script line " << n << ": net-wait: requests still in flight after " << seconds << " s\n";
-    }
+    if (http && !http->WaitIdle(seconds))
+        err_ << "script line " << c.line << ": net-wait: requests still in flight after " << seconds << " s\n";
     return true;
 }
 
-bool ScriptRunner::Ball(float x, float z, float vx, float vz, int n) {
+bool ScriptRunner::BallCommand(const Call& c) {
+    float f[4];
+    for (int k = 0; k < 4; ++k)
+        if (!ToFloat(c.args[static_cast<size_t>(k)], f[k])) return UsageError(*current_, c.line);
     rg::GameObject* ball = rg::CurrentScene().FindWithTag(Tags::Bola);
-    if (!ball) return Fail(n, "ball: there is no ball");
+    if (!ball) return Fail(c.line, "ball: there is no ball");
     const glm::vec3 p = ball->transform.Position();
-    ball->transform.SetPosition({x, p.y, z});
-    if (auto* rb = ball->GetComponent<rg::Rigidbody>()) rb->velocity = {vx, 0, vz};
+    ball->transform.SetPosition({f[0], p.y, f[1]});
+    if (auto* rb = ball->GetComponent<rg::Rigidbody>()) rb->velocity = {f[2], 0, f[3]};
     return true;
 }
 
-bool ScriptRunner::Pickup(const std::string& kind, float x, float z, int n) {
+bool ScriptRunner::PickupCommand(const Call& c) {
+    float x = 0, z = 0;
+    if (!ToFloat(c.args[1], x) || !ToFloat(c.args[2], z)) return UsageError(*current_, c.line);
     Bonuses::Bonus bonus;
-    if (!BonusFromName(kind, bonus)) return Fail(n, "pickup: unknown kind '" + kind + "'");
+    if (!BonusFromName(c.args[0], bonus)) return Fail(c.line, "pickup: unknown kind '" + c.args[0] + "'");
     ControladorJoc* cj = Controller();
-    if (!cj) return Fail(n, "pickup: no controller");
+    if (!cj) return Fail(c.line, "pickup: no controller");
     cj->PosarBonus(bonus, {x, 0.5f, z});
+    return true;
+}
+
+bool ScriptRunner::AdFinishCommand(const Call& c) { return EndVideo(true, c); }
+bool ScriptRunner::AdCloseCommand(const Call& c) { return EndVideo(false, c); }
+
+bool ScriptRunner::EndVideo(bool finish, const Call& c) {
+    const std::string name = current_->name;
+    if (!rg::RewardedVideo::Instance().Showing()) return Fail(c.line, name + ": no video is showing");
+    rg::Input::SetAdOutcome(finish ? rg::AdOutcome::Finish : rg::AdOutcome::Close);
+    Frame();
+    return true;
+}
+
+bool ScriptRunner::DumpCommand(const Call&) {
+    out_ << Dump::Build().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n" << std::flush;
     return true;
 }

@@ -13,9 +13,7 @@
 #include "app/GameRuntime.h"
 #include "app/Headless.h"
 #include "app/ScriptRunner.h"
-#include "platform/ads/AdsSdk.h"
 #include "platform/core/Time.h"
-#include "platform/input/Input.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/window/Window.h"
 
@@ -41,18 +39,6 @@ private:
     Clock::duration period_;
     Clock::time_point next_ = Clock::now();
 };
-
-// While the ads SDK's video covers the screen it takes the finger and the back key: a press
-// goes to its close control, and the scene sees no input.
-void GiveInputToAds() {
-    rg::AdsSdk& ads = rg::AdsSdk::Instance();
-    if (!ads.OverlayActive()) return;
-    rg::Input::Frame& in = rg::Input::Current();
-    if (in.wentDown) ads.HandleClick(in.pointer.x, in.pointer.y);
-    in.held = in.wentDown = in.wentUp = in.back = false;
-    in.typed.clear();
-    in.backspaces = 0;
-}
 
 }  // namespace
 
@@ -100,7 +86,7 @@ int RunWindowed(const AppOptions& options) {
         int w = 0, h = 0;
         window->DrawableSize(w, h);
         renderer.Draw(scene, w, h, clock);
-        window->SetTextInput(renderer.LastStats().inputFocused);
+        window->SetTextInput(runtime->Engine().Layout().inputFocused);
     };
     auto present = [&] {
         window->SwapBuffers();
@@ -133,7 +119,6 @@ int RunWindowed(const AppOptions& options) {
     while (!runtime->QuitRequested()) {
         window->PollEvents(true);
         if (runtime->QuitRequested()) break;
-        GiveInputToAds();
         const Clock::time_point now = Clock::now();
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
         last = now;

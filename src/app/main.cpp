@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "app/AppOptions.h"
 #include "app/Headless.h"
+#include "app/ScriptRunner.h"
 
 int main(int argc, char** argv) {
     AppOptions options;
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     app.add_option("--script", options.scriptFile, "Script of driver commands, or - for standard input");
     app.add_option("--screenshot", options.screenshotFile, "Write the last frame as PNG, then exit");
     app.add_option("--fps", options.fps, "Cap the frame rate (default: vsync)")->check(CLI::NonNegativeNumber);
+    app.footer(ScriptRunner::CommandHelp());
     CLI11_PARSE(app, argc, argv);
     return options.headless ? RunHeadless(options) : RunWindowed(options);
 }

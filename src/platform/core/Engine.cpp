@@ -1,11 +1,15 @@
 #include "platform/core/Engine.h"
 
+#include "platform/ads/AdsSdk.h"
+#include "platform/app/Application.h"
 #include "platform/core/Time.h"
-#include "platform/input/Input.h"
+#include "platform/device/Vibrator.h"
+#include "platform/http/Http.h"
 
 namespace rg {
 
-Engine::Engine(std::unique_ptr<PhysicsWorld> physics) : physics_(std::move(physics)) {
+Engine::Engine(std::unique_ptr<PhysicsWorld> physics, GlyphSource* glyphs)
+    : physics_(std::move(physics)), layout_(glyphs) {
     Scene::SetCurrent(&scene_);
     Physics::SetWorld(physics_.get());
 }
@@ -16,36 +20,77 @@ Engine::~Engine() {
 }
 
 bool Engine::LoadFirstScene(const std::string& name) {
-    physics_->Clear();
-    ui_.Reset();
+    ForgetOldScene();
     const bool ok = scene_.BuildNow(name);
     builtLoads_ = scene_.LoadCount();
     return ok;
 }
 
-void Engine::Frame(float unscaledSeconds) {
+// The frame, in its one order.
+void Engine::Frame(float unscaledSeconds, const FrameInput& input) {
     Scene::SetCurrent(&scene_);
     Time::BeginFrame(unscaledSeconds);
 
-    for (auto& [handle, poll] : polls_) poll();
-    ui_.ProcessInput(scene_);
+    PollDevices();              // 1. web replies, vibration patterns, the ads SDK's events
+    ApplyInjectedInput(input);  // 2. the window's or the driver's input becomes this frame's
+    LetOverlayTakeInput();      // 3. a rewarded video on screen takes all of it
+    ui_.ProcessInput(scene_);   // 4. UI events: presses, clicks, focus, typing, scrolling
+    scene_.RunStarts();         // 5. starts of the components created since the last frame
+    StepPhysics();              // 6. fixed physics steps, each followed by its contact events
+    scene_.RunUpdates();        // 7. frame steps
+    scene_.RunRoutines();       // 8. waiting routines
+    layout_.Run(scene_);        // 9. UI layout: shown texts, scroll limits, focus
+    EndOfFrame();               // 10. destruction and scene load
+    // 11. drawing is the caller's (the windowed game), from the scene as it is now.
+}
 
-    scene_.RunStarts();
+void Engine::PollDevices() {
+    const Services& services = Application::Get();
+    if (services.http) services.http->Poll();
+    if (services.vibrator) services.vibrator->Update();
+    if (services.ads) services.ads->Update(Time::unscaledDeltaTime());
+}
 
+void Engine::ApplyInjectedInput(const FrameInput& input) {
+    Input::Current() = input;
+    // Like the SDK's own events, the driver's outcome of a video reaches the game here.
+    if (input.adOutcome == AdOutcome::Finish) RewardedVideo::Instance().Finish();
+    if (input.adOutcome == AdOutcome::Close) RewardedVideo::Instance().Close();
+}
+
+// While the video covers the screen a press goes to its close control, and the scene sees no
+// input at all: no pointer edges, no back key, no typing, no wheel, no driver click.
+void Engine::LetOverlayTakeInput() {
+    AdsSdk* ads = Application::Get().ads;
+    if (!ads || !ads->OverlayActive()) return;
+    FrameInput& in = Input::Current();
+    if (in.wentDown) ads->HandleClick(in.pointer.x, in.pointer.y);
+    in.held = in.wentDown = in.wentUp = in.back = false;
+    in.typed.clear();
+    in.backspaces = 0;
+    in.wheel = 0;
+    in.clickObject = 0;
+}
+
+void Engine::StepPhysics() {
     physics_->Simulate(scene_, Time::deltaTime(), [this](GameObject& a, GameObject& b) {
         scene_.DispatchTrigger(a, b);
         scene_.DispatchTrigger(b, a);
     });
+}
 
-    scene_.RunUpdates();
-    scene_.RunRoutines();
+void Engine::EndOfFrame() {
     scene_.EndOfFrame();
     if (scene_.LoadCount() != builtLoads_) {  // the scene was rebuilt: the old bodies are gone
         builtLoads_ = scene_.LoadCount();
-        physics_->Clear();
-        ui_.Reset();
+        ForgetOldScene();
     }
-    Input::EndFrame();
+}
+
+void Engine::ForgetOldScene() {
+    physics_->Clear();
+    ui_.Reset();
+    layout_.Reset();
 }
 
 }  // namespace rg

@@ -1,49 +1,49 @@
 #pragma once
-// The engine's frame, written once:
-//   1. input: device polls (web replies, vibrator, ads), then UI events from the pointer
-//   2. starts of components created since the last frame
-//   3. physics steps, each followed by its contact-begin events
-//   4. frame steps (Update)
-//   5. waiting routines
-//   6. end-of-frame destruction and scene load
-// Drawing is the caller's, after Frame returns.
-#include <functional>
+// The engine: one scene, its physics world and the UI, stepped one frame at a time by Frame,
+// which spells out the frame's order. Headless and windowed runs call the same Frame; they
+// differ only in where the FrameInput comes from and whether the caller draws afterwards.
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/core/Scene.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 
 namespace rg {
 
+class GlyphSource;
+
 class Engine {
 public:
-    explicit Engine(std::unique_ptr<PhysicsWorld> physics);
+    // `glyphs` measures the UI's text in the layout step (null: content heights are not measured).
+    explicit Engine(std::unique_ptr<PhysicsWorld> physics, GlyphSource* glyphs = nullptr);
     ~Engine();
 
     Scene& GetScene() { return scene_; }
     PhysicsWorld& GetPhysics() { return *physics_; }
+    // What the UI layout step of the last frame decided.
+    const UiLayoutResult& Layout() const { return layout_.Last(); }
 
     // Builds the named scene at once (application start).
     bool LoadFirstScene(const std::string& name);
-    void Frame(float unscaledSeconds);
-    // Runs at the start of every frame's input step; returns a handle for RemoveFramePoll.
-    int AddFramePoll(std::function<void()> poll) {
-        polls_.push_back({nextPoll_, std::move(poll)});
-        return nextPoll_++;
-    }
-    void RemoveFramePoll(int handle) {
-        std::erase_if(polls_, [handle](const auto& p) { return p.first == handle; });
-    }
+    // One frame with the input gathered since the last one (Input::TakePending).
+    void Frame(float unscaledSeconds) { Frame(unscaledSeconds, Input::TakePending()); }
+    void Frame(float unscaledSeconds, const FrameInput& input);
 
 private:
+    void PollDevices();
+    void ApplyInjectedInput(const FrameInput& input);
+    void LetOverlayTakeInput();
+    void StepPhysics();
+    void EndOfFrame();
+    void ForgetOldScene();
+
     Scene scene_;
     std::unique_ptr<PhysicsWorld> physics_;
     UiSystem ui_;
-    std::vector<std::pair<int, std::function<void()>>> polls_;
-    int nextPoll_ = 1;
+    UiLayout layout_;
     int64_t builtLoads_ = 0;
 };
 

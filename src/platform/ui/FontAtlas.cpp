@@ -11,53 +11,28 @@
 
 namespace rg {
 
-struct FontAtlas::Face {
-    TTF_Font* font = nullptr;
-    FontMetrics metrics;
-    ~Face() {
-        if (font) TTF_CloseFont(font);
-    }
-};
-
 namespace {
 
-uint32_t FaceKey(bool bold, int pixelSize) { return (static_cast<uint32_t>(pixelSize) << 1) | (bold ? 1u : 0u); }
 uint64_t GlyphKey(bool bold, int pixelSize, char32_t cp) {
-    return (static_cast<uint64_t>(FaceKey(bold, pixelSize)) << 32) | static_cast<uint64_t>(cp);
+    const uint64_t face = (static_cast<uint64_t>(pixelSize) << 1) | (bold ? 1u : 0u);
+    return (face << 32) | static_cast<uint64_t>(cp);
 }
 
 constexpr int kPadding = 1;
-constexpr int kMaxPixelSize = 512;
 
 }  // namespace
 
-std::string FontAtlas::DefaultRegularFile() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
-std::string FontAtlas::DefaultBoldFile() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
-
 std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, const std::string& boldFile,
                                              std::string& error, int atlasSize) {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        error = std::string("SDL_ttf: ") + TTF_GetError();
-        return nullptr;
-    }
-    for (const std::string& f : {regularFile, boldFile})
-        if (!std::filesystem::exists(f)) {
-            error = "font file missing: " + f + " (install fonts-dejavu-core)";
-            return nullptr;
-        }
+    std::unique_ptr<FontFaces> faces = FontFaces::Create(regularFile, boldFile, error);
+    if (!faces) return nullptr;
     std::unique_ptr<FontAtlas> atlas(new FontAtlas());
-    atlas->files_[0] = regularFile;
-    atlas->files_[1] = boldFile;
+    atlas->faces_ = std::move(faces);
     atlas->size_ = atlasSize;
     atlas->pixels_.assign(static_cast<size_t>(atlasSize) * static_cast<size_t>(atlasSize), 0);
     atlas->dirtyMin_ = atlasSize;
     atlas->dirtyMax_ = 0;
     atlas->ReserveWhite();
-    // The regular face must open, or no text can be drawn at all.
-    if (!atlas->FaceFor(false, 16).font) {
-        error = std::string("cannot open font ") + regularFile + ": " + TTF_GetError();
-        return nullptr;
-    }
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -72,82 +47,44 @@ std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, con
 }
 
 FontAtlas::~FontAtlas() {
-    faces_.clear();
     if (texture_) {
         GLuint tex = texture_;
         glDeleteTextures(1, &tex);
     }
 }
 
-FontAtlas::Face& FontAtlas::FaceFor(bool bold, int pixelSize) {
-    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
-    auto& slot = faces_[FaceKey(bold, pixelSize)];
-    if (!slot) {
-        slot = std::make_unique<Face>();
-        slot->font = TTF_OpenFont(files_[bold ? 1 : 0].c_str(), pixelSize);
-        if (!slot->font) {
-            Log::Warning(std::string("cannot open font: ") + TTF_GetError());
-        } else {
-            TTF_SetFontKerning(slot->font, 1);
-            slot->metrics.ascent = static_cast<float>(TTF_FontAscent(slot->font));
-            slot->metrics.descent = static_cast<float>(-TTF_FontDescent(slot->font));
-            slot->metrics.lineSkip = static_cast<float>(TTF_FontLineSkip(slot->font));
-        }
-    }
-    return *slot;
-}
-
-char32_t FontAtlas::Provided(Face& face, char32_t cp) {
-    if (TTF_GlyphIsProvided32(face.font, cp)) return cp;
-    if (TTF_GlyphIsProvided32(face.font, 0xFFFD)) return 0xFFFD;
-    return U'?';
-}
-
 FontAtlas::Entry& FontAtlas::EntryFor(bool bold, int pixelSize, char32_t cp) {
-    pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
-    const uint64_t key = GlyphKey(bold, pixelSize, cp);
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return it->second;
-    Entry& e = glyphs_[key];
-    Face& face = FaceFor(bold, pixelSize);
-    if (face.font) {
-        int minx, maxx, miny, maxy, advance = 0;
-        if (TTF_GlyphMetrics32(face.font, Provided(face, cp), &minx, &maxx, &miny, &maxy, &advance) == 0)
-            e.advance = static_cast<float>(advance);
-    }
-    return e;
+    return glyphs_[GlyphKey(bold, FontFaces::ClampedSize(pixelSize), cp)];
 }
 
-FontMetrics FontAtlas::Metrics(bool bold, int pixelSize) { return FaceFor(bold, pixelSize).metrics; }
+FontMetrics FontAtlas::Metrics(bool bold, int pixelSize) { return faces_->Metrics(bold, pixelSize); }
 
-float FontAtlas::Advance(bool bold, int pixelSize, char32_t cp) { return EntryFor(bold, pixelSize, cp).advance; }
+float FontAtlas::Advance(bool bold, int pixelSize, char32_t cp) { return faces_->Advance(bold, pixelSize, cp); }
 
 float FontAtlas::Kerning(bool bold, int pixelSize, char32_t left, char32_t right) {
-    Face& face = FaceFor(bold, pixelSize);
-    if (!face.font) return 0;
-    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(face.font, left, right));
+    return faces_->Kerning(bold, pixelSize, left, right);
 }
 
 const AtlasGlyph& FontAtlas::Glyph(bool bold, int pixelSize, char32_t cp) {
     Entry* e = &EntryFor(bold, pixelSize, cp);
     if (!e->placed) {
-        Face& face = FaceFor(bold, pixelSize);
-        if (face.font && !Place(face, cp, *e)) {
+        TTF_Font* font = faces_->Font(bold, pixelSize);
+        if (font && !Place(font, cp, *e)) {
             // Out of room: start a fresh atlas; earlier placements are void from now on.
             Clear();
             e = &EntryFor(bold, pixelSize, cp);
-            Place(FaceFor(bold, pixelSize), cp, *e);
+            Place(font, cp, *e);
         }
         e->placed = true;
     }
     return e->glyph;
 }
 
-bool FontAtlas::Place(Face& face, char32_t cp, Entry& entry) {
+bool FontAtlas::Place(TTF_Font* font, char32_t cp, Entry& entry) {
     entry.glyph = AtlasGlyph{};
-    const char32_t shown = Provided(face, cp);
+    const char32_t shown = FontFaces::Provided(font, cp);
     if (shown == U' ' || shown == U'\t' || shown == 0xA0) return true;
-    SDL_Surface* surface = TTF_RenderGlyph32_Blended(face.font, shown, SDL_Color{255, 255, 255, 255});
+    SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, shown, SDL_Color{255, 255, 255, 255});
     if (!surface) return true;
     ++rasterised_;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -185,9 +122,9 @@ bool FontAtlas::Place(Face& face, char32_t cp, Entry& entry) {
                             static_cast<size_t>(shelfX_ + x)] = alpha(x0 + x, y0 + y);
             // The surface's pen origin: x at the left bearing when it is negative, baseline at the ascent.
             int minx = 0, maxx, miny, maxy, adv;
-            TTF_GlyphMetrics32(face.font, shown, &minx, &maxx, &miny, &maxy, &adv);
+            TTF_GlyphMetrics32(font, shown, &minx, &maxx, &miny, &maxy, &adv);
             const int originX = std::max(0, -minx);
-            const int ascent = TTF_FontAscent(face.font);
+            const int ascent = TTF_FontAscent(font);
             AtlasGlyph& g = entry.glyph;
             g.visible = true;
             g.width = gw;

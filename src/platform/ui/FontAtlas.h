@@ -1,6 +1,6 @@
 #pragma once
-// Glyphs of the two UI fonts (regular and bold) rasterised by SDL_ttf at the pixel sizes asked
-// for, packed into one single-channel texture. A glyph is rasterised once; the atlas is cleared
+// Glyphs of the two UI fonts (regular and bold, from FontFaces) rasterised by SDL_ttf at the pixel
+// sizes asked for, packed into one single-channel texture. A glyph is rasterised once; the atlas is cleared
 // and refilled only when it runs out of room (Generation() then changes).
 #include <cstdint>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/FontFaces.h"
 
 namespace rg {
 
@@ -43,26 +43,21 @@ public:
     size_t GlyphCount() const { return glyphs_.size(); }
     int Rasterised() const { return rasterised_; }  // glyph bitmaps made so far, over the run
 
-    static std::string DefaultRegularFile();
-    static std::string DefaultBoldFile();
+    static std::string DefaultRegularFile() { return FontFaces::DefaultRegularFile(); }
+    static std::string DefaultBoldFile() { return FontFaces::DefaultBoldFile(); }
 
 private:
     FontAtlas() = default;
-    struct Face;
     struct Entry {
-        float advance = 0;
         bool placed = false;
         AtlasGlyph glyph;
     };
-    Face& FaceFor(bool bold, int pixelSize);
     Entry& EntryFor(bool bold, int pixelSize, char32_t codePoint);
-    char32_t Provided(Face& face, char32_t codePoint);
-    bool Place(Face& face, char32_t codePoint, Entry& entry);
+    bool Place(_TTF_Font* font, char32_t codePoint, Entry& entry);
     void Clear();
     void ReserveWhite();
 
-    std::string files_[2];
-    std::unordered_map<uint32_t, std::unique_ptr<Face>> faces_;
+    std::unique_ptr<FontFaces> faces_;
     std::unordered_map<uint64_t, Entry> glyphs_;
     int size_ = 2048;
     std::vector<uint8_t> pixels_;

@@ -13,6 +13,7 @@
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 
 namespace rg {
@@ -354,7 +355,7 @@ const Button* ButtonAbove(const GameObject& o) {
 
 }  // namespace
 
-void UiRenderer::Prepare(Scene& scene, const PixelRect& picture, double seconds) {
+void UiRenderer::Prepare(const Scene& scene, const PixelRect& picture, double seconds) {
     if (!impl_) return;
     const uint64_t generation = atlas_->Generation();
     Build(scene, picture, seconds);
@@ -363,7 +364,7 @@ void UiRenderer::Prepare(Scene& scene, const PixelRect& picture, double seconds)
     atlas_->Upload();
 }
 
-void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
+void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seconds) {
     Impl& g = *impl_;
     g.picture = picture;
     ++g.frame;
@@ -386,9 +387,7 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
         Emitter emit{&layer.vertices, &layer.programs, atlas_->WhiteU(), atlas_->WhiteV()};
         const float x = rt->rect.x * scale, y = rt->rect.y * scaleY, w = rt->rect.w * scale, h = rt->rect.h * scaleY;
 
-        if (InputField* field = o->GetComponent<InputField>()) {
-            if (field->textObject)
-                if (Text* shown = field->textObject->GetComponent<Text>()) shown->text = field->text();
+        if (const InputField* field = o->GetComponent<InputField>()) {
             if (field->placeholder && !field->text().empty()) hiddenPlaceholders.insert(field->placeholder);
             if (field->focused) {
                 stats_.inputFocused = true;
@@ -459,7 +458,7 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
             }
         }
 
-        if (Text* text = o->GetComponent<Text>(); text && text->enabled) {
+        if (const Text* text = o->GetComponent<Text>(); text && text->enabled) {
             Color color = text->color;
             if (const Button* b = ButtonAbove(*o); b && !b->interactable) color.a *= 0.55f;
             TextKey key{text->text,
@@ -475,16 +474,6 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
                         text->scrollable ? text->scrollOffset * scaleY : 0.0f};
             Impl::CachedText& cached = g.texts[text];
             if (cached.usedFrame == 0 || !(cached.key == key)) {
-                std::vector<RichRun> runs;
-                if (text->richText) {
-                    runs = ParseRichText(text->text, text->fontSize, text->bold);
-                } else {
-                    RichRun run;
-                    run.text = text->text;
-                    run.bold = text->bold;
-                    run.size = text->fontSize;
-                    runs.push_back(std::move(run));
-                }
                 TextBox box;
                 box.width = w;
                 box.height = h;
@@ -494,8 +483,7 @@ void UiRenderer::Build(Scene& scene, const PixelRect& picture, double seconds) {
                 box.fontSize = text->fontSize;
                 box.bold = text->bold;
                 box.scroll = key.scroll;
-                cached.layout = LayoutText(runs, box, *atlas_);
-                if (scaleY > 0) text->contentHeight = cached.layout.contentHeight / scaleY;
+                cached.layout = LayoutText(RunsOf(*text), box, *atlas_);
                 cached.key = std::move(key);
             }
             cached.usedFrame = g.frame;

@@ -24,9 +24,9 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
 
     bool Init(std::string& error);
-    // Builds this frame's quads. Input fields show their text here (the text object's label is
-    // set from the field), and the placeholder is left out while the field holds text.
-    void Prepare(Scene& scene, const PixelRect& picture, double seconds);
+    // Builds this frame's quads from the scene as the UI layout step left it; the placeholder is
+    // left out while its field holds text. Writes nothing into the scene.
+    void Prepare(const Scene& scene, const PixelRect& picture, double seconds);
     void DrawBehind();
     void DrawFront();
 
@@ -52,7 +52,7 @@ public:
 
 private:
     struct Impl;
-    void Build(Scene& scene, const PixelRect& picture, double seconds);
+    void Build(const Scene& scene, const PixelRect& picture, double seconds);
     void DrawLayer(bool behindScene);
 
     std::unique_ptr<FontAtlas> atlas_;

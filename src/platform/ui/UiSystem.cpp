@@ -70,7 +70,7 @@ void UiSystem::Scroll(Text& text, float dy) {
 }
 
 void UiSystem::DragScroll(Scene& scene) {
-    const Input::Frame& in = Input::Current();
+    const FrameInput& in = Input::Current();
     if (in.wheel != 0)
         if (GameObject* hit = HitTest(scene, in.pointer.x, in.pointer.y))
             if (Text* text = hit->GetComponent<Text>(); text && text->scrollable) Scroll(*text, -in.wheel * 80.0f);
@@ -82,7 +82,9 @@ void UiSystem::DragScroll(Scene& scene) {
 }
 
 void UiSystem::ProcessInput(Scene& scene) {
-    Input::Frame& in = Input::Current();
+    const FrameInput& in = Input::Current();
+    if (GameObject* clicked = FindById(scene, in.clickObject))
+        if (auto* button = clicked->GetComponent<Button>()) button->onClick.Invoke();
     DragScroll(scene);
     GameObject* focused = FindById(scene, focused_);
     if (focused && !IsVisible(*focused)) focused = nullptr;

@@ -12,7 +12,7 @@ set(ROLLGUARD_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzz target runs as a t
 add_test(NAME fuzz.build
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${ROLLGUARD_FUZZ_BUILD_DIR}
           -DCXX=${ROLLGUARD_CLANGXX} -P ${CMAKE_CURRENT_LIST_DIR}/BuildFuzz.cmake)
-set_tests_properties(fuzz.build PROPERTIES FIXTURES_SETUP rollguard_fuzz_targets TIMEOUT 600)
+set_tests_properties(fuzz.build PROPERTIES FIXTURES_SETUP rollguard_fuzz_targets TIMEOUT 600 LABELS "fuzz;stress")
 
 foreach(target leaderboard_reply_fuzz leaderboard_date_fuzz leaderboard_escape_fuzz replay_file_fuzz)
   set(work "${CMAKE_BINARY_DIR}/fuzz-runs/${target}")
@@ -24,5 +24,5 @@ foreach(target leaderboard_reply_fuzz leaderboard_date_fuzz leaderboard_escape_f
             ${CMAKE_CURRENT_LIST_DIR}/corpus/${target}
     WORKING_DIRECTORY ${work})
   set_tests_properties(fuzz.${target} PROPERTIES FIXTURES_REQUIRED rollguard_fuzz_targets
-                       TIMEOUT 120 ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1")
+                       TIMEOUT 120 ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1" LABELS "fuzz;stress")
 endforeach()

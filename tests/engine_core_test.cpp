@@ -2,9 +2,11 @@
 // searches, activity, routines, time scale and scene loads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -137,6 +139,29 @@ TEST_F(EngineCore, AnObjectInItsDestroyedStepIsNoLongerFoundByTag) {
     rg::Destroy(scene().FindWithTag("Bola"));
     Frame();
     EXPECT_EQ(Only("count"), (std::vector<std::string>{"count 1", "count 0"}));
+}
+
+// A destroyed step that always asks for one more destruction would never end the frame: the
+// sweep gives up after a bounded number of rounds, says so, and finishes the chain later.
+TEST_F(EngineCore, EndlessDestructionChainsEndTheFrameWithAWarning) {
+    LogCapture log;
+    int destroyed = 0;
+    rg::GameObject& link = scene().CreateObject("link");  // the template of every link
+    Probe& probe = link.AddComponent<Probe>("link");
+    probe.onDestroy = [&](Probe&) {
+        ++destroyed;
+        rg::Destroy(rg::Instantiate(link));
+    };
+    scene().AwakeAll();
+    rg::Destroy(rg::Instantiate(link));
+    Frame();
+    EXPECT_EQ(destroyed, 64) << "one link per round";
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_NE(log.messages[0].find("gave up after 64 rounds"), std::string::npos) << log.messages[0];
+    Frame();
+    EXPECT_EQ(destroyed, 128) << "the chain goes on in the next frame";
+    for (const auto& o : scene().Objects())  // the last link outlives this test's chain
+        if (auto* probe = o->GetComponent<Probe>()) probe->onDestroy = nullptr;
 }
 
 TEST_F(EngineCore, InactiveObjectsAndTheirChildrenAreNeitherUpdatedNorFound) {

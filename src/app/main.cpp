@@ -4,6 +4,7 @@
 #include "app/AppOptions.h"
 #include "app/Headless.h"
 #include "app/ScriptRunner.h"
+#include "app/Windowed.h"
 
 int main(int argc, char** argv) {
     AppOptions options;

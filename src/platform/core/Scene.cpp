@@ -146,7 +146,9 @@ void Scene::RemoveDestroyed() {
 
 void Scene::EndOfFrame() {
     // Destroyed steps may request more destruction; keep going until nothing is due.
-    for (int round = 0; round < 64; ++round) {
+    constexpr int kMaxRounds = 64;
+    int round = 0;
+    for (; round < kMaxRounds; ++round) {
         std::vector<GameObject*> due;
         for (const PendingDestroy& p : pending_)
             if (p.at <= Time::time() && !p.object->IsBeingDestroyed()) due.push_back(p.object);
@@ -154,6 +156,9 @@ void Scene::EndOfFrame() {
         if (due.empty()) break;
         for (GameObject* o : due) DestroyNow(o, true);
     }
+    if (round == kMaxRounds)
+        Log::Warning("end of frame: destroyed steps kept requesting destruction; gave up after " +
+                     std::to_string(kMaxRounds) + " rounds, the rest waits for the next frame");
     RemoveDestroyed();
 
     if (!pendingLoad_.empty()) {

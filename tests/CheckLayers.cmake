@@ -1,0 +1,20 @@
+# Fails when a file of the game's folders includes a header of SDL, OpenGL, Bullet, curl or
+# SQLite: game code reaches them only through the engine layer (src/platform).
+# Run as: cmake -DROOT=<source dir> -P CheckLayers.cmake
+set(game_folders game field screen texts scores ads)
+set(forbidden [=[#[ \t]*include[ \t]*[<"](SDL[^>"]*|GL/[^>"]*|GLES[^>"]*|glad/[^>"]*|btBullet[^>"]*|bullet/[^>"]*|BulletCollision/[^>"]*|BulletDynamics/[^>"]*|LinearMath/[^>"]*|curl/[^>"]*|sqlite3[^>"]*|platform/render/Gl\.h)[>"]]=])
+set(offenders "")
+foreach(folder IN LISTS game_folders)
+  file(GLOB_RECURSE files "${ROOT}/src/${folder}/*.h" "${ROOT}/src/${folder}/*.cpp")
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" lines REGEX "${forbidden}")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH rel "${ROOT}" "${f}")
+      string(APPEND offenders "  ${rel}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "game code includes platform libraries directly:\n${offenders}")
+endif()
+message(STATUS "game folders include no SDL, GL, Bullet, curl or SQLite header")

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -69,7 +70,8 @@ bool IsReadableFile(const std::filesystem::path& file) {
 
 class MidiReader {
 public:
-    explicit MidiReader(std::string data) : data_(std::move(data)) {}
+    // Reads `data` in place; it must outlive the reader.
+    explicit MidiReader(std::string_view data) : data_(data) {}
 
     // Empty when the file is a well-formed Standard MIDI File that lasts more than no time.
     std::string Check() {
@@ -169,7 +171,7 @@ private:
         return false;  // no end-of-track event
     }
 
-    std::string data_;
+    std::string_view data_;
     size_t pos_ = 0;
     bool ok_ = true;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "RestartFixture.h"
 #include "field/Bonuses.h"
 #include "platform/ads/AdsSdk.h"
@@ -215,14 +216,20 @@ TEST_F(AdsContinue, EverySceneLoadInitialisesTheSdkWithTheSettingsAndRequestsOne
 
 TEST_F(AdsContinue, WithoutIdentifiersTheGameGoesOnWithoutAds) {
     settings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    LogCapture log;
     Start("joc");
     Frames(3);
-    EXPECT_EQ(Log().front(), "init-failed ");
+    EXPECT_EQ(Log().front(), "not-configured");
     EXPECT_FALSE(rg::AdsSdk::Instance().BannerVisible());
     LoseTheGame();
     Run("click BtnContinuarVideo");
     EXPECT_FALSE(Video().Showing());
     EXPECT_EQ(State()["estat"], "JocAcabat");
+    // Advertising that is not configured is no fault: no warning or error about it at any load.
+    for (const std::string& message : log.messages) {
+        EXPECT_EQ(message.find("Ads "), std::string::npos) << message;
+        EXPECT_EQ(message.find("ad unit"), std::string::npos) << message;
+    }
 }
 
 }  // namespace

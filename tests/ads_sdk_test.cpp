@@ -99,6 +99,34 @@ TEST_F(AdsSdkTest, MalformedAppIdLeavesAdsOffWithErrorsAndNoCrash) {
                                   "rewarded-failed " + kRewarded, "rewarded-show", "rewarded-not-ready"}));
 }
 
+TEST_F(AdsSdkTest, UnconfiguredAdsAreSaidOnceAsInformationOverSeveralSceneLoads) {
+    std::vector<std::string> infos;
+    rg::Log::Sink previous = rg::Log::SetSink([&](rg::LogLevel level, std::string_view message) {
+        if (level == rg::LogLevel::Info) infos.emplace_back(message);
+        else errors.emplace_back(message);
+    });
+    for (int sceneLoad = 0; sceneLoad < 3; ++sceneLoad) {
+        EXPECT_FALSE(sdk.Initialize(""));
+        rg::BannerView banner("", rg::AdSize::Banner, rg::AdPosition::Bottom);
+        banner.LoadAd();
+        video.LoadAd("");
+        sdk.Update(0.1);
+        video.Show();
+        EXPECT_EQ(banner.GetState(), rg::BannerView::State::Failed);
+        EXPECT_FALSE(video.IsLoaded());
+        EXPECT_FALSE(sdk.OverlayActive());
+    }
+    rg::Log::SetSink(std::move(previous));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_NE(infos[0].find("not configured"), std::string::npos);
+    // A configured id after all behaves as before, errors included.
+    ASSERT_TRUE(sdk.Initialize(kApp));
+    rg::BannerView banner("", rg::AdSize::Banner, rg::AdPosition::Bottom);
+    banner.LoadAd();
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(AdsSdkTest, BannerShowsAfterItsLoadAndOutlivesItsView) {
     ASSERT_TRUE(sdk.Initialize(kApp));
     {

@@ -1,8 +1,12 @@
 #pragma once
 // The program's command line, shared by the windowed game and the headless driver.
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
+
+#include "platform/core/Log.h"
+#include "platform/window/WindowSize.h"
 
 struct AppOptions {
     bool headless = false;
@@ -16,4 +20,16 @@ struct AppOptions {
     std::string screenshotFile;
     int fps = 0;  // 0 = vsync
     int width = 540, height = 960;
+    bool windowSizeGiven = false;  // --window-size: width and height as given, nothing fitted or remembered
+    bool fullscreen = false;
+    rg::LogLevel logLevel = rg::LogLevel::Info;
 };
+
+// Exit status of a command line that cannot be used.
+inline constexpr int kUsageExitStatus = 2;
+
+// Reads the command line (and ROLLGUARD_LOG, the log level when neither --verbose nor --quiet is
+// given) into `options`. Returns an exit status when the program must stop now: 0 after --help
+// or --version (written to `out`), kUsageExitStatus for a usage error (explained on `err`).
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& options, std::ostream& out,
+                                   std::ostream& err);

@@ -15,6 +15,7 @@
 
 #include <toml++/toml.h>
 
+#include "platform/app/XdgDirs.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -195,9 +196,5 @@ std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::s
 }
 
 std::filesystem::path Settings::DefaultPath() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return std::filesystem::path(xdg) / "rollguard" / "settings.toml";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".config" / "rollguard" / "settings.toml";
-    return "settings.toml";
+    return rg::XdgBaseDir(rg::XdgKind::Config) / "rollguard" / "settings.toml";
 }

@@ -86,6 +86,14 @@ bool AdsSdk::IsValidAppId(std::string_view id) { return IsValidId(id, '~'); }
 bool AdsSdk::IsValidUnitId(std::string_view id) { return IsValidId(id, '/'); }
 
 bool AdsSdk::Initialize(const std::string& appId) {
+    if (appId.empty()) {
+        Record("not-configured");
+        notConfigured_ = true;
+        if (!notConfiguredSaid_) ::rg::Log::Info("Advertising is not configured; no ads are shown");
+        notConfiguredSaid_ = true;
+        return false;
+    }
+    notConfigured_ = false;
     if (!IsValidAppId(appId)) {
         Record("init-failed " + appId);
         ::rg::Log::Error("Ads application id '" + appId + "' is malformed; ads stay off");
@@ -159,6 +167,7 @@ bool AdsSdk::HandleClick(float x, float y) {
 
 void AdsSdk::ResetForTests() {
     initialized_ = false;
+    notConfigured_ = notConfiguredSaid_ = false;
     appId_.clear();
     videoSeconds_ = 5.0;
     banners_.clear();
@@ -178,7 +187,9 @@ void BannerView::LoadAd() {
     AdsSdk& sdk = AdsSdk::Instance();
     sdk.Record("banner-load " + banner_->unitId);
     if (banner_->state == State::Shown || banner_->state == State::Loading) return;
-    if (!AdsSdk::IsValidUnitId(banner_->unitId)) {
+    if (sdk.NotConfigured()) {
+        // said once, when the SDK was initialised
+    } else if (!AdsSdk::IsValidUnitId(banner_->unitId)) {
         ::rg::Log::Error("Banner ad unit id '" + banner_->unitId + "' is malformed; no banner");
     } else if (!sdk.Initialized()) {
         ::rg::Log::Error("Ads are not initialised; banner " + banner_->unitId + " not loaded");
@@ -206,7 +217,9 @@ RewardedVideo& RewardedVideo::Instance() {
 void RewardedVideo::LoadAd(const std::string& unitId) {
     AdsSdk& sdk = AdsSdk::Instance();
     sdk.Record("rewarded-load " + unitId);
-    if (!AdsSdk::IsValidUnitId(unitId)) {
+    if (sdk.NotConfigured()) {
+        // said once, when the SDK was initialised
+    } else if (!AdsSdk::IsValidUnitId(unitId)) {
         ::rg::Log::Error("Rewarded ad unit id '" + unitId + "' is malformed; no video");
     } else if (!sdk.Initialized()) {
         ::rg::Log::Error("Ads are not initialised; rewarded video " + unitId + " not loaded");

@@ -57,8 +57,11 @@ public:
     static bool IsValidUnitId(std::string_view id);
 
     // A malformed id logs an error and leaves the SDK uninitialised; nothing loads then.
+    // An empty id means advertising is not configured: ads stay off, said once per run as
+    // information, and the ad loads that follow fail without errors.
     bool Initialize(const std::string& appId);
     bool Initialized() const { return initialized_; }
+    bool NotConfigured() const { return notConfigured_; }
     const std::string& AppId() const { return appId_; }
 
     void SetVideoSeconds(double seconds);  // a negative or non-finite value is warned about and ignored
@@ -96,6 +99,8 @@ private:
     void Prune();
 
     bool initialized_ = false;
+    bool notConfigured_ = false;
+    bool notConfiguredSaid_ = false;
     std::string appId_;
     double videoSeconds_ = 5.0;
     std::vector<std::shared_ptr<Banner>> banners_;

@@ -1,8 +1,18 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace rg {
-// The two-letter code of the system's first preferred language (SDL reads LANG, then LANGUAGE),
-// or "" when none is set.
+
+// Reads one environment variable; null when it is not set.
+using EnvLookup = std::function<const char*(const char*)>;
+
+// The language of the texts from the environment: each entry of LANGUAGE (a colon-separated
+// list), then LC_ALL, LC_MESSAGES and LANG; the first that names Catalan, Spanish or English
+// gives "ca", "es" or "en". "" when none does.
+std::string LanguageFromEnvironment(const EnvLookup& lookup);
+
+// LanguageFromEnvironment over the process environment, English when it names none of the three.
 std::string DetectSystemLanguage();
+
 }  // namespace rg

@@ -1,6 +1,8 @@
 #include "platform/core/Log.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 namespace rg {
 namespace {
@@ -14,13 +16,13 @@ Log::Sink& CurrentSink() {
     return sink;
 }
 
-LogLevel& MinimumLevel() {
+LogLevel& Minimum() {
     static LogLevel level = LogLevel::Info;
     return level;
 }
 
 void Write(LogLevel level, std::string_view message) {
-    if (static_cast<int>(level) > static_cast<int>(MinimumLevel())) return;
+    if (static_cast<int>(level) > static_cast<int>(Minimum())) return;
     if (CurrentSink()) CurrentSink()(level, message);
 }
 
@@ -29,6 +31,7 @@ void Write(LogLevel level, std::string_view message) {
 void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
 void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
+void Log::Debug(std::string_view message) { Write(LogLevel::Debug, message); }
 
 Log::Sink Log::SetSink(Sink sink) {
     Sink previous = std::move(CurrentSink());
@@ -36,15 +39,25 @@ Log::Sink Log::SetSink(Sink sink) {
     return previous;
 }
 
-void Log::SetMinimumLevel(LogLevel level) { MinimumLevel() = level; }
+void Log::SetMinimumLevel(LogLevel level) { Minimum() = level; }
+LogLevel Log::MinimumLevel() { return Minimum(); }
 
 const char* Log::LevelName(LogLevel level) {
     switch (level) {
         case LogLevel::Error: return "error";
         case LogLevel::Warning: return "warning";
         case LogLevel::Info: return "info";
+        case LogLevel::Debug: return "debug";
     }
     return "?";
+}
+
+std::optional<LogLevel> Log::ParseLevel(std::string_view name) {
+    std::string lower;
+    for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const LogLevel level : {LogLevel::Error, LogLevel::Warning, LogLevel::Info, LogLevel::Debug})
+        if (lower == LevelName(level)) return level;
+    return std::nullopt;
 }
 
 }  // namespace rg

@@ -1,12 +1,13 @@
 #pragma once
-// The engine's log: error, warning and information, with a replaceable sink.
+// The engine's log: error, warning, information and debugging detail, with a replaceable sink.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace rg {
 
-enum class LogLevel { Error, Warning, Info };
+enum class LogLevel { Error, Warning, Info, Debug };  // most severe first
 
 class Log {
 public:
@@ -15,11 +16,15 @@ public:
     static void Error(std::string_view message);
     static void Warning(std::string_view message);
     static void Info(std::string_view message);
+    static void Debug(std::string_view message);
 
     // Replaces the sink (stderr by default); returns the previous one.
     static Sink SetSink(Sink sink);
     static void SetMinimumLevel(LogLevel level);  // messages less severe than this are dropped
+    static LogLevel MinimumLevel();
     static const char* LevelName(LogLevel level);
+    // "error", "warning", "info" or "debug" (any case); nothing for another text.
+    static std::optional<LogLevel> ParseLevel(std::string_view name);
 };
 
 }  // namespace rg

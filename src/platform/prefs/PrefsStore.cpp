@@ -1,7 +1,6 @@
 #include "platform/prefs/PrefsStore.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/app/XdgDirs.h"
 #include "platform/core/Log.h"
 
 namespace rg {
@@ -285,22 +285,6 @@ void PrefsStore::DeleteKey(const std::string& key) {
 
 nlohmann::json PrefsStore::Dump() const { return values_; }
 
-std::filesystem::path PrefsStore::DefaultPath() {
-    std::filesystem::path dataHome;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        dataHome = xdg;
-    } else {
-        std::filesystem::path home;
-        if (const char* h = std::getenv("HOME"); h && h[0] != '\0') {
-            home = h;
-        } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-            home = pw->pw_dir;
-        } else {
-            home = ".";
-        }
-        dataHome = home / ".local" / "share";
-    }
-    return dataHome / "rollguard" / "prefs.json";
-}
+std::filesystem::path PrefsStore::DefaultPath() { return XdgBaseDir(XdgKind::Data) / "rollguard" / "prefs.json"; }
 
 }  // namespace rg

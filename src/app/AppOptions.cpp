@@ -1,0 +1,69 @@
+#include "app/AppOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <ostream>
+
+#include "Version.h"
+#include "app/ScriptRunner.h"
+
+namespace {
+
+constexpr const char* kLogVariable = "ROLLGUARD_LOG";
+
+// The level named by ROLLGUARD_LOG, Info when unset; a name that is no level is said on `err`.
+rg::LogLevel LevelFromEnvironment(std::ostream& err) {
+    const char* value = std::getenv(kLogVariable);
+    if (!value || !*value) return rg::LogLevel::Info;
+    if (const auto level = rg::Log::ParseLevel(value)) return *level;
+    err << "rollguard: " << kLogVariable << "=" << value << " is not one of debug, info, warning, error; using info\n";
+    return rg::LogLevel::Info;
+}
+
+}  // namespace
+
+std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& options, std::ostream& out,
+                                   std::ostream& err) {
+    CLI::App app{"Rollguard: keep the ball on the board by dropping cubes in its way."};
+    app.set_version_flag("--version", std::string("rollguard ") + ROLLGUARD_VERSION);
+    app.add_flag("--headless", options.headless, "Run with no window, sound or GPU, driven by --script");
+    app.add_option("--seed", options.seed, "Seed of the random generator (same seed and script, same game)");
+    app.add_option("--lang", options.lang,
+                   "Language of the texts: ca, es or en (default: from LANGUAGE, LC_ALL, LC_MESSAGES, LANG)")
+        ->check(CLI::IsMember({"ca", "es", "en"}));
+    app.add_option("--mode", options.mode, "Scene mode of the first scene: menu or joc")
+        ->check(CLI::IsMember({"menu", "joc"}));
+    app.add_option("--settings", options.settingsFile, "Settings file (TOML)");
+    app.add_option("--prefs", options.prefsFile, "Preferences file (JSON)");
+    app.add_option("--script", options.scriptFile, "Script of driver commands, or - for standard input");
+    app.add_option("--screenshot", options.screenshotFile, "Write the last frame as PNG, then exit");
+    app.add_option("--fps", options.fps, "Cap the frame rate (default: vsync)")->check(CLI::NonNegativeNumber);
+    std::string windowSize;
+    app.add_option("--window-size", windowSize,
+                   "Window size in screen points, WxH (default: the last size used, or fitted to the display)")
+        ->check(
+            [](const std::string& text) {
+                return rg::ParseWindowSize(text) ? std::string{}
+                                                 : "must be WIDTHxHEIGHT, each side from 90 to 16384 (e.g. 540x960)";
+            },
+            "WxH");
+    app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles it)");
+    bool verbose = false, quiet = false;
+    CLI::Option* verboseFlag = app.add_flag("-v,--verbose", verbose, "Log everything, debugging detail included");
+    app.add_flag("-q,--quiet", quiet, "Log errors only")->excludes(verboseFlag);
+    app.footer(ScriptRunner::CommandHelp() + "\n\nEnvironment: " + kLogVariable +
+               "=debug|info|warning|error sets the log level when neither --verbose nor --quiet is given.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e, out, err);
+        return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : kUsageExitStatus;
+    }
+    if (const auto size = rg::ParseWindowSize(windowSize)) {
+        options.width = size->w;
+        options.height = size->h;
+        options.windowSizeGiven = true;
+    }
+    options.logLevel = verbose ? rg::LogLevel::Debug : quiet ? rg::LogLevel::Error : LevelFromEnvironment(err);
+    return std::nullopt;
+}

@@ -9,15 +9,13 @@
 namespace fs = std::filesystem;
 
 std::vector<fs::path> MusicFolderCandidates(const fs::path& exeDir) {
-    std::vector<fs::path> folders = {
-        exeDir / ".." / "assets" / "music",         // build/rollguard
-        exeDir / ".." / ".." / "assets" / "music",  // build/tests/rollguard_tests
+    // No source path is built in: the build tree holds a copy of the data in build/share/rollguard.
+    return {
+        exeDir / ".." / "assets" / "music",               // build/rollguard inside the sources
+        exeDir / ".." / ".." / "assets" / "music",        // build/tests/rollguard_tests
+        exeDir / "share" / "rollguard" / "music",         // build/rollguard anywhere
+        exeDir / ".." / "share" / "rollguard" / "music",  // PREFIX/bin/rollguard, build/tests/...
     };
-#ifdef ROLLGUARD_SOURCE_DIR
-    folders.push_back(fs::path(ROLLGUARD_SOURCE_DIR) / "assets" / "music");
-#endif
-    folders.push_back(exeDir / ".." / "share" / "rollguard" / "music");  // PREFIX/bin/rollguard
-    return folders;
 }
 
 std::vector<fs::path> FindMusicTracks(const std::vector<fs::path>& folders) {

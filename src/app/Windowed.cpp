@@ -6,14 +6,19 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
+#include "app/DataFiles.h"
 #include "app/Dump.h"
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
 #include "app/ScriptRunner.h"
+#include "app/WindowPrefs.h"
 #include "app/Windowed.h"
+#include "platform/app/Application.h"
 #include "platform/core/Time.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/window/Window.h"
 
@@ -40,6 +45,40 @@ private:
     Clock::time_point next_ = Clock::now();
 };
 
+// Puts the window in the remembered (or asked for) state, and remembers the changes the player
+// makes: once the size has held still for a moment (not at every step of a drag), and at exit.
+class WindowMemory {
+public:
+    WindowMemory(rg::Window& window, rg::PrefsStore& prefs, const AppOptions& options)
+        : window_(window), prefs_(prefs) {
+        saved_ = WindowPrefs::Choose(options, prefs, window.UsableDisplaySize());
+        if (window.Size() != saved_.size) window.Resize(saved_.size);
+        window.SetFullscreen(saved_.fullscreen);
+    }
+    void Update(Clock::time_point now) {
+        const WindowState current = Current();
+        if (current != seen_) {
+            seen_ = current;
+            changedAt_ = now;
+        }
+        if (current != saved_ && now - changedAt_ > kSettle) Save();
+    }
+    void Save() {
+        const WindowState current = Current();
+        if (current == saved_) return;
+        WindowPrefs::Remember(prefs_, current);
+        saved_ = current;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kSettle{500};
+    WindowState Current() const { return {window_.Size(), window_.Fullscreen()}; }
+    rg::Window& window_;
+    rg::PrefsStore& prefs_;
+    WindowState saved_, seen_;
+    Clock::time_point changedAt_ = Clock::now();
+};
+
 }  // namespace
 
 int RunWindowed(const AppOptions& options) {
@@ -58,10 +97,15 @@ int RunWindowed(const AppOptions& options) {
     const bool screenshot = !options.screenshotFile.empty();
 
     std::string error;
+    // A screenshot is the window's picture at the size asked for (540 x 960 by default), whatever
+    // the display or the remembered size.
     rg::WindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
+    windowOptions.fitToDisplay = !screenshot && !options.windowSizeGiven;
+    windowOptions.fullscreen = options.fullscreen && !screenshot;
     windowOptions.vsync = options.fps == 0 && !screenshot;
+    if (const auto icon = FindDataFile("icon.png")) windowOptions.iconFile = icon->string();
     auto window = rg::Window::Open(windowOptions, error);
     if (!window) {
         std::cerr << "rollguard: " << error << "\n";
@@ -78,6 +122,8 @@ int RunWindowed(const AppOptions& options) {
         return 2;
     }
     RegisterDumpSections();
+    std::optional<WindowMemory> memory;
+    if (!screenshot) memory.emplace(*window, *rg::Application::Get().prefs, options);
     rg::Scene& scene = runtime->Engine().GetScene();
     Pacer pacer(PacedFrameRate(screenshot, options.fps, window->SwapWaitsForDisplay()));
 
@@ -125,6 +171,8 @@ int RunWindowed(const AppOptions& options) {
         runtime->Frame(dt);
         draw(rg::Time::realtimeSinceStartup());
         present();
+        memory->Update(now);
     }
+    memory->Save();
     return scriptOk ? 0 : 1;
 }

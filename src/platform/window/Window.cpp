@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
@@ -35,6 +40,20 @@ bool HasDisplay() {
     return (x && *x) || (wayland && *wayland);
 }
 
+// The window's icon from a PNG file; a file that cannot be read leaves the default with a warning.
+void SetIcon(SDL_Window* window, const std::string& file) {
+    int w = 0, h = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(file.c_str(), &w, &h, &channels, 4), stbi_image_free);
+    if (!pixels) {
+        Log::Warning("window icon " + file + " could not be read: " + stbi_failure_reason());
+        return;
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error) {
@@ -56,8 +75,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
-        h.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    std::max(o.width, 1), std::max(o.height, 1), flags);
+        if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        WindowSize size{std::max(o.width, 1), std::max(o.height, 1)};
+        if (SDL_Rect usable; o.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            size = FitPortrait(usable.w, usable.h, size);
+        h.window =
+            SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
         if (!h.window) {
             why = SDL_GetError();
             h.Close();
@@ -93,6 +116,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     w->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     w->offscreen_ = w->driver_ == "offscreen";
     w->SetVsync(o.vsync);
+    if (!o.iconFile.empty()) SetIcon(h.window, o.iconFile);
+    SDL_GetWindowSize(h.window, &w->windowedSize_.w, &w->windowedSize_.h);
+    if (o.fullscreen) w->windowedSize_ = {std::max(o.width, 1), std::max(o.height, 1)};
     SDL_StopTextInput();
     return w;
 }
@@ -132,9 +158,33 @@ void Window::SetTextInput(bool on) {
     else SDL_StopTextInput();
 }
 
-void Window::ToggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(h_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(h_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
+
+void Window::SetFullscreen(bool on) {
+    if (on != Fullscreen()) SDL_SetWindowFullscreen(h_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window::Fullscreen() const { return (SDL_GetWindowFlags(h_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+WindowSize Window::Size() const {
+    if (Fullscreen()) return windowedSize_;
+    WindowSize size;
+    SDL_GetWindowSize(h_->window, &size.w, &size.h);
+    return size;
+}
+
+void Window::Resize(WindowSize size) {
+    windowedSize_ = size;
+    if (Fullscreen()) return;  // taken when the window leaves full screen
+    SDL_SetWindowSize(h_->window, size.w, size.h);
+    SDL_SetWindowPosition(h_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+WindowSize Window::UsableDisplaySize() const {
+    SDL_Rect usable{};
+    const int display = std::max(SDL_GetWindowDisplayIndex(h_->window), 0);
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return {};
+    return {usable.w, usable.h};
 }
 
 void Window::DrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(h_->window, &w, &h); }
@@ -168,6 +218,8 @@ void Window::PollEvents(bool feedInput) {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && feedInput) Application::NotifyFocusLost();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !Fullscreen())
+                    windowedSize_ = {e.window.data1, e.window.data2};
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {

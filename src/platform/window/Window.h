@@ -10,14 +10,18 @@
 #include <glm/vec2.hpp>
 
 #include "platform/window/Letterbox.h"
+#include "platform/window/WindowSize.h"
 
 namespace rg {
 
 struct WindowOptions {
     int width = 540, height = 960;  // window size in screen points
+    bool fitToDisplay = false;      // shrink to fit the display's usable area, keeping 9:16
+    bool fullscreen = false;
     std::string title = "Rollguard";
     bool vsync = true;
     bool resizable = true;
+    std::string iconFile;  // a PNG for the window's icon; "" = none
 };
 
 class Window {
@@ -37,6 +41,13 @@ public:
     // Text input (the on-screen keyboard on phones) while an input field has the focus.
     void SetTextInput(bool on);
     void ToggleFullscreen();
+    void SetFullscreen(bool on);
+    bool Fullscreen() const;
+    // The window's size in screen points (while in full screen: the size it goes back to).
+    WindowSize Size() const;
+    void Resize(WindowSize size);
+    // The usable area (without panels) of the display that holds the window; 0 x 0 when unknown.
+    WindowSize UsableDisplaySize() const;
 
     void DrawableSize(int& w, int& h) const;
     PixelRect Picture() const;  // the letterboxed picture in drawable pixels
@@ -56,6 +67,7 @@ private:
     bool offscreen_ = false;
     bool textInput_ = false;
     long long finger_ = -1;  // the touch that acts as the pointer
+    WindowSize windowedSize_;
     std::string driver_;
 };
 

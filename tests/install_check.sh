@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the installed game from another folder:
+# a headless script with a dump that finds the music, a windowed screenshot, the desktop entry,
+# the AppStream metainfo, the icons and the man pages.
+#   install_check.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(readlink -f "$1")
+source=$(readlink -f "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+fail() { echo "install-check: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+# The copy in a folder of its own, away from both the sources and the build tree.
+mkdir "$scratch/elsewhere"
+cd "$scratch/elsewhere"
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+
+app=org.rollguard.Rollguard
+for f in bin/rollguard bin/rollguard-play bin/rollguard-leaderboard share/rollguard/icon.png \
+         share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
+         share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/48x48/apps/$app.png \
+         share/icons/hicolor/256x256/apps/$app.png share/man/man6/rollguard.6 \
+         share/man/man1/rollguard-leaderboard.1 share/rollguard/music/track1.mid; do
+  [ -e "$prefix/$f" ] || fail "missing $f"
+done
+# No path into the sources' assets is built into the installed program.
+if objcopy -O binary --only-section=.rodata "$prefix/bin/rollguard" "$scratch/rodata" 2>/dev/null; then
+  ! grep -qF "$source/assets" "$scratch/rodata" || fail "the installed game holds the source path $source/assets"
+fi
+
+printf 'frames 30\ndump\n' >script.txt
+dump=$("$prefix/bin/rollguard" --headless --seed 1 --mode joc --prefs prefs.json --script script.txt 2>err.txt) ||
+  { cat err.txt >&2; fail "the installed game failed headless"; }
+echo "$dump" | grep -q '"estat":"Jugant"' || fail "no game in the dump: $dump"
+echo "$dump" | grep -q '"track":"track1.mid"' || fail "no music found: $dump"
+! grep -q "No music tracks" err.txt || fail "the installed game found no music"
+
+SDL_VIDEODRIVER=offscreen "$prefix/bin/rollguard" --seed 1 --mode joc --prefs prefs.json --script script.txt \
+  --screenshot shot.png >/dev/null 2>err.txt || { cat err.txt >&2; fail "the installed game failed windowed"; }
+[ "$(head -c 8 shot.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG screenshot"
+
+desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop entry not valid"
+appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null ||
+  fail "metainfo not valid: $(appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml")"
+grep -q '^Exec=rollguard-play$' "$prefix/share/applications/$app.desktop" || fail "desktop entry does not start the launcher"
+man -l "$prefix/share/man/man6/rollguard.6" 2>/dev/null | grep -q -- '--window-size' || \
+  grep -q 'window\\-size' "$prefix/share/man/man6/rollguard.6" || fail "the man page lacks the options"
+echo "install-check: installed into $prefix and played from $PWD: all present and valid"

@@ -142,9 +142,10 @@ TEST_F(Texts, TextsAreExactToTheCharacter) {
     }
 }
 
-// The credits that the play script's settings give read the music label once, in every language.
+// The credits that the play launcher (scripts/play and rollguard-play) writes read the music label once, in every
+// language.
 TEST_F(Texts, PlayScriptCreditsNameTheMusicOnce) {
-    std::ifstream play(std::string(ROLLGUARD_SOURCE_DIR) + "/scripts/play");
+    std::ifstream play(std::string(ROLLGUARD_SOURCE_DIR) + "/packaging/rollguard-play");
     std::string credits;
     bool inCredits = false;
     for (std::string line; std::getline(play, line);) {

@@ -6,6 +6,7 @@
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
+#include "platform/core/Assert.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/ui/UiComponents.h"
@@ -18,6 +19,11 @@ constexpr std::array<const char*, Bonuses::NumBonus> kNames{
 
 void Mostrar(rg::Component* element, bool sn) {
     if (element) element->gameObject().SetActive(sn);
+}
+
+DadesPantalla& ScreenData(ControladorJoc& cj) {
+    RG_ASSERT(cj.dp, "the controller has no screen data");
+    return *cj.dp;
 }
 
 }  // namespace
@@ -43,7 +49,7 @@ void Bonuses::Awake() { cj = Utils::InstanciarCJ(); }
 void Bonuses::Update() {
     if (cj->estat != ControladorJoc::Estat::Jugant) return;
     const float dt = rg::Time::deltaTime();
-    DadesPantalla& dp = *cj->dp;
+    DadesPantalla& dp = ScreenData(*cj);
 
     if (bonusCubsIlimitatsActiu) {
         dp.ActRodaTempsBonusCubsIlimitats(1 - deltaTimeBonusCubsIlimitats / segonsDuracioBonusCubsIlimitatsAfegit);
@@ -103,7 +109,7 @@ void Bonuses::ActivarBonus(Bonus enumBonus, bool sn) {
 }
 
 void Bonuses::ActivarBonusCubsIlimitats(bool sn) {
-    DadesPantalla& dp = *cj->dp;
+    DadesPantalla& dp = ScreenData(*cj);
     if (sn && bonusCubsIlimitatsActiu) {
         segonsDuracioBonusCubsIlimitatsAfegit += Ajust::segonsDuracioBonusCubsIlimitats;
     } else if (sn) {
@@ -121,7 +127,7 @@ void Bonuses::ActivarBonusCubsIlimitats(bool sn) {
 }
 
 void Bonuses::ActivarBonusBarreres(bool sn) {
-    DadesPantalla& dp = *cj->dp;
+    DadesPantalla& dp = ScreenData(*cj);
     if (sn && bonusBarreresActiu) {
         segonsDuracioBonusBarreresAfegit += Ajust::segonsDuracioBonusBarreres;
     } else if (sn) {
@@ -139,7 +145,7 @@ void Bonuses::ActivarBonusBarreres(bool sn) {
 
 // The time since the last rain cube carries over from an earlier rain.
 void Bonuses::ActivarBonusPlujaCubs(bool sn) {
-    DadesPantalla& dp = *cj->dp;
+    DadesPantalla& dp = ScreenData(*cj);
     if (sn && bonusPlujaCubsActiu) {
         bonusPlujaCubsNumCubsAfegit += Ajust::numCubsBonusPlujaCubs;
     } else if (sn) {
@@ -154,7 +160,7 @@ void Bonuses::ActivarBonusPlujaCubs(bool sn) {
 }
 
 void Bonuses::ActivarBonusAlentir(bool sn) {
-    DadesPantalla& dp = *cj->dp;
+    DadesPantalla& dp = ScreenData(*cj);
     if (sn && bonusAlentirActiu) {
         segonsDuracioBonusAlentirAfegit += Ajust::segonsDuracioBonusAlentir;
     } else if (sn) {
@@ -175,7 +181,7 @@ void Bonuses::ActivarBonusAlentir(bool sn) {
 }
 
 void Bonuses::ActivarBonusCubsIrrompibles(bool sn) {
-    DadesPantalla& dp = *cj->dp;
+    DadesPantalla& dp = ScreenData(*cj);
     if (sn && bonusCubsIrrompiblesActiu) {
         segonsDuracioBonusCubsIrrompiblesAfegit += Ajust::segonsDuracioBonusCubsIrrompibles;
     } else if (sn) {

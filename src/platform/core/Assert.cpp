@@ -1,0 +1,34 @@
+#include "platform/core/Assert.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/Log.h"
+
+namespace rg {
+namespace {
+
+void LogFailure(const char* condition, const char* message, const char* file, int line) {
+    Log::Error(std::string("assertion failed: ") + condition + " (" + message + ") at " + file + ":" +
+               std::to_string(line));
+}
+
+AssertHandler& Handler() {
+    static AssertHandler handler = LogFailure;
+    return handler;
+}
+
+}  // namespace
+
+AssertHandler SetAssertHandler(AssertHandler handler) {
+    const AssertHandler previous = Handler();
+    Handler() = handler ? handler : LogFailure;
+    return previous;
+}
+
+void AssertFailed(const char* condition, const char* message, const char* file, int line) {
+    Handler()(condition, message, file, line);
+    std::abort();  // a handler that returns does not make the broken state usable
+}
+
+}  // namespace rg

@@ -1,0 +1,59 @@
+// Checks for programming errors: a failed check reaches the installed handler with its
+// condition and message (a test's handler throws to go on); a passing check calls nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/Assert.h"
+
+namespace {
+
+struct AssertFailure {
+    std::string condition, message;
+};
+
+int calls = 0;
+
+void Throw(const char* condition, const char* message, const char*, int) {
+    ++calls;
+    throw AssertFailure{condition, message};
+}
+
+class Assertions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls = 0;
+        previous_ = rg::SetAssertHandler(Throw);
+    }
+    void TearDown() override { rg::SetAssertHandler(previous_); }
+
+private:
+    rg::AssertHandler previous_ = nullptr;
+};
+
+TEST_F(Assertions, AFailedCheckReachesTheHandlerWithItsConditionAndMessage) {
+    const int* missing = nullptr;
+    try {
+        RG_ASSERT(missing, "no value to read");
+        ADD_FAILURE() << "the check did not fail";
+    } catch (const AssertFailure& failure) {
+        EXPECT_EQ(failure.condition, "missing");
+        EXPECT_EQ(failure.message, "no value to read");
+    }
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Assertions, APassingCheckCallsNothingAndEvaluatesItsConditionOnce) {
+    int evaluated = 0;
+    const int value = 3;
+    RG_ASSERT((++evaluated, &value), "never fails");
+    EXPECT_EQ(evaluated, 1);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Assertions, InstallingAHandlerGivesBackThePreviousOne) {
+    EXPECT_EQ(rg::SetAssertHandler(nullptr), &Throw) << "null restores the default";
+    EXPECT_NE(rg::SetAssertHandler(Throw), &Throw) << "the default handler was in place";
+}
+
+}  // namespace

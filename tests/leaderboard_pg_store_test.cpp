@@ -1,0 +1,304 @@
+// The PostgreSQL board store against a real server of the tests' own: several stores on one
+// database stand for several service instances.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Codes.h"
+#include "PgStore.h"
+#include "PostgresFixture.h"
+
+namespace {
+
+using lbserver::Entry;
+using lbserver::PgStore;
+
+class PgStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = pgtest::Postgres::Shared();
+        if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
+        url = server->NewDatabase();
+        ASSERT_FALSE(url.empty()) << server->lastError;
+    }
+
+    std::vector<Entry> Top(PgStore& store, int maxRows = 1000) {
+        std::string error;
+        std::vector<Entry> rows = store.Top(maxRows, error);
+        EXPECT_EQ(error, "");
+        return rows;
+    }
+
+    void Add(PgStore& store, std::vector<Entry> entries, int maxStoredRows = 0) {
+        std::string error;
+        EXPECT_TRUE(store.Add(entries, maxStoredRows, error)) << error;
+    }
+
+    pgtest::Postgres* server = nullptr;
+    std::string url;
+};
+
+TEST_F(PgStoreTest, InstancesStartingTogetherShareOneSetOfCodes) {
+    constexpr int kInstances = 6;
+    std::vector<lbserver::Codes> seen(kInstances);
+    std::vector<std::string> failures(kInstances);
+    std::vector<std::thread> starts;
+    for (int i = 0; i < kInstances; ++i) {
+        starts.emplace_back([&, i] {
+            try {
+                seen[i] = PgStore(url).GetCodes();
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+    }
+    for (auto& t : starts) t.join();
+    for (int i = 0; i < kInstances; ++i) {
+        ASSERT_EQ(failures[i], "") << "instance " << i;
+        EXPECT_TRUE(lbserver::IsValidReadCode(seen[i].readCode)) << seen[i].readCode;
+        EXPECT_TRUE(lbserver::IsValidWriteCode(seen[i].writeCode)) << seen[i].writeCode;
+        EXPECT_EQ(seen[i].readCode, seen[0].readCode);
+        EXPECT_EQ(seen[i].writeCode, seen[0].writeCode);
+    }
+    EXPECT_EQ(PgStore(url).GetCodes().writeCode, seen[0].writeCode) << "a later start keeps the codes";
+    EXPECT_NE(PgStore(server->NewDatabase()).GetCodes().writeCode, seen[0].writeCode) << "another board, other codes";
+}
+
+TEST_F(PgStoreTest, NamesComeBackByteForByteWithTheirBestScore) {
+    // Names that would break a quoted list, an SQL string or a parameter marker if pasted into text.
+    const std::vector<std::string> names = {"a\"b",  "c\\d", "{x}",    "e,f",      "NULL",        " spaced ",
+                                            "ünï ✓", "'q'",  "s;c --", "$1 $2::x", "\\\"{,}\\\"", "日本語"};
+    PgStore store(url);
+    std::vector<Entry> batch;
+    for (size_t i = 0; i < names.size(); ++i) batch.push_back({names[i], 1000 + static_cast<int>(i), 100});
+    Add(store, batch);
+    const std::vector<Entry> rows = Top(store);
+    ASSERT_EQ(rows.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(rows[i].name, names[names.size() - 1 - i]);
+        EXPECT_EQ(rows[i].score, 1000 + static_cast<int>(names.size() - 1 - i));
+    }
+}
+
+TEST_F(PgStoreTest, EachNameKeepsItsBestInOneBatchOrMany) {
+    PgStore store(url);
+    // In one batch: the best wins, and of equal best scores the first one sent keeps its time.
+    Add(store, {{"Ann", 500, 10}, {"Bo", 700, 11}, {"Ann", 900, 12}, {"Ann", 900, 13}, {"Ann", 100, 14}});
+    // Later batches: only a better score replaces a row.
+    Add(store, {{"Bo", 600, 20}});
+    Add(store, {{"Bo", 700, 21}});
+    Add(store, {{"Cy", 700, 22}, {"Cy", 2147483647, 23}});
+    const std::vector<Entry> rows = Top(store);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        const char* name;
+        int score;
+        std::int64_t added;
+    } expected[] = {{"Cy", 2147483647, 23}, {"Ann", 900, 12}, {"Bo", 700, 11}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].name) << i;
+        EXPECT_EQ(rows[i].score, expected[i].score) << i;
+        EXPECT_EQ(rows[i].addedUnix, expected[i].added) << i;
+    }
+}
+
+TEST_F(PgStoreTest, TiesGoToTheEarlierEntryThenTheNameInByteOrder) {
+    PgStore store(url);
+    Add(store, {{"b", 100, 5}, {"a", 100, 6}, {"Z", 100, 6}, {"ä", 100, 6}, {"B", 100, 6}, {"late", 100, 7}});
+    std::vector<std::string> order;
+    for (const Entry& row : Top(store)) order.push_back(row.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "B", "Z", "a", "ä", "late"}));
+    EXPECT_EQ(Top(store, 2).size(), 2u);
+}
+
+TEST_F(PgStoreTest, ChangeStampMovesForWhatOthersCommitOnly) {
+    PgStore first(url), second(url);
+    const std::uint64_t firstStart = first.ChangeStamp(), secondStart = second.ChangeStamp();
+
+    Add(first, {{"Ann", 100, 1}});
+    EXPECT_EQ(first.ChangeStamp(), firstStart) << "its own add";
+    const std::uint64_t afterAdd = second.ChangeStamp();
+    EXPECT_NE(afterAdd, secondStart) << "the other instance's add";
+
+    Add(first, {{"Ann", 50, 2}});
+    EXPECT_EQ(second.ChangeStamp(), afterAdd) << "an add that changes nothing";
+
+    EXPECT_TRUE(second.Remove("Ann"));
+    EXPECT_FALSE(second.Remove("Ann"));
+    EXPECT_NE(first.ChangeStamp(), firstStart) << "the other's removal";
+    EXPECT_TRUE(Top(first).empty());
+
+    const std::uint64_t beforeRotation = first.ChangeStamp();
+    const lbserver::Codes fresh = lbserver::MakeRandomCodes();
+    second.SetCodes(fresh);
+    EXPECT_NE(first.ChangeStamp(), beforeRotation) << "the other's new codes";
+    EXPECT_EQ(first.GetCodes().readCode, fresh.readCode);
+    EXPECT_EQ(first.GetCodes().writeCode, fresh.writeCode);
+    EXPECT_THROW(second.SetCodes({"short", "codes"}), std::runtime_error);
+}
+
+TEST_F(PgStoreTest, StoredRowCapHoldsAcrossInstancesAddingTogether) {
+    constexpr int kCap = 40, kThreads = 4, kBatches = 25, kBatch = 4;
+    PgStore first(url), second(url);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            PgStore& store = t % 2 == 0 ? first : second;
+            for (int b = 0; b < kBatches; ++b) {
+                std::vector<Entry> batch;
+                for (int i = 0; i < kBatch; ++i) {
+                    const int n = (t * kBatches + b) * kBatch + i;
+                    batch.push_back({"p" + std::to_string(n), 10 * n + 1, 1});
+                }
+                std::string error;
+                EXPECT_TRUE(store.Add(batch, kCap, error)) << error;
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(first.RowCount(), kCap);
+    const std::vector<Entry> rows = Top(second);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kCap));
+    const int total = kThreads * kBatches * kBatch;
+    for (int i = 0; i < kCap; ++i) EXPECT_EQ(rows[i].score, 10 * (total - 1 - i) + 1) << "the best stay";
+}
+
+TEST_F(PgStoreTest, RepeatRuleIsSharedByInstances) {
+    PgStore first(url), second(url);
+    lbserver::LimitRules rules;
+    rules.repeatWindow = std::chrono::milliseconds(60000);
+    auto a = first.MakeLimits(rules), b = second.MakeLimits(rules);
+    const lbserver::SteadyTime now{};
+    const struct {
+        lbserver::RequestLimits* limits;
+        const char* client;
+        const char* target;
+        bool repeat;
+    } steps[] = {
+        {a.get(), "10.0.0.1", "/add/Ann/1", false}, {b.get(), "10.0.0.1", "/add/Ann/1", true},
+        {b.get(), "10.0.0.2", "/add/Ann/1", false}, {a.get(), "10.0.0.1", "/add/Ann/2", false},
+        {b.get(), "10.0.0.1", "/add/Ann/1", false}, {a.get(), "10.0.0.1", "/add/Ann/1", true},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(steps[i].limits->IsRepeatedAdd(steps[i].client, steps[i].target, now), steps[i].repeat)
+            << "step " << i;
+    }
+
+    rules.repeatWindow = std::chrono::milliseconds(200);
+    auto shortWindow = first.MakeLimits(rules);
+    EXPECT_FALSE(shortWindow->IsRepeatedAdd("10.0.0.3", "/x", now));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(shortWindow->IsRepeatedAdd("10.0.0.3", "/x", now)) << "past the window";
+}
+
+TEST_F(PgStoreTest, AddTokensAreSharedByInstancesUnderConcurrency) {
+    constexpr int kBurst = 30, kThreadsPerInstance = 4, kTries = 20;
+    PgStore first(url), second(url);
+    lbserver::LimitRules rules;
+    rules.addsPerSecond = 0.001;
+    rules.addBurst = kBurst;
+    auto a = first.MakeLimits(rules), b = second.MakeLimits(rules);
+    std::atomic<int> granted = 0;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 2 * kThreadsPerInstance; ++t) {
+        clients.emplace_back([&, t] {
+            lbserver::RequestLimits& limits = t % 2 == 0 ? *a : *b;
+            for (int i = 0; i < kTries; ++i) granted += limits.TakeAddToken("192.0.2.7", {}) ? 1 : 0;
+        });
+    }
+    for (auto& c : clients) c.join();
+    EXPECT_EQ(granted, kBurst);
+    EXPECT_TRUE(b->TakeAddToken("192.0.2.8", {})) << "another address has its own bucket";
+
+    rules.addsPerSecond = 5;
+    rules.addBurst = 1;
+    auto slow = first.MakeLimits(rules);
+    EXPECT_TRUE(slow->TakeAddToken("192.0.2.9", {}));
+    EXPECT_FALSE(slow->TakeAddToken("192.0.2.9", {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(slow->TakeAddToken("192.0.2.9", {})) << "refilled";
+
+    rules.addsPerSecond = 0;
+    auto unlimited = first.MakeLimits(rules);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(unlimited->TakeAddToken("192.0.2.7", {}));
+}
+
+TEST_F(PgStoreTest, BrokenOrUnfitBoardsAreRefusedWithAReason) {
+    {
+        PgStore made(url);  // A board with codes, for the cases below to damage.
+    }
+    const struct {
+        const char* damage;
+        const char* message;
+    } cases[] = {
+        {"DELETE FROM rollguard_meta", "lost its access codes"},
+        {"UPDATE rollguard_meta SET value = 'XYZ' WHERE key = 'read_code'", "malformed access codes"},
+        {"DELETE FROM rollguard_meta WHERE key = 'write_code'", "malformed access codes"},
+        {"DELETE FROM rollguard_version", "change counter"},
+    };
+    for (const auto& c : cases) {
+        const std::string board = server->NewDatabase();
+        { PgStore made(board); }
+        ASSERT_TRUE(server->Execute(board, c.damage)) << server->lastError;
+        try {
+            PgStore broken(board);
+            broken.ChangeStamp();
+            ADD_FAILURE() << "accepted after: " << c.damage;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.damage << ": " << e.what();
+        }
+    }
+
+    const std::string latin1 = server->NewDatabase("LATIN1");
+    ASSERT_FALSE(latin1.empty()) << server->lastError;
+    try {
+        PgStore store(latin1);
+        ADD_FAILURE() << "a LATIN1 database was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("UTF8"), std::string::npos) << e.what();
+    }
+
+    try {
+        PgStore store("postgresql://rollguard@127.0.0.1:1/none?connect_timeout=5");
+        ADD_FAILURE() << "a closed port was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot connect to PostgreSQL"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(PgStoreTest, LostSessionsAreOpenedAgainAndNothingAcknowledgedIsLost) {
+    PgStore store(url);
+    std::vector<std::string> acknowledged;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 5; ++i) {
+            const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i);
+            const Entry entry{name, round * 10 + i, 1};
+            std::string error;
+            if (store.Add({&entry, 1}, 0, error)) acknowledged.push_back(name);
+        }
+        // Every session of this board ends, as when the server restarts or a proxy drops them.
+        ASSERT_TRUE(server->Execute(server->Url("postgres"),
+                                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                        url.substr(url.rfind('/') + 1, url.find('?') - url.rfind('/') - 1) + "'"))
+            << server->lastError;
+    }
+    EXPECT_EQ(acknowledged.size(), 15u) << "a lost session is opened again and the add sent once more";
+    std::string error;
+    const std::vector<Entry> rows = store.Top(100, error);
+    ASSERT_EQ(error, "");
+    std::vector<std::string> stored;
+    for (const Entry& row : rows) stored.push_back(row.name);
+    for (const std::string& name : acknowledged) {
+        EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << name;
+    }
+}
+
+}  // namespace

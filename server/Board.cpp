@@ -117,11 +117,11 @@ void Board::WriterLoop() {
         std::string error;
         Text updated;
         if (store.Add(entries, maxStoredRows, error)) {
+            // Rendered under the list's lock, so a fetch that read someone else's newer commit
+            // meanwhile cannot be overwritten by this older rendering.
+            std::lock_guard lock(listMutex);
             updated = Render(error);
-            if (updated) {
-                std::lock_guard lock(listMutex);
-                list = updated;
-            }
+            if (updated) list = updated;
         }
         if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
         {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -204,6 +205,52 @@ TEST_F(PgServices, NothingAcknowledgedIsLostWhenAnInstanceIsKilled) {
             EXPECT_TRUE(names.count(name)) << name << " of " << acknowledged[w];
         }
     }
+}
+
+// The admin command line on the shared board, with its stdout; the exit status in `status`.
+std::string Admin(const std::string& db, const std::string& command, int& status) {
+    const std::string line = std::string("'") + ROLLGUARD_SERVER_BIN + "' admin --db '" + db + "' " + command + " 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(line.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        status = ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(PgServices, AdminChangesReachEveryInstanceAtOnce) {
+    const Instance& a = instances[Launch()];
+    const Instance& b = instances[Launch()];
+    ASSERT_FALSE(HasFailure());
+    Get(a.AddUrl("Cheat", 2000000000));
+    Get(b.AddUrl("Fair", 1000));
+    EXPECT_EQ(Names(Get(a.FetchUrl())), (std::set<std::string>{"Cheat", "Fair"}));
+    EXPECT_EQ(Names(Get(b.FetchUrl())), (std::set<std::string>{"Cheat", "Fair"}));
+
+    int status = -1;
+    const std::string removed = Admin(url, "remove Cheat", status);
+    EXPECT_EQ(status, 0) << removed;
+    EXPECT_EQ(Names(Get(a.FetchUrl() + "?after")), std::set<std::string>{"Fair"});
+    EXPECT_EQ(Names(Get(b.FetchUrl() + "?after")), std::set<std::string>{"Fair"});
+
+    const std::string listed = Admin(url, "list", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(listed.find("Fair"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("Cheat"), std::string::npos) << listed;
+
+    const std::string rotated = Admin(url, "rotate-codes --client-settings '" + a.settings.string() + "'", status);
+    EXPECT_EQ(status, 0) << rotated;
+    const auto fresh = ReadSettings(a.settings);
+    ASSERT_NE(fresh.at("public_code"), a.readCode);
+    for (const Instance* instance : {&a, &b}) {
+        EXPECT_EQ(Get(instance->FetchUrl() + "?old").status, 403) << "the old read code";
+        EXPECT_EQ(Names(Get(instance->base + fresh.at("public_code") + "/pipe")), std::set<std::string>{"Fair"});
+    }
+
+    const std::string backup = Admin(url, "backup '" + (dir / "copy").string() + "'", status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(backup.find("pg_dump"), std::string::npos) << backup;
 }
 
 TEST_F(PgServices, AnUnreachableDatabaseStopsTheStartWithAReason) {

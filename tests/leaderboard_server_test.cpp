@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "LeaderboardServiceFixture.h"
+#include "PostgresFixture.h"
 #include "platform/http/Http.h"
 #include "scores/LeaderboardProtocol.h"
 
@@ -82,12 +83,21 @@ Reply Get(rg::Http& http, const std::string& url) {
     return Reply{request->Status(), request->Body(), request->Failed()};
 }
 
-class LeaderboardService : public ::testing::Test {
+// Run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a database of
+// the tests' own PostgreSQL server).
+class LeaderboardService : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         std::string pattern = (fs::path(::testing::TempDir()) / "rollguard-lb-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
+        db = (dir / "board.db").string();
+        if (GetParam() == "postgresql") {
+            pgtest::Postgres* server = pgtest::Postgres::Shared();
+            if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
+            db = server->NewDatabase();
+            ASSERT_FALSE(db.empty()) << server->lastError;
+        }
         Launch();
     }
 
@@ -105,12 +115,8 @@ protected:
 
     void Launch(std::vector<std::string> extra = {}) {
         service = std::make_unique<ServiceProcess>();
-        std::vector<std::string> args = {"--listen",
-                                         "127.0.0.1:0",
-                                         "--db",
-                                         (dir / "board.db").string(),
-                                         "--client-settings",
-                                         (dir / "settings.toml").string()};
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0",       "--db",
+                                         db,         "--client-settings", (dir / "settings.toml").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(service->Start(args, dir / "service.log")) << service->readyLine << "\n" << Log();
         const auto settings = ReadSettings(dir / "settings.toml");
@@ -141,12 +147,13 @@ protected:
     }
 
     fs::path dir;
+    std::string db;
     std::unique_ptr<ServiceProcess> service;
     std::unique_ptr<rg::Http> http = rg::MakeCurlHttp({});
     std::string base, readCode, writeCode;
 };
 
-TEST_F(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
+TEST_P(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
     const fs::path file = dir / "settings.toml";
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const auto settings = ReadSettings(file);
@@ -163,7 +170,7 @@ TEST_F(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
     EXPECT_EQ(log.find(writeCode), std::string::npos);
 }
 
-TEST_F(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
+TEST_P(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
     const Reply empty = Get(*http, FetchUrl());
     EXPECT_EQ(empty.status, 200);
     EXPECT_FALSE(empty.failed);
@@ -188,7 +195,7 @@ TEST_F(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
     EXPECT_NE(log.find("GET /lb/<write>/add-pipe/Ann+B/83456 200"), std::string::npos) << log;
 }
 
-TEST_F(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
+TEST_P(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
     const struct {
         const char* name;
         int score;
@@ -205,7 +212,7 @@ TEST_F(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
     EXPECT_EQ(rows[2].score, 0);
 }
 
-TEST_F(LeaderboardService, NamesComeBackAsSent) {
+TEST_P(LeaderboardService, NamesComeBackAsSent) {
     const struct {
         std::string sent;      // Raw path segment.
         std::string returned;  // playerName in the reply.
@@ -228,7 +235,7 @@ TEST_F(LeaderboardService, NamesComeBackAsSent) {
     }
 }
 
-TEST_F(LeaderboardService, WrongCodesAreRefused) {
+TEST_P(LeaderboardService, WrongCodesAreRefused) {
     const std::string otherRead(24, '0');
     const std::string otherWrite(44, 'A');
     const std::string urls[] = {
@@ -248,7 +255,7 @@ TEST_F(LeaderboardService, WrongCodesAreRefused) {
     EXPECT_FALSE(lbproto::ParseRows(Get(*http, FetchUrl()).body).has_value());
 }
 
-TEST_F(LeaderboardService, RefusesWhatItCannotStore) {
+TEST_P(LeaderboardService, RefusesWhatItCannotStore) {
     const struct {
         std::string url;
         long status;
@@ -292,7 +299,7 @@ TEST_F(LeaderboardService, RefusesWhatItCannotStore) {
     EXPECT_EQ(rows[0].seconds, 2147483);
 }
 
-TEST_F(LeaderboardService, RepeatedAddIsRefusedInTheFirstRowsNameRepeatedFetchIsServed) {
+TEST_P(LeaderboardService, RepeatedAddIsRefusedInTheFirstRowsNameRepeatedFetchIsServed) {
     Get(*http, AddUrl("Ann", 1000));
     const Reply repeatedAdd = Get(*http, AddUrl("Ann", 1000));
     EXPECT_EQ(repeatedAdd.status, 200);
@@ -312,7 +319,7 @@ TEST_F(LeaderboardService, RepeatedAddIsRefusedInTheFirstRowsNameRepeatedFetchIs
     EXPECT_EQ(Rows(Get(*http, AddUrl("Ann", 1000))).size(), 2u);
 }
 
-TEST_F(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
+TEST_P(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
     const std::string urls[] = {
         base + writeCode + "/pipe",                           // 403
         base + readCode + "/add-pipe/Eve/999",                // 403
@@ -328,7 +335,7 @@ TEST_F(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
     }
 }
 
-TEST_F(LeaderboardService, LogsNoCodeForOffShapeTargets) {
+TEST_P(LeaderboardService, LogsNoCodeForOffShapeTargets) {
     const std::string hostPort = base.substr(0, base.size() - 4);  // "http://127.0.0.1:PORT"
     const std::string targets[] = {
         "/lb//" + writeCode + "/add-pipe/Ann/5",
@@ -349,7 +356,7 @@ TEST_F(LeaderboardService, LogsNoCodeForOffShapeTargets) {
     EXPECT_NE(log.find("/lb//<write>/add-pipe/Ann/5"), std::string::npos) << log;
 }
 
-TEST_F(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
+TEST_P(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
     Relaunch({"--max-rows", "3"});
     for (int i = 1; i <= 5; ++i) Get(*http, AddUrl("P" + std::to_string(i), i * 100));
     const auto rows = Rows(Get(*http, FetchUrl()));
@@ -358,7 +365,7 @@ TEST_F(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
     EXPECT_EQ(rows[2].score, 300);
 }
 
-TEST_F(LeaderboardService, AcknowledgedAddsSurviveKill9) {
+TEST_P(LeaderboardService, AcknowledgedAddsSurviveKill9) {
     const std::string oldRead = readCode, oldWrite = writeCode;
     std::atomic<int> acknowledged = 0;
     std::atomic<bool> stop = false, writerEnded = false;
@@ -387,14 +394,17 @@ TEST_F(LeaderboardService, AcknowledgedAddsSurviveKill9) {
     EXPECT_LE(names.size(), static_cast<size_t>(acked) + 1);
 }
 
-TEST_F(LeaderboardService, SecondServiceOnTheSameDatabaseIsRefused) {
+// A SQLite file serves one instance; a PostgreSQL board is shared on purpose.
+class LeaderboardServiceOnFile : public LeaderboardService {};
+
+TEST_P(LeaderboardServiceOnFile, SecondServiceOnTheSameDatabaseIsRefused) {
     ServiceProcess second;
     EXPECT_FALSE(second.Start({"--listen", "127.0.0.1:0", "--db", (dir / "board.db").string()}, dir / "second.log"));
     const int status = second.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
 }
 
-TEST_F(LeaderboardService, ConcurrentClientsLoseNoAdd) {
+TEST_P(LeaderboardService, ConcurrentClientsLoseNoAdd) {
     constexpr int kClients = 8;
     constexpr int kAddsEach = 500;
     std::atomic<int> refused = 0;
@@ -427,7 +437,7 @@ TEST_F(LeaderboardService, ConcurrentClientsLoseNoAdd) {
     }
 }
 
-TEST_F(LeaderboardService, ServesHttpsWithVerificationOn) {
+TEST_P(LeaderboardService, ServesHttpsWithVerificationOn) {
     const fs::path cert = MakeCertificate(dir);
     if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
     Relaunch({"--tls-cert", cert.string(), "--tls-key", (dir / "key.pem").string()});
@@ -446,5 +456,10 @@ TEST_F(LeaderboardService, ServesHttpsWithVerificationOn) {
     EXPECT_TRUE(untrusted.failed);
     EXPECT_EQ(untrusted.body, "");
 }
+
+std::string BackendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(Stores, LeaderboardService, ::testing::Values("sqlite", "postgresql"), BackendName);
+INSTANTIATE_TEST_SUITE_P(Stores, LeaderboardServiceOnFile, ::testing::Values("sqlite"), BackendName);
 
 }  // namespace

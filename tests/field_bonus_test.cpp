@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -263,7 +264,13 @@ TEST_F(FieldBonus, TripleBallMakesTwoFreshCopiesWhereTheBallWas) {
     rg::GameObject* normal = cj().PosarBonus(Bonus::Alentir, {3, 0.5f, -3});
     Frames(1);
     EXPECT_EQ(small->transform.localScale, glm::vec3(0.3f));
-    EXPECT_EQ(normal->transform.localScale, glm::vec3(0.5f));
+    // Every pickup is smaller than the ball, the triple-ball one the smallest.
+    EXPECT_EQ(normal->transform.localScale, glm::vec3(0.4f));
+    EXPECT_LT(normal->transform.localScale.x, Ball().transform.localScale.x);
+    std::map<std::string, double> dumped;
+    const nlohmann::json state = State();
+    for (const auto& entry : state["pickups"]) dumped[entry["kind"]] = entry["scale"];
+    EXPECT_EQ(dumped, (std::map<std::string, double>{{"Triplicar", 0.3}, {"Alentir", 0.4}}));
     for (rg::GameObject* p : {small, normal}) {
         const int v = p->GetComponent<GameobjectBonus>()->velocitat;
         EXPECT_GE(v, 150);

@@ -109,6 +109,7 @@ void Board(json& out) {
         pickups.push_back({{"kind", pickup ? BonusName(pickup->enumBonus) : "?"},
                            {"x", R(p.x)},
                            {"z", R(p.z)},
+                           {"scale", R(g->transform.localScale.x)},
                            {"velocitat", pickup ? pickup->velocitat : 0}});
     }
     out["pickups"] = pickups;

@@ -18,6 +18,9 @@
 
 namespace {
 
+constexpr float kPickupScale = 0.4f;
+constexpr float kBallRimScale = 1.25f;  // of the ball's size
+
 rg::Renderer& AddRenderer(rg::GameObject& o, rg::Mesh mesh, rg::MaterialPtr material) {
     rg::Renderer& r = o.AddComponent<rg::Renderer>();
     r.mesh = mesh;
@@ -41,6 +44,11 @@ rg::GameObject& MakeBallTemplate(SceneContext& ctx, const char* name) {
     Bola& bola = ball.AddComponent<Bola>();
     bola.materialDefault = materialDefault;
     bola.materialIrrompible = materialIrrompible;
+    // A light rim around the player's ball, whatever its random colour, so it never passes for a
+    // pickup: a larger, faint white shell drawn over it (no collider: play is unchanged).
+    rg::GameObject& rim = ctx.scene.CreateObject("BolaVora", &ball);
+    rim.transform.localScale = Utils::Vector3Iguals(kBallRimScale);
+    AddRenderer(rim, rg::Mesh::Sphere, rg::MakeMaterial("BolaVora", {1, 1, 1, 0.3f}, {1, 1, 1, 1}));
     return ball;
 }
 
@@ -168,7 +176,8 @@ void BuildBoard(SceneContext& ctx) {
     rg::GameObject& pickup = scene.CreateObject("GameobjectBonus", ctx.templates);
     pickup.tag = Tags::GameobjectBonus;
     pickup.transform.localPosition = {0, 0.25f, 0};
-    pickup.transform.localScale = Utils::Vector3Iguals(0.5f);
+    // Pickups are small balls: smaller than the player's (0.5), larger than the triple-ball one (0.3).
+    pickup.transform.localScale = Utils::Vector3Iguals(kPickupScale);
     rg::Rigidbody& pickupBody = pickup.AddComponent<rg::Rigidbody>();
     pickupBody.useGravity = false;
     pickupBody.constraints = rg::FreezePositionY | rg::FreezeRotation;

@@ -72,7 +72,7 @@ Replay Varied() {
                      Make(Event::Kind::AdFinish),
                      Make(Event::Kind::AdClose),
                      Make(Event::Kind::PlaceBall, {}, {}, 0, {1, 2, -3.5f, 4}),
-                     Make(Event::Kind::PlacePickup, "TripleBola", {}, 0, {0.5f, -0.5f})};
+                     Make(Event::Kind::PlacePickup, "Triplicar", {}, 0, {0.5f, -0.5f})};
     return r;
 }
 

@@ -37,6 +37,10 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     app.add_option("--prefs", options.prefsFile, "Preferences file (JSON)");
     app.add_option("--script", options.scriptFile, "Script of driver commands, or - for standard input");
     app.add_option("--screenshot", options.screenshotFile, "Write the last frame as PNG, then exit");
+    app.add_option("--replay", options.replayFile, "Play a replay file (headless: print one dump when it ends)");
+    app.add_option("--replay-out", options.replayOutFile, "Keep the last game's replay in this file");
+    app.add_option("--verify-seed", options.verifySeed,
+                   "With --replay --headless: refuse a replay not played with this seed, a test aid or another build");
     app.add_option("--fps", options.fps, "Cap the frame rate (default: vsync)")->check(CLI::NonNegativeNumber);
     std::string windowSize;
     app.add_option("--window-size", windowSize,

@@ -18,7 +18,10 @@ struct AppOptions {
     std::string prefsFile;      // "" = the default prefs path
     std::string scriptFile;     // "" = none; "-" = standard input
     std::string screenshotFile;
-    int fps = 0;  // 0 = vsync
+    std::string replayFile;              // "" = none: play this replay instead of a script
+    std::string replayOutFile;           // "" = the default: where the last game is kept
+    std::optional<uint64_t> verifySeed;  // with replayFile: refuse a replay not played with this seed
+    int fps = 0;                         // 0 = vsync
     int width = 540, height = 960;
     bool windowSizeGiven = false;  // --window-size: width and height as given, nothing fitted or remembered
     bool fullscreen = false;

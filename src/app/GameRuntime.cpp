@@ -5,7 +5,9 @@
 #include "ads/Anuncis.h"
 #include "app/MusicTracks.h"
 #include "game/Const.h"
+#include "game/ControladorJoc.h"
 #include "game/Partida.h"
+#include "game/Tags.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/app/Locale.h"
@@ -57,14 +59,16 @@ struct GameRuntime::Devices {
 };
 
 GameRuntime::~GameRuntime() {
+    if (recorder_) recorder_->Finish();
     engine_.reset();
     rg::Application::Get() = rg::Services{};
     devices_.reset();
 }
 
-std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string& error) {
+std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string& error,
+                                                 const rg::replay::Header* replayStart) {
     std::unique_ptr<GameRuntime> runtime(new GameRuntime());
-    if (!runtime->Init(options, error)) return nullptr;
+    if (!runtime->Init(options, error, replayStart)) return nullptr;
     return runtime;
 }
 
@@ -89,6 +93,35 @@ void ApplySettings(const Settings& s) {
     Literals::linkWebMusica = s.credits.musicLink;
 }
 
+// A memory-only store holding what a replay's game found stored at its start.
+std::unique_ptr<rg::PrefsStore> PrefsOfReplay(const std::string& json) {
+    auto prefs = std::make_unique<rg::PrefsStore>();
+    const nlohmann::json values = nlohmann::json::parse(json, nullptr, false);
+    if (!values.is_object()) return prefs;
+    for (const auto& [key, value] : values.items()) {
+        if (value.is_number_integer()) prefs->SetInt(key, value.get<int>());
+        if (value.is_string()) prefs->SetString(key, value.get<std::string>());
+    }
+    return prefs;
+}
+
+// Where the last game is kept: --replay-out, else beside the prefs in the data folder for the windowed
+// game; a headless run keeps it only when asked.
+std::filesystem::path ReplayFileFor(const AppOptions& options) {
+    if (!options.replayOutFile.empty()) return options.replayOutFile;
+    if (options.headless || !options.replayFile.empty()) return {};
+    return rg::PrefsStore::DefaultPath().parent_path() / "last-game.rgr";
+}
+
+bool StartsGame() { return Partida::TipusQueHaDeSer() == Partida::Tipus::Joc; }
+
+bool GameOver() {
+    const rg::Scene* scene = rg::Scene::Current();
+    const rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
+    const ControladorJoc* cj = go ? go->GetComponent<ControladorJoc>() : nullptr;
+    return cj && cj->estat == ControladorJoc::Estat::JocAcabat;
+}
+
 // Every scene build hands these clip ids to its music component.
 void LoadMusic(rg::MusicPlayer& player) {
     std::vector<int>& clips = GameSceneAssets::MusicClips();
@@ -99,7 +132,7 @@ void LoadMusic(rg::MusicPlayer& player) {
 
 }  // namespace
 
-bool GameRuntime::Init(const AppOptions& options, std::string& error) {
+bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::replay::Header* replayStart) {
     if (options.mode != "menu" && options.mode != "joc") {
         error = "--mode must be menu or joc";
         return false;
@@ -113,8 +146,10 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     }
     ApplySettings(settings_);
 
-    prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
-                                                                        : std::filesystem::path(options.prefsFile));
+    if (replayStart) prefs_ = PrefsOfReplay(replayStart->prefs);
+    else
+        prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
+                                                                            : std::filesystem::path(options.prefsFile));
     http_ = rg::MakeCurlHttp({settings_.leaderboard.caFile, 0});
     devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator);
     LoadMusic(*devices_->music);
@@ -136,13 +171,21 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
     rg::Input::Reset();
     rg::AdsSdk::Instance().ResetForTests();  // one runtime is one run of the application
     rg::AdsSdk::Instance().SetVideoSeconds(settings_.ads.videoSeconds);
-    Partida::ResetTo(options.mode == "joc" ? Partida::Tipus::Joc : Partida::Tipus::Menu);
+    Partida::ResetTo(options.mode == "joc" || replayStart ? Partida::Tipus::Joc : Partida::Tipus::Menu);
+    recorder_ = std::make_unique<GameRecorder>(ReplayFileFor(options));
+    if (replayStart) {
+        rg::Time::Restore(replayStart->clock, replayStart->frame);
+        rg::Time::SetTimeScale(replayStart->timeScale);
+        recorder_->UseSeedForNextGame(replayStart->seed);
+    }
 
     RegisterGameScene();
     // The same font files as the window's atlas: the headless run lays out its labels alike.
     fonts_ = rg::FontFaces::Create(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile(), error);
     if (!fonts_) return false;
     engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics(), fonts_.get());
+    engine_->GetScene().SetBeforeBuild(
+        [this](const std::string&) { recorder_->OnSceneBuild(engine_->GetScene(), StartsGame()); });
     if (!engine_->LoadFirstScene(Const::Game)) {
         error = "the scene could not be built";
         return false;
@@ -151,6 +194,12 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error) {
 }
 
 // The one place input enters a frame: what the window or the driver fed since the last frame.
-void GameRuntime::Frame(float unscaledSeconds) { engine_->Frame(unscaledSeconds, rg::Input::TakePending()); }
+void GameRuntime::Frame(float unscaledSeconds) { Frame(unscaledSeconds, rg::Input::TakePending()); }
+
+void GameRuntime::Frame(float unscaledSeconds, const rg::FrameInput& input) {
+    recorder_->RecordFrame(unscaledSeconds, input);
+    engine_->Frame(unscaledSeconds, input);
+    recorder_->AfterFrame(GameOver());
+}
 
 bool GameRuntime::QuitRequested() const { return rg::Application::QuitRequested(); }

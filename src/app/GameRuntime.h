@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "app/GameRecorder.h"
 #include "app/Settings.h"
 #include "platform/core/Engine.h"
 
@@ -17,24 +18,29 @@ class FontFaces;
 class GameRuntime {
 public:
     // Fails (returns null, with a message in `error`) only for unusable options or settings.
-    static std::unique_ptr<GameRuntime> Create(const AppOptions& options, std::string& error);
+    // With `replayStart`, the game is built as a replay's recorded scene load had it.
+    static std::unique_ptr<GameRuntime> Create(const AppOptions& options, std::string& error,
+                                               const rg::replay::Header* replayStart = nullptr);
     ~GameRuntime();
 
     rg::Engine& Engine() { return *engine_; }
     const Settings& GetSettings() const { return settings_; }
     void Frame(float unscaledSeconds);
+    void Frame(float unscaledSeconds, const rg::FrameInput& input);
     bool QuitRequested() const;
+    GameRecorder& Recorder() { return *recorder_; }
 
     struct Devices;  // the device backends, owned here
 
 private:
     GameRuntime() = default;
-    bool Init(const AppOptions& options, std::string& error);
+    bool Init(const AppOptions& options, std::string& error, const rg::replay::Header* replayStart);
 
     Settings settings_;
     std::unique_ptr<rg::PrefsStore> prefs_;
     std::unique_ptr<rg::Http> http_;
     std::unique_ptr<Devices> devices_;
     std::unique_ptr<rg::FontFaces> fonts_;
+    std::unique_ptr<GameRecorder> recorder_;
     std::unique_ptr<rg::Engine> engine_;
 };

@@ -7,7 +7,9 @@
 #include <sstream>
 #include <vector>
 
+#include "app/DriverAids.h"
 #include "app/Dump.h"
+#include "app/GameRecorder.h"
 #include "app/GameRuntime.h"
 #include "field/Bonuses.h"
 #include "field/GestionarCubs.h"
@@ -261,10 +263,13 @@ bool ScriptRunner::ClickCommand(const Call& c) {
 }
 
 bool ScriptRunner::TypeCommand(const Call& c) {
-    SceneIndex* index = SceneIndex::Find();
-    rg::InputField* field = index ? index->Input(c.args[0]) : nullptr;
-    if (!field) return Fail(c.line, "type: unknown input field '" + c.args[0] + "'");
-    field->SetText(c.rest);
+    std::string error;
+    if (!DriverAids::SetInputText(c.args[0], c.rest, error)) return Fail(c.line, "type: " + error);
+    rg::replay::Event e;
+    e.kind = rg::replay::Event::Kind::SetText;
+    e.name = c.args[0];
+    e.text = c.rest;
+    runtime_.Recorder().NoteBeforeFrame(std::move(e));
     return true;
 }
 
@@ -283,22 +288,25 @@ bool ScriptRunner::BallCommand(const Call& c) {
     float f[4];
     for (int k = 0; k < 4; ++k)
         if (!ToFloat(c.args[static_cast<size_t>(k)], f[k])) return UsageError(*current_, c.line);
-    rg::GameObject* ball = rg::CurrentScene().FindWithTag(Tags::Bola);
-    if (!ball) return Fail(c.line, "ball: there is no ball");
-    const glm::vec3 p = ball->transform.Position();
-    ball->transform.SetPosition({f[0], p.y, f[1]});
-    if (auto* rb = ball->GetComponent<rg::Rigidbody>()) rb->velocity = {f[2], 0, f[3]};
+    std::string error;
+    if (!DriverAids::PlaceBall(f[0], f[1], f[2], f[3], error)) return Fail(c.line, "ball: " + error);
+    rg::replay::Event e;
+    e.kind = rg::replay::Event::Kind::PlaceBall;
+    e.values = {f[0], f[1], f[2], f[3]};
+    runtime_.Recorder().NoteBeforeFrame(std::move(e));
     return true;
 }
 
 bool ScriptRunner::PickupCommand(const Call& c) {
     float x = 0, z = 0;
     if (!ToFloat(c.args[1], x) || !ToFloat(c.args[2], z)) return UsageError(*current_, c.line);
-    Bonuses::Bonus bonus;
-    if (!BonusFromName(c.args[0], bonus)) return Fail(c.line, "pickup: unknown kind '" + c.args[0] + "'");
-    ControladorJoc* cj = Controller();
-    if (!cj) return Fail(c.line, "pickup: no controller");
-    cj->PosarBonus(bonus, {x, 0.5f, z});
+    std::string error;
+    if (!DriverAids::PlacePickup(c.args[0], x, z, error)) return Fail(c.line, "pickup: " + error);
+    rg::replay::Event e;
+    e.kind = rg::replay::Event::Kind::PlacePickup;
+    e.name = c.args[0];
+    e.values = {x, z};
+    runtime_.Recorder().NoteBeforeFrame(std::move(e));
     return true;
 }
 

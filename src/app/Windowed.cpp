@@ -4,6 +4,7 @@
 // interactively until it quits.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -166,7 +167,9 @@ int RunWindowed(const AppOptions& options) {
         window->PollEvents(true);
         if (runtime->QuitRequested()) break;
         const Clock::time_point now = Clock::now();
-        const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
+        // Whole steps of 1/65536 s: invisible in play, and a replay stores them as small deltas.
+        const float measured = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
+        const float dt = std::round(measured * 65536.0f) / 65536.0f;
         last = now;
         runtime->Frame(dt);
         draw(rg::Time::realtimeSinceStartup());

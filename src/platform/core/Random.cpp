@@ -27,6 +27,8 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(minInclusive + static_cast<int64_t>(x % span));
 }
 
+uint64_t Random::Bits() { return Generator()(); }
+
 float Random::Value() {
     // 24 random bits over 2^24 - 1 steps reach both 0 and 1 exactly.
     const uint64_t bits = Generator()() >> 40;

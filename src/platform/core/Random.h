@@ -10,7 +10,8 @@ public:
     static void Seed(uint64_t seed);
     static int Range(int minInclusive, int maxExclusive);  // min when the range is empty
     static float Range(float minInclusive, float maxInclusive);
-    static float Value();  // [0, 1], both ends included
+    static float Value();    // [0, 1], both ends included
+    static uint64_t Bits();  // 64 uniform random bits
 };
 
 }  // namespace rg

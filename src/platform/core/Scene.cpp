@@ -188,6 +188,7 @@ bool Scene::BuildNow(const std::string& name) {
     Clear();
     name_ = name;
     ++loads_;
+    if (beforeBuild_) beforeBuild_(name);
     it->second(*this);
     AwakeAll();
     return true;

@@ -57,6 +57,10 @@ public:
     const std::string& Name() const { return name_; }
     // Destroys everything and builds the named scene now (used at start-up and for loads).
     bool BuildNow(const std::string& name);
+    // Called with the scene's name right before every build, once the old objects are gone.
+    void SetBeforeBuild(std::function<void(const std::string&)> hook) { beforeBuild_ = std::move(hook); }
+    // The id the next object made will have; ids only grow.
+    uint64_t NextObjectId() const { return nextId_; }
 
     // --- Frame steps, run by the engine ---------------------------------------------------
     void AwakeAll();
@@ -92,6 +96,7 @@ private:
     uint64_t nextId_ = 1;
     int64_t loads_ = 0;
     bool inUpdate_ = false;
+    std::function<void(const std::string&)> beforeBuild_;
 };
 
 // Shorthands used by game code.

@@ -40,4 +40,9 @@ void Time::BeginFrame(float unscaledSeconds) {
 
 void Time::ResetForTests() { State() = Clock{}; }
 
+void Time::Restore(double time, int64_t frames) {
+    State().time = time;
+    State().frames = frames;
+}
+
 }  // namespace rg

@@ -19,6 +19,8 @@ public:
     // Engine only: begins a frame of the given unscaled duration.
     static void BeginFrame(float unscaledSeconds);
     static void ResetForTests();
+    // Engine only: puts the clock where a recorded run had it, before the scene a replay starts with.
+    static void Restore(double time, int64_t frames);
 };
 
 }  // namespace rg

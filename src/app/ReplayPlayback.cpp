@@ -1,0 +1,70 @@
+#include "app/ReplayPlayback.h"
+
+#include <iostream>
+
+#include "app/DriverAids.h"
+#include "app/Dump.h"
+#include "app/GameRecorder.h"
+#include "app/GameRuntime.h"
+#include "replay/ReplayFile.h"
+
+namespace {
+
+// Why the replay cannot stand for a verified game with `seed`; empty when it can.
+std::string VerifyRefusal(const rg::replay::Replay& replay, uint64_t seed) {
+    if (replay.header.build != GameRecorder::BuildIdentity())
+        return "cannot verify: the replay was recorded by " + replay.header.build + ", this is " +
+               GameRecorder::BuildIdentity();
+    if (replay.header.seed != seed) return "the replay was not played with the ticket's seed";
+    if (replay.header.sceneMode != 1) return "the replay is not a game";
+    if (replay.UsesTestAids()) return "the replay uses test aids";
+    return {};
+}
+
+// The driver's between-frame events, applied as the script applied them (and kept again when the
+// replay is recorded while it plays).
+void ApplyBeforeFrame(const rg::replay::Frame& frame, GameRecorder& recorder) {
+    using Kind = rg::replay::Event::Kind;
+    for (const rg::replay::Event& e : frame.events) {
+        std::string error;
+        bool ok = true;
+        if (e.kind == Kind::SetText) ok = DriverAids::SetInputText(e.name, e.text, error);
+        else if (e.kind == Kind::PlaceBall)
+            ok = DriverAids::PlaceBall(e.values[0], e.values[1], e.values[2], e.values[3], error);
+        else if (e.kind == Kind::PlacePickup) ok = DriverAids::PlacePickup(e.name, e.values[0], e.values[1], error);
+        else continue;
+        recorder.NoteBeforeFrame(e);
+        if (!ok) std::cerr << "rollguard: replay: " << error << "\n";
+    }
+}
+
+}  // namespace
+
+int RunHeadlessReplay(const AppOptions& options) {
+    std::string error;
+    const auto replay = rg::replay::ReadFile(options.replayFile, error);
+    if (!replay) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
+    }
+    if (options.verifySeed) {
+        if (const std::string refusal = VerifyRefusal(*replay, *options.verifySeed); !refusal.empty()) {
+            std::cerr << "rollguard: " << refusal << "\n";
+            return 3;
+        }
+    }
+    auto runtime = GameRuntime::Create(options, error, &replay->header);
+    if (!runtime) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
+    }
+    RegisterDumpSections();
+    const uint64_t firstObject = runtime->Recorder().FirstObject();
+    for (const rg::replay::Frame& frame : replay->frames) {
+        if (runtime->QuitRequested()) break;
+        ApplyBeforeFrame(frame, runtime->Recorder());
+        runtime->Frame(frame.dt, GameRecorder::ToFrameInput(frame, firstObject));
+    }
+    std::cout << Dump::Build().dump() << "\n" << std::flush;
+    return 0;
+}

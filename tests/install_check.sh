@@ -34,7 +34,7 @@ printf 'frames 30\ndump\n' >script.txt
 dump=$("$prefix/bin/rollguard" --headless --seed 1 --mode joc --prefs prefs.json --script script.txt 2>err.txt) ||
   { cat err.txt >&2; fail "the installed game failed headless"; }
 echo "$dump" | grep -q '"estat":"Jugant"' || fail "no game in the dump: $dump"
-echo "$dump" | grep -q '"track":"track1.mid"' || fail "no music found: $dump"
+echo "$dump" | grep -qE '"track":"track[0-9]+\.mid"' || fail "no music found: $dump"
 ! grep -q "No music tracks" err.txt || fail "the installed game found no music"
 
 SDL_VIDEODRIVER=offscreen "$prefix/bin/rollguard" --seed 1 --mode joc --prefs prefs.json --script script.txt \

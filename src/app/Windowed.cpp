@@ -83,6 +83,10 @@ private:
 }  // namespace
 
 int RunWindowed(const AppOptions& options) {
+    if (!options.replayFile.empty()) {
+        std::cerr << "rollguard: replays play headless for now: add --headless to print the replayed game's dump\n";
+        return 2;
+    }
     std::ifstream file;
     std::istream* script = nullptr;
     if (options.scriptFile == "-") {

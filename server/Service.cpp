@@ -22,6 +22,7 @@ constexpr const char* kTextType = "text/plain; charset=utf-8";
 
 // Start of the request being served by this thread, for the log line.
 thread_local StopWatch::time_point requestStart{};
+thread_local const char* requestRoute = "other";  // The metrics' route label of that request.
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -168,6 +169,7 @@ std::string RedactTarget(std::string_view target, const Codes& codes) {
 void Service::Install(httplib::Server& server) {
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         requestStart = StopWatch::now();
+        requestRoute = "other";
         Handle(request, response);
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -177,12 +179,18 @@ void Service::Install(httplib::Server& server) {
     });
 }
 
+std::string Service::ClientOf(const httplib::Request& request) const {
+    return proxies.ClientOf(request.remote_addr, request.get_header_value("X-Forwarded-For"));
+}
+
 void Service::Handle(const httplib::Request& request, httplib::Response& response) {
     const std::string& target = request.target;
     if (target.size() > kMaxTargetBytes) return Refuse(response, 414);
     if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405);
 
     const std::string_view path = std::string_view(target).substr(0, target.find('?'));
+    if (path == "/healthz") return Health(response);
+    if (path == "/metrics") return ServeMetrics(response);
     constexpr std::string_view prefix = "/lb/";
     if (path.substr(0, prefix.size()) != prefix) return Refuse(response, 404);
     const std::vector<std::string_view> parts = SplitPath(path.substr(prefix.size()));
@@ -190,9 +198,13 @@ void Service::Handle(const httplib::Request& request, httplib::Response& respons
     const bool isFetch = parts.size() == 2 && parts[1] == "pipe";
     const bool isAdd = parts.size() == 4 && parts[1] == "add-pipe";
     if (!isFetch && !isAdd) return Refuse(response, 404);
+    requestRoute = isFetch ? "fetch" : "add";
 
     const Board::View view = board.Current();
-    if (!SameCode(parts[0], isFetch ? view.codes.readCode : view.codes.writeCode)) return Refuse(response, 403);
+    if (!SameCode(parts[0], isFetch ? view.codes.readCode : view.codes.writeCode)) {
+        if (isAdd) metrics.CountRefusedAdd("code");
+        return Refuse(response, 403);
+    }
     if (isFetch) {
         if (!view.list) return Refuse(response, 500);
         response.status = 200;
@@ -202,36 +214,66 @@ void Service::Handle(const httplib::Request& request, httplib::Response& respons
 
     std::string name = PercentDecode(parts[2]);
     if (name.empty() || name.size() > kMaxNameBytes || HasControlByte(name) || !IsUtf8(name)) {
+        metrics.CountRefusedAdd("name");
         return Refuse(response, 400);
     }
     const std::optional<int> score = ParseScore(parts[3]);
-    if (!score) return Refuse(response, 400);
+    if (!score) {
+        metrics.CountRefusedAdd("score");
+        return Refuse(response, 400);
+    }
 
+    const std::string client = ClientOf(request);
     const SteadyTime when = now();
-    if (limits.IsRepeatedAdd(request.remote_addr, target, when)) {
+    if (limits.IsRepeatedAdd(client, target, when)) {
+        metrics.CountRefusedAdd("repeat");
         response.status = 200;
         response.set_content(std::string(kSameRequestText) + "\n", kTextType);
         return;
     }
-    if (!limits.TakeAddToken(request.remote_addr, when)) return Refuse(response, 429);
+    if (!limits.TakeAddToken(client, when)) {
+        metrics.CountRefusedAdd("rate");
+        return Refuse(response, 429);
+    }
 
     const Board::Text list = board.Add(std::move(name), *score);
-    if (!list) return Refuse(response, 500);
+    if (!list) {
+        metrics.CountRefusedAdd("storage");
+        return Refuse(response, 500);
+    }
     response.status = 200;
     response.set_content(*list, kTextType);
 }
 
+void Service::Health(httplib::Response& response) {
+    requestRoute = "healthz";
+    if (!board.Current().list) return Refuse(response, 503);
+    response.status = 200;
+    response.set_content("ok\n", kTextType);
+}
+
+void Service::ServeMetrics(httplib::Response& response) {
+    requestRoute = "metrics";
+    std::int64_t rows = -1;
+    try {
+        rows = store.RowCount();
+    } catch (const std::exception&) {}
+    response.status = 200;
+    response.set_content(metrics.Render(rows), "text/plain; version=0.0.4; charset=utf-8");
+}
+
 void Service::Log(const httplib::Request& request, const httplib::Response& response) {
     char stamp[32] = "-";
-    const std::time_t now = std::time(nullptr);
+    const std::time_t wall = std::time(nullptr);
     std::tm tm{};
-    if (gmtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    if (gmtime_r(&wall, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
     char elapsed[32] = "-";
     if (requestStart != StopWatch::time_point{}) {
-        const double ms = std::chrono::duration<double, std::milli>(StopWatch::now() - requestStart).count();
-        std::snprintf(elapsed, sizeof elapsed, "%.2fms", ms);
+        const double seconds = std::chrono::duration<double>(StopWatch::now() - requestStart).count();
+        std::snprintf(elapsed, sizeof elapsed, "%.2fms", seconds * 1000);
+        metrics.CountRequest(requestRoute, response.status, seconds);
     }
-    const std::string line = std::string(stamp) + " " + request.remote_addr + " " + request.method + " " +
+    const std::string line = std::string(stamp) + " " + ClientOf(request) + " " + request.method + " " +
                              RedactTarget(request.target, board.LastCodes()) + " " + std::to_string(response.status) +
                              " " + elapsed + "\n";
     std::fputs(line.c_str(), stderr);

@@ -1,7 +1,9 @@
 #pragma once
-// The HTTP face of the board under /lb/:
+// The HTTP face of the board:
 //   GET /lb/<read code>/pipe                        -> the list
 //   GET /lb/<write code>/add-pipe/<name>/<score>    -> adds, then the updated list
+//   GET /healthz                                    -> "ok" while the board can be read
+//   GET /metrics                                    -> counters in the Prometheus text format
 // An add identical to the same client's previous one within the repeat window gets the refusal
 // row; fetches are always served. Every other refusal is an HTTP error status with an empty body.
 
@@ -11,6 +13,8 @@
 
 #include "BoardStore.h"
 #include "Codes.h"
+#include "Metrics.h"
+#include "TrustedProxies.h"
 
 namespace httplib {
 class Server;
@@ -37,10 +41,11 @@ class Service {
 public:
     using Clock = std::function<SteadyTime()>;
 
-    // `now` drives the repeat window and the add limit.
+    // `now` drives the repeat window and the add limit; `proxies` may name the client.
     Service(
-        Board& board, RequestLimits& limits, Clock now = [] { return std::chrono::steady_clock::now(); })
-        : board(board), limits(limits), now(std::move(now)) {}
+        BoardStore& store, Board& board, RequestLimits& limits, TrustedProxies proxies = {},
+        Clock now = [] { return std::chrono::steady_clock::now(); })
+        : store(store), board(board), limits(limits), proxies(std::move(proxies)), now(std::move(now)) {}
 
     // Routes every request through this service and logs each answer to stderr.
     void Install(httplib::Server& server);
@@ -48,11 +53,17 @@ public:
     void Handle(const httplib::Request& request, httplib::Response& response);
 
 private:
+    std::string ClientOf(const httplib::Request& request) const;
+    void Health(httplib::Response& response);
+    void ServeMetrics(httplib::Response& response);
     void Log(const httplib::Request& request, const httplib::Response& response);
 
+    BoardStore& store;
     Board& board;
     RequestLimits& limits;
+    const TrustedProxies proxies;
     const Clock now;
+    Metrics metrics;
 };
 
 }  // namespace lbserver

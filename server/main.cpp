@@ -20,12 +20,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Admin.h"
 #include "Board.h"
 #include "BoardStore.h"
 #include "ClientSettings.h"
 #include "Service.h"
+#include "TrustedProxies.h"
 #include "Version.h"
 
 namespace {
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     int maxStoredRows = 0;
     int threads = 16;
     lbserver::LimitRules limitRules;
+    std::vector<std::string> proxyRanges;
     app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free port")->required();
     app.add_option("--db", dbPath,
                    "SQLite database file (created when missing; an empty or damaged file is refused) "
@@ -117,6 +120,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 1e6));
     app.add_option("--add-burst", limitRules.addBurst, "adds a client address may make at once (default: 10)")
         ->check(CLI::Range(1.0, 1e6));
+    app.add_option("--trusted-proxy", proxyRanges,
+                   "CIDR of a proxy whose X-Forwarded-For names the client (repeatable)");
     app.add_option("--threads", threads, "worker threads")->check(CLI::Range(1, 1024));
     CLI11_PARSE(app, argc, argv);
 
@@ -127,6 +132,14 @@ int main(int argc, char** argv) {
     }
     const bool secure = !certPath.empty();
     if (limitRules.addBurst == 0) limitRules.addBurst = 10;
+    lbserver::TrustedProxies proxies;
+    for (const std::string& range : proxyRanges) {
+        if (!proxies.Add(range)) {
+            std::fprintf(stderr, "rollguard-leaderboard: --trusted-proxy wants ADDR or ADDR/BITS, got '%s'\n",
+                         range.c_str());
+            return 2;
+        }
+    }
 
     try {
         // A SQLite file serves one instance; PostgreSQL is shared by design.
@@ -134,7 +147,7 @@ int main(int argc, char** argv) {
         const std::unique_ptr<lbserver::BoardStore> store = lbserver::OpenBoardStore(dbPath);
         const std::unique_ptr<lbserver::RequestLimits> limits = store->MakeLimits(limitRules);
         lbserver::Board board(*store, maxRows, maxStoredRows);
-        lbserver::Service service(board, *limits);
+        lbserver::Service service(*store, board, *limits, proxies);
 
         std::unique_ptr<httplib::Server> server;
         if (secure) {

@@ -457,6 +457,151 @@ TEST_P(LeaderboardService, ServesHttpsWithVerificationOn) {
     EXPECT_EQ(untrusted.body, "");
 }
 
+// One run of `rollguard-leaderboard admin --db <db> ARGS...`: its exit status and standard output.
+struct AdminRun {
+    int status = -1;
+    std::string out;
+};
+
+AdminRun Admin(const fs::path& db, const std::string& args) {
+    const fs::path out = db.parent_path() / "admin.out";
+    const std::string command = std::string(ROLLGUARD_SERVER_BIN) + " admin --db '" + db.string() + "' " + args +
+                                " >'" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return AdminRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out)};
+}
+
+TEST_P(LeaderboardServiceOnFile, AdminChangesAreSeenByTheRunningServiceAtOnce) {
+    Get(*http, AddUrl("Cheat", 999999));
+    Get(*http, AddUrl("Fair", 5000));
+    const fs::path db = dir / "board.db";
+
+    const AdminRun listed = Admin(db, "list");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out.substr(0, 15), "1\tCheat\t999999\t") << listed.out;
+    EXPECT_NE(listed.out.find("2\tFair\t5000\t"), std::string::npos) << listed.out;
+
+    EXPECT_EQ(Admin(db, "remove Cheat").status, 0);
+    EXPECT_EQ(Admin(db, "remove Cheat").status, 1);
+    const auto rows = Rows(Get(*http, FetchUrl()));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].playerName, "Fair");
+
+    const AdminRun codes = Admin(db, "codes");
+    EXPECT_EQ(codes.out, "read_code = " + readCode + "\nwrite_code = " + writeCode + "\n");
+
+    const std::string oldFetch = FetchUrl(), oldAdd = AddUrl("Late", 7);
+    ASSERT_EQ(Admin(db, "rotate-codes --client-settings '" + (dir / "settings.toml").string() + "'").status, 0);
+    const auto settings = ReadSettings(dir / "settings.toml");
+    EXPECT_EQ(settings.at("base_url"), base);
+    EXPECT_NE(settings.at("public_code"), readCode);
+    EXPECT_NE(settings.at("private_code"), writeCode);
+    EXPECT_EQ(Get(*http, oldFetch).status, 403);
+    EXPECT_EQ(Get(*http, oldAdd).status, 403);
+    readCode = settings.at("public_code");
+    writeCode = settings.at("private_code");
+    EXPECT_EQ(Rows(Get(*http, AddUrl("Late", 7))).size(), 2u);
+
+    const fs::path copy = dir / "backup.db";
+    ASSERT_EQ(Admin(db, "backup '" + copy.string() + "'").status, 0);
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const AdminRun fromCopy = Admin(copy, "list");
+    EXPECT_NE(fromCopy.out.find("\tLate\t7\t"), std::string::npos) << fromCopy.out;
+}
+
+TEST_P(LeaderboardServiceOnFile, AnEmptyOrDamagedDatabaseIsRefusedNotReplaced) {
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {{"empty", ""}, {"damaged", "this is not a board\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path db = dir / (std::string(c.label) + ".db");
+        std::ofstream(db, std::ios::binary) << c.bytes;
+        ServiceProcess other;
+        EXPECT_FALSE(other.Start({"--listen", "127.0.0.1:0", "--db", db.string()}, dir / "other.log"));
+        const int status = other.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        EXPECT_NE(ReadFile(dir / "other.log").find(db.string()), std::string::npos) << ReadFile(dir / "other.log");
+        EXPECT_EQ(ReadFile(db), c.bytes);
+    }
+}
+
+// One request on its own connection with extra header lines: the status and the body.
+Reply RawGet(int port, const std::string& target, const std::string& headers = "") {
+    const std::string reply = lbtest::SendRaw(
+        port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Connection: close\r\n\r\n");
+    Reply parsed;
+    if (reply.rfind("HTTP/1.1 ", 0) != 0 || reply.size() < 12) return parsed;
+    parsed.status = std::stol(reply.substr(9, 3));
+    const size_t bodyAt = reply.find("\r\n\r\n");
+    parsed.body = bodyAt == std::string::npos ? "" : reply.substr(bodyAt + 4);
+    parsed.failed = false;
+    return parsed;
+}
+
+TEST_P(LeaderboardServiceOnFile, PlayersBehindATrustedProxyAreToldApart) {
+    Relaunch({"--trusted-proxy", "127.0.0.0/8", "--trusted-proxy", "::1"});
+    const std::string add = "/lb/" + writeCode + "/add-pipe/Same/100";
+    const Reply first = RawGet(service->port, add, "X-Forwarded-For: 203.0.113.7\r\n");
+    const Reply second = RawGet(service->port, add, "X-Forwarded-For: 198.51.100.2, 127.0.0.5\r\n");
+    const Reply again = RawGet(service->port, add, "X-Forwarded-For: 203.0.113.7\r\n");
+    EXPECT_EQ(first.body.find(kRefusal), std::string::npos) << first.body;
+    EXPECT_EQ(second.body.find(kRefusal), std::string::npos) << second.body;
+    EXPECT_NE(again.body.find(kRefusal), std::string::npos) << again.body;
+    const std::string log = Log();
+    EXPECT_NE(log.find(" 203.0.113.7 GET "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 198.51.100.2 GET "), std::string::npos) << log;
+}
+
+TEST_P(LeaderboardServiceOnFile, AnUntrustedPeerCannotPickItsAddress) {
+    const std::string add = "/lb/" + writeCode + "/add-pipe/Same/100";
+    RawGet(service->port, add, "X-Forwarded-For: 203.0.113.7\r\n");
+    const Reply spoofed = RawGet(service->port, add, "X-Forwarded-For: 203.0.113.8\r\n");
+    EXPECT_NE(spoofed.body.find(kRefusal), std::string::npos) << spoofed.body;
+    EXPECT_EQ(Log().find("203.0.113."), std::string::npos);
+}
+
+TEST_P(LeaderboardServiceOnFile, AddsPerAddressAreLimited) {
+    Relaunch({"--add-rate", "0.01", "--add-burst", "5", "--trusted-proxy", "127.0.0.1"});
+    int stored = 0, limited = 0;
+    for (int i = 0; i < 20; ++i) {
+        const Reply reply = RawGet(service->port, "/lb/" + writeCode + "/add-pipe/N" + std::to_string(i) + "/5",
+                                   "X-Forwarded-For: 203.0.113.7\r\n");
+        if (reply.status == 200) ++stored;
+        if (reply.status == 429) {
+            ++limited;
+            EXPECT_EQ(reply.body, "");
+        }
+    }
+    EXPECT_EQ(stored, 5);
+    EXPECT_EQ(limited, 15);
+    const Reply other =
+        RawGet(service->port, "/lb/" + writeCode + "/add-pipe/Other/5", "X-Forwarded-For: 203.0.113.99\r\n");
+    EXPECT_EQ(other.status, 200);
+    EXPECT_EQ(Rows(Get(*http, FetchUrl())).size(), 6u);
+
+    const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
+    EXPECT_EQ(metrics.status, 200);
+    EXPECT_NE(metrics.body.find("rollguard_adds_refused_total{reason=\"rate\"} 15\n"), std::string::npos)
+        << metrics.body;
+    EXPECT_NE(metrics.body.find("rollguard_requests_total{route=\"add\",status=\"429\"} 15\n"), std::string::npos)
+        << metrics.body;
+    EXPECT_NE(metrics.body.find("rollguard_requests_total{route=\"fetch\",status=\"200\"} 1\n"), std::string::npos)
+        << metrics.body;
+    EXPECT_NE(metrics.body.find("rollguard_rows 6\n"), std::string::npos) << metrics.body;
+    EXPECT_NE(metrics.body.find("rollguard_request_seconds_count "), std::string::npos) << metrics.body;
+}
+
+TEST_P(LeaderboardServiceOnFile, HealthNeedsNoCodeAndGivesNone) {
+    const Reply health = Get(*http, base.substr(0, base.size() - 4) + "/healthz");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok\n");
+    const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
+    EXPECT_EQ(metrics.body.find(readCode), std::string::npos);
+    EXPECT_EQ(metrics.body.find(writeCode), std::string::npos);
+}
+
 std::string BackendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LeaderboardService, ::testing::Values("sqlite", "postgresql"), BackendName);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "LeaderboardServiceFixture.h"
 #include "Service.h"
 #include "SqliteStore.h"
+#include "TrustedProxies.h"
 
 namespace {
 
@@ -233,6 +235,58 @@ TEST(RedactTarget, NoCodeSurvivesWhereverItStands) {
         EXPECT_EQ(shown.find(r), std::string::npos);
         EXPECT_EQ(shown.find(w), std::string::npos);
     }
+}
+
+TEST(TrustedProxies, TheClientIsTheLastHopNoProxyVouchesFor) {
+    lbserver::TrustedProxies proxies;
+    ASSERT_TRUE(proxies.Add("10.0.0.0/8"));
+    ASSERT_TRUE(proxies.Add("192.168.1.7"));
+    ASSERT_TRUE(proxies.Add("fd00::/8"));
+    const struct {
+        const char* peer;
+        const char* forwarded;
+        const char* client;
+    } cases[] = {
+        {"10.1.2.3", "203.0.113.9", "203.0.113.9"},           {"10.1.2.3", "", "10.1.2.3"},
+        {"10.1.2.3", "1.1.1.1, 203.0.113.9", "203.0.113.9"},  // The left one is the client's own claim.
+        {"10.1.2.3", "203.0.113.9, 10.9.9.9", "203.0.113.9"}, {"10.1.2.3", "10.9.9.9", "10.9.9.9"},
+        {"10.1.2.3", "nonsense, 10.9.9.9", "10.9.9.9"},       {"192.168.1.7", "2001:db8::1", "2001:db8::1"},
+        {"192.168.1.8", "203.0.113.9", "192.168.1.8"},        {"11.0.0.1", "203.0.113.9", "11.0.0.1"},
+        {"fd12::1", " 203.0.113.9 ", "203.0.113.9"},          {"fe80::1", "203.0.113.9", "fe80::1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(proxies.ClientOf(c.peer, c.forwarded), c.client) << c.peer << " | " << c.forwarded;
+
+    lbserver::TrustedProxies none;
+    EXPECT_EQ(none.ClientOf("10.1.2.3", "203.0.113.9"), "10.1.2.3");
+    for (const char* bad : {"", "10.0.0.0/33", "10.0.0.0/", "10.0.0.0/x", "::/129", "host.example", "10.0.0.0/8/8"}) {
+        EXPECT_FALSE(proxies.Add(bad)) << bad;
+    }
+}
+
+TEST_F(BoardFile, TheServicesRepeatWindowRunsOnItsInjectedClock) {
+    lbserver::SqliteStore store(db().string());
+    lbserver::Board board(store, 100);
+    const auto limits = lbserver::MakeMemoryLimits({});
+    FakeClock clock;
+    lbserver::Service service(store, board, *limits, {}, [&clock] { return clock.now; });
+    const auto add = [&] {
+        httplib::Request request;
+        request.method = "GET";
+        request.target = "/lb/" + store.GetCodes().writeCode + "/add-pipe/Ann/5";
+        request.remote_addr = "127.0.0.1";
+        httplib::Response response;
+        service.Handle(request, response);
+        return response.body.find(lbserver::kSameRequestText) != std::string::npos;
+    };
+    EXPECT_FALSE(add());
+    clock.now += 999ms;
+    EXPECT_TRUE(add());
+    clock.now += 1000ms;
+    EXPECT_FALSE(add());
+    clock.now += 10h;  // The wall clock never moved: only the injected one decides.
+    EXPECT_FALSE(add());
+    EXPECT_TRUE(add());
 }
 
 }  // namespace

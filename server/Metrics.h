@@ -1,0 +1,34 @@
+#pragma once
+// Counters for GET /metrics, written out in the Prometheus text format.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace lbserver {
+
+class Metrics {
+public:
+    void CountRequest(const std::string& route, int status, double seconds);
+    void CountRefusedAdd(const std::string& reason);
+
+    // Every counter, plus `rows` as the stored-row gauge.
+    std::string Render(std::int64_t rows) const;
+
+    // Upper bounds of the latency histogram, in seconds.
+    static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
+                                                        0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
+
+private:
+    mutable std::mutex mutex;
+    std::map<std::pair<std::string, int>, std::uint64_t> requests;
+    std::map<std::string, std::uint64_t> refusedAdds;
+    std::array<std::uint64_t, kBuckets.size()> bucketCounts{};
+    std::uint64_t latencyCount = 0;
+    double latencySum = 0;
+};
+
+}  // namespace lbserver

@@ -33,6 +33,18 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+std::string FormatPageSettings(const ClientSettings& settings) {
+    toml::table leaderboard{
+        {"base_url", settings.baseUrl},         {"secure_base_url", settings.secureBaseUrl},
+        {"use_secure", settings.useSecure},     {"public_code", settings.publicCode},
+        {"private_code", settings.privateCode},
+    };
+    toml::table root{{"leaderboard", std::move(leaderboard)}};
+    std::ostringstream text;
+    text << toml::toml_formatter(root, toml::format_flags::none) << "\n";
+    return text.str();
+}
+
 ClientSettings ReadClientSettings(const std::string& path) {
     toml::table root;
     try {

@@ -14,6 +14,9 @@ struct ClientSettings {
     std::string caFile;
 };
 
+// The [leaderboard] table a page in the browser reads: the same keys as the desktop file but ca_file.
+std::string FormatPageSettings(const ClientSettings& settings);
+
 // Reads the [leaderboard] table of a file written by WriteClientSettings; throws std::runtime_error.
 ClientSettings ReadClientSettings(const std::string& path);
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Board.h"
+#include "ClientSettings.h"
+#include "TopPage.h"
 
 namespace lbserver {
 
@@ -188,11 +190,17 @@ void Service::Handle(const httplib::Request& request, httplib::Response& respons
     if (target.size() > kMaxTargetBytes) return Refuse(response, 414);
     if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405);
 
+    AddCorsHeaders(request, response);
     const std::string_view path = std::string_view(target).substr(0, target.find('?'));
     if (path == "/healthz") return Health(response);
     if (path == "/metrics") return ServeMetrics(response);
+    if (path == "/top") return ServeTop(request, response);
+    if (path == kPageSettingsPath && web.files) return ServePageSettings(request, response);
     constexpr std::string_view prefix = "/lb/";
-    if (path.substr(0, prefix.size()) != prefix) return Refuse(response, 404);
+    if (path.substr(0, prefix.size()) != prefix) {
+        if (web.files) return ServeFile(request, path, response);
+        return Refuse(response, 404);
+    }
     const std::vector<std::string_view> parts = SplitPath(path.substr(prefix.size()));
 
     const bool isFetch = parts.size() == 2 && parts[1] == "pipe";
@@ -260,6 +268,63 @@ void Service::ServeMetrics(httplib::Response& response) {
     } catch (const std::exception&) {}
     response.status = 200;
     response.set_content(metrics.Render(rows), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+void Service::ServeTop(const httplib::Request& request, httplib::Response& response) {
+    requestRoute = "top";
+    const Board::View view = board.Current();
+    if (!view.list) return Refuse(response, 500);
+    const std::string search = request.get_param_value("name").substr(0, kMaxNameBytes);
+    response.status = 200;
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(RenderTopPage(*view.list, search), "text/html; charset=utf-8");
+}
+
+void Service::ServePageSettings(const httplib::Request& request, httplib::Response& response) {
+    requestRoute = "settings";
+    const std::string host = request.get_header_value("Host");
+    const bool hostIsPlain = !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+    if (!hostIsPlain) return Refuse(response, 400);
+    const bool viaTls = web.secure || request.get_header_value("X-Forwarded-Proto") == "https";
+    const Codes codes = board.Current().codes;
+    ClientSettings settings;
+    settings.baseUrl = std::string(viaTls ? "https://" : "http://") + host + "/lb/";
+    settings.secureBaseUrl = "https://" + host + "/lb/";
+    settings.useSecure = viaTls;
+    settings.publicCode = codes.readCode;
+    settings.privateCode = codes.writeCode;
+    response.status = 200;
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(FormatPageSettings(settings), "application/toml; charset=utf-8");
+}
+
+void Service::ServeFile(const httplib::Request& request, std::string_view path, httplib::Response& response) {
+    requestRoute = "static";
+    const bool acceptsGzip = request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+    std::optional<StaticFile> file = web.files->Find(path, acceptsGzip);
+    if (!file) return Refuse(response, 404);
+    response.status = 200;
+    response.set_header("Cache-Control", file->cacheControl);
+    response.set_header("Vary", "Accept-Encoding");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    if (!file->gzipped) return response.set_content(std::move(file->body), file->contentType);
+    // Given as a provider of known length, which the library sends as it is instead of compressing again.
+    response.set_header("Content-Encoding", "gzip");
+    auto body = std::make_shared<const std::string>(std::move(file->body));
+    response.set_content_provider(body->size(), file->contentType,
+                                  [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      return sink.write(body->data() + offset, length);
+                                  });
+}
+
+void Service::AddCorsHeaders(const httplib::Request& request, httplib::Response& response) const {
+    if (web.allowedOrigins.empty()) return;
+    response.set_header("Vary", "Origin");
+    const std::string origin = request.get_header_value("Origin");
+    if (std::find(web.allowedOrigins.begin(), web.allowedOrigins.end(), origin) == web.allowedOrigins.end()) return;
+    response.set_header("Access-Control-Allow-Origin", origin);
 }
 
 void Service::Log(const httplib::Request& request, const httplib::Response& response) {

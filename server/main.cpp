@@ -27,6 +27,8 @@
 #include "BoardStore.h"
 #include "ClientSettings.h"
 #include "Service.h"
+#include "SystemdNotify.h"
+#include "TlsCertificate.h"
 #include "TrustedProxies.h"
 #include "Version.h"
 
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     ::umask(0077);  // The database holds the codes: every file made here is private.
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
     int threads = 16;
     lbserver::LimitRules limitRules;
     std::vector<std::string> proxyRanges;
+    std::string webRoot;
+    std::vector<std::string> allowedOrigins;
     app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free port")->required();
     app.add_option("--db", dbPath,
                    "SQLite database file (created when missing; an empty or damaged file is refused) "
@@ -122,6 +127,13 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1.0, 1e6));
     app.add_option("--trusted-proxy", proxyRanges,
                    "CIDR of a proxy whose X-Forwarded-For names the client (repeatable)");
+    app.add_option(
+           "--web-root", webRoot,
+           "serve this folder's files at / and the page's settings at " + std::string(lbserver::kPageSettingsPath))
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--allow-origin", allowedOrigins,
+                   "an origin (scheme://host[:port]) allowed to call the API from "
+                   "a page elsewhere (repeatable)");
     app.add_option("--threads", threads, "worker threads")->check(CLI::Range(1, 1024));
     CLI11_PARSE(app, argc, argv);
 
@@ -147,15 +159,25 @@ int main(int argc, char** argv) {
         const std::unique_ptr<lbserver::BoardStore> store = lbserver::OpenBoardStore(dbPath);
         const std::unique_ptr<lbserver::RequestLimits> limits = store->MakeLimits(limitRules);
         lbserver::Board board(*store, maxRows, maxStoredRows);
-        lbserver::Service service(*store, board, *limits, proxies);
+        lbserver::WebOptions web;
+        if (!webRoot.empty()) web.files = std::make_shared<const lbserver::StaticFiles>(webRoot);
+        web.allowedOrigins = allowedOrigins;
+        web.secure = secure;
+        lbserver::Service service(*store, board, *limits, proxies, lbserver::Service::SteadyNow, web);
 
         std::unique_ptr<httplib::Server> server;
+        std::unique_ptr<lbserver::TlsCertificate> certificate;
         if (secure) {
-            server = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
+            auto tls = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
+            if (!tls->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
+            certificate = std::make_unique<lbserver::TlsCertificate>(certPath, keyPath);
+            std::string error;
+            if (!certificate->Reload(error)) throw std::runtime_error(error);
+            certificate->Install(tls->ssl_context());
+            server = std::move(tls);
         } else {
             server = std::make_unique<httplib::Server>();
         }
-        if (!server->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
         server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
         server->set_tcp_nodelay(true);
         server->set_keep_alive_max_count(1000);
@@ -186,11 +208,24 @@ int main(int argc, char** argv) {
         }
 
         std::atomic<bool> finishing = false;
-        std::thread signalWaiter([&server, &finishing, stopSignals] {
+        std::thread signalWaiter([&server, &finishing, &certificate, stopSignals] {
             int signal = 0;
-            sigwait(&stopSignals, &signal);
-            if (finishing) return;
+            for (;;) {
+                sigwait(&stopSignals, &signal);
+                if (finishing) return;
+                if (signal != SIGHUP) break;
+                std::string error;
+                if (!certificate) {
+                    std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, nothing to reload without TLS\n");
+                } else if (certificate->Reload(error)) {
+                    std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, TLS certificate and key reloaded\n");
+                } else {
+                    std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, keeping the old certificate: %s\n",
+                                 error.c_str());
+                }
+            }
             std::fprintf(stderr, "rollguard-leaderboard: %s, stopping\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+            lbserver::NotifyServiceManager("STOPPING=1");
             // A stop that comes before the server has started listening does nothing: repeat it.
             while (!finishing) {
                 server->stop();
@@ -200,6 +235,7 @@ int main(int argc, char** argv) {
 
         std::printf("rollguard-leaderboard listening on %s\n", url.c_str());
         std::fflush(stdout);
+        lbserver::NotifyServiceManager("READY=1");
         const bool listened = server->listen_after_bind();
         finishing = true;
         pthread_kill(signalWaiter.native_handle(), SIGTERM);

@@ -166,6 +166,7 @@ public:
     }
 
     bool Running() const { return pid > 0; }
+    pid_t Pid() const { return pid; }
 
     std::string readyLine;
     std::string baseUrl;

@@ -135,6 +135,17 @@ protected:
 
     std::string Log() const { return ReadFile(dir / "service.log"); }
 
+    pid_t ServicePid() const { return service->Pid(); }
+
+    // True once the log holds `text` (within 10 s).
+    bool WaitForLog(const std::string& text) const {
+        for (int i = 0; i < 1000; ++i) {
+            if (Log().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     std::string FetchUrl() const { return base + readCode + "/pipe"; }
     std::string AddUrl(const std::string& name, const std::string& score) const {
         return base + writeCode + "/add-pipe/" + lbproto::EscapeName(lbproto::Clean(name)) + "/" + score;
@@ -529,8 +540,10 @@ TEST_P(LeaderboardServiceOnFile, AnEmptyOrDamagedDatabaseIsRefusedNotReplaced) {
 
 // One request on its own connection with extra header lines: the status and the body.
 Reply RawGet(int port, const std::string& target, const std::string& headers = "") {
-    const std::string reply = lbtest::SendRaw(
-        port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Connection: close\r\n\r\n");
+    const std::string reply =
+        lbtest::SendRaw(port, "GET " + target + " HTTP/1.1\r\n" +
+                                  (headers.find("Host:") == std::string::npos ? "Host: 127.0.0.1\r\n" : "") + headers +
+                                  "Connection: close\r\n\r\n");
     Reply parsed;
     if (reply.rfind("HTTP/1.1 ", 0) != 0 || reply.size() < 12) return parsed;
     parsed.status = std::stol(reply.substr(9, 3));
@@ -600,6 +613,193 @@ TEST_P(LeaderboardServiceOnFile, HealthNeedsNoCodeAndGivesNone) {
     const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
     EXPECT_EQ(metrics.body.find(readCode), std::string::npos);
     EXPECT_EQ(metrics.body.find(writeCode), std::string::npos);
+}
+
+TEST_P(LeaderboardServiceOnFile, SighupReloadsTheCertificateAndKeepsServing) {
+    ::kill(ServicePid(), SIGHUP);
+    ASSERT_TRUE(WaitForLog("SIGHUP")) << Log();
+    EXPECT_EQ(Get(*http, FetchUrl()).status, 200);  // Without TLS it only says so.
+
+    const fs::path first = MakeCertificate(dir, "first-"), second = MakeCertificate(dir, "second-");
+    if (first.empty() || second.empty()) GTEST_SKIP() << "the openssl tool is not installed";
+    const fs::path cert = dir / "live-cert.pem", key = dir / "live-key.pem";
+    fs::copy_file(first, cert);
+    fs::copy_file(dir / "first-key.pem", key);
+    Relaunch({"--tls-cert", cert.string(), "--tls-key", key.string()});
+    auto trustsFirst = rg::MakeCurlHttp({first.string(), 0});
+    auto trustsSecond = rg::MakeCurlHttp({second.string(), 0});
+    EXPECT_EQ(Get(*trustsFirst, FetchUrl()).status, 200);
+    EXPECT_TRUE(Get(*trustsSecond, FetchUrl()).failed);
+
+    // A key that does not match is refused and the pair in use stays.
+    fs::copy_file(second, cert, fs::copy_options::overwrite_existing);
+    ::kill(ServicePid(), SIGHUP);
+    ASSERT_TRUE(WaitForLog("keeping the old certificate")) << Log();
+    trustsFirst = rg::MakeCurlHttp({first.string(), 0});
+    EXPECT_EQ(Get(*trustsFirst, FetchUrl()).status, 200);
+
+    fs::copy_file(dir / "second-key.pem", key, fs::copy_options::overwrite_existing);
+    ::kill(ServicePid(), SIGHUP);
+    ASSERT_TRUE(WaitForLog("reloaded")) << Log();
+    trustsFirst = rg::MakeCurlHttp({first.string(), 0});
+    trustsSecond = rg::MakeCurlHttp({second.string(), 0});
+    EXPECT_EQ(Get(*trustsSecond, FetchUrl()).status, 200);
+    EXPECT_TRUE(Get(*trustsFirst, FetchUrl()).failed);
+}
+
+// The header block of a raw reply, lower-cased names kept as sent.
+std::string Headers(const std::string& reply) { return reply.substr(0, reply.find("\r\n\r\n") + 2); }
+
+TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
+    const fs::path root = dir / "site";
+    fs::create_directories(root / "assets");
+    std::ofstream(root / "index.html") << "<!DOCTYPE html><title>game</title>";
+    std::ofstream(root / "assets" / "game.3f2a9c01.wasm", std::ios::binary) << "wasm-bytes";
+    std::ofstream(root / "assets" / "game.3f2a9c01.wasm.gz", std::ios::binary) << "gzip-bytes";
+    std::ofstream(root / "assets" / "style.css") << "body{}";
+    std::ofstream(root / "assets" / "app-0123abcd.js") << "let a;";
+    std::ofstream(root / "assets" / "app-0123abcd.js.gz", std::ios::binary) << "js-gzip";
+    std::ofstream(root / ".secret") << "hidden";
+    fs::create_symlink(dir / "board.db", root / "db-link");
+    Relaunch({"--web-root", root.string()});
+
+    const struct {
+        std::string target;
+        std::string acceptEncoding;
+        long status;
+        std::string type;
+        std::string cache;
+        std::string body;
+        bool gzip;
+    } cases[] = {
+        {"/", "", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>", false},
+        {"/index.html", "identity", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>",
+         false},
+        {"/assets/game.3f2a9c01.wasm", "", 200, "application/wasm", "max-age=31536000", "wasm-bytes", false},
+        {"/assets/game.3f2a9c01.wasm", "br, gzip", 200, "application/wasm", "max-age=31536000", "gzip-bytes", true},
+        {"/assets/style.css", "", 200, "text/css; charset=utf-8", "no-cache", "body{}", false},
+        {"/assets/app-0123abcd.js", "gzip", 200, "text/javascript; charset=utf-8", "immutable", "js-gzip", true},
+        {"/../board.db", "", 404, "", "", "", false},
+        {"/%2e%2e/board.db", "", 404, "", "", "", false},
+        {"/assets/..%2f..%2fboard.db", "", 404, "", "", "", false},
+        {"/assets/%2e%2e/%2e%2e/board.db", "", 404, "", "", "", false},
+        {"/.secret", "", 404, "", "", "", false},
+        {"/db-link", "", 404, "", "", "", false},
+        {"/missing.js", "", 404, "", "", "", false},
+        {"//etc/passwd", "", 404, "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string reply = lbtest::SendRaw(
+            service->port, "GET " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: " + c.acceptEncoding +
+                               "\r\nConnection: close\r\n\r\n");
+        ASSERT_GE(reply.size(), 12u);
+        EXPECT_EQ(std::stol(reply.substr(9, 3)), c.status) << reply.substr(0, 300);
+        const std::string headers = Headers(reply);
+        const std::string body = reply.substr(headers.size() + 2);
+        if (c.status != 200) {
+            EXPECT_EQ(body, "");
+            continue;
+        }
+        EXPECT_NE(headers.find("Content-Type: " + c.type + "\r\n"), std::string::npos) << headers;
+        EXPECT_NE(headers.find("Cache-Control: "), std::string::npos) << headers;
+        EXPECT_NE(headers.find(c.cache), std::string::npos) << headers;
+        EXPECT_EQ(headers.find("Content-Encoding: gzip") != std::string::npos, c.gzip) << headers;
+        EXPECT_EQ(body, c.body);
+    }
+    EXPECT_EQ(Rows(Get(*http, AddUrl("Web", 5))).size(), 1u);  // The API still answers next to the files.
+}
+
+TEST_P(LeaderboardServiceOnFile, ThePageGetsTheGamesSettingsForItsOrigin) {
+    fs::create_directories(dir / "site");
+    Relaunch({"--web-root", (dir / "site").string()});
+    const Reply reply = RawGet(service->port, "/rollguard-settings.toml", "");
+    ASSERT_EQ(reply.status, 200);
+    std::ofstream(dir / "page.toml") << reply.body;
+    const auto page = ReadSettings(dir / "page.toml");
+    EXPECT_EQ(reply.body.find("[leaderboard]"), 0u) << reply.body;
+    EXPECT_EQ(page.at("base_url"), "http://127.0.0.1/lb/");
+    EXPECT_EQ(page.at("secure_base_url"), "https://127.0.0.1/lb/");
+    EXPECT_EQ(page.at("use_secure"), "false");
+    EXPECT_EQ(page.at("public_code"), readCode);
+    EXPECT_EQ(page.at("private_code"), writeCode);
+    EXPECT_EQ(page.count("ca_file"), 0u);
+
+    const Reply viaProxy =
+        RawGet(service->port, "/rollguard-settings.toml", "Host: game.example:8443\r\nX-Forwarded-Proto: https\r\n");
+    EXPECT_NE(viaProxy.body.find("base_url = \"https://game.example:8443/lb/\""), std::string::npos) << viaProxy.body;
+    EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "Host: a\"b\r\n").status, 400);
+}
+
+TEST_P(LeaderboardServiceOnFile, OnlyAllowedOriginsGetCorsHeaders) {
+    Relaunch({"--allow-origin", "https://game.example", "--allow-origin", "http://localhost:8000"});
+    const std::string target = "/lb/" + readCode + "/pipe";
+    const struct {
+        const char* origin;
+        bool allowed;
+    } cases[] = {{"https://game.example", true},
+                 {"http://localhost:8000", true},
+                 {"https://evil.example", false},
+                 {"https://game.example.evil", false},
+                 {"null", false}};
+    for (const auto& c : cases) {
+        const std::string headers = Headers(lbtest::SendRaw(
+            service->port, "GET " + target + "?" + c.origin + " HTTP/1.1\r\nHost: x\r\nOrigin: " + c.origin +
+                               "\r\nConnection: close\r\n\r\n"));
+        EXPECT_EQ(headers.find("Access-Control-Allow-Origin: " + std::string(c.origin) + "\r\n") != std::string::npos,
+                  c.allowed)
+            << c.origin << "\n"
+            << headers;
+        if (!c.allowed) {
+            EXPECT_EQ(headers.find("Access-Control-Allow-Origin"), std::string::npos) << headers;
+        }
+    }
+}
+
+TEST_P(LeaderboardServiceOnFile, TopPageEscapesNamesAndFindsARank) {
+    Get(*http, AddUrl("<b>Bold</b>", 9000));
+    Get(*http, AddUrl("Ann", 8000));
+    Get(*http, AddUrl("Joanna", 7000));
+    const Reply page = Get(*http, base.substr(0, base.size() - 4) + "/top?name=ann");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body.find("<b>Bold"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("&lt;b&gt;Bold&lt;b&gt;"), std::string::npos) << page.body;  // "/" never stored.
+    EXPECT_NE(page.body.find("Ann is #2; Joanna is #3"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("name=\"viewport\""), std::string::npos);
+    EXPECT_EQ(page.body.find(readCode), std::string::npos);
+    const Reply missing = Get(*http, base.substr(0, base.size() - 4) + "/top?name=%3Cscript%3E");
+    EXPECT_NE(missing.body.find("No score for &quot;&lt;script&gt;&quot;"), std::string::npos) << missing.body;
+}
+
+// The DOM of `url` after headless Chromium has loaded it ("" when Chromium is not installed).
+std::string BrowserDom(const std::string& url, const fs::path& profile) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) return "";
+    const std::string sandbox = ::geteuid() == 0 ? " --no-sandbox" : "";
+    const std::string command =
+        "timeout 120 chromium --headless --disable-gpu --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync "
+        "--user-data-dir='" +
+        profile.string() + "'" + sandbox + " --dump-dom '" + url + "' 2>/dev/null";
+    std::string dom;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) dom.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return dom;
+}
+
+TEST_P(LeaderboardServiceOnFile, TopPageShowsInABrowserWithNamesAsText) {
+    Get(*http, AddUrl("<img src=x onerror=alert(1)>", 9000));
+    Get(*http, AddUrl("Ann", 8000));
+    const std::string dom = BrowserDom(base.substr(0, base.size() - 4) + "/top?name=Ann", dir / "chromium");
+    if (dom.empty()) GTEST_SKIP() << "chromium is not installed";
+    EXPECT_NE(dom.find("<td class=\"name\">&lt;img+src=x+onerror=alert(1)&gt;</td>"), std::string::npos) << dom;
+    EXPECT_EQ(dom.find("<img"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("<tr class=\"found\"><td class=\"rank\">2</td><td class=\"name\">Ann</td>"), std::string::npos)
+        << dom;
+    EXPECT_NE(dom.find("Ann is #2"), std::string::npos) << dom;
 }
 
 std::string BackendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }

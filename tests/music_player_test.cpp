@@ -144,6 +144,25 @@ TEST_F(SdlMusicPlayerTest, TracksAreDecodedWhenFirstPlayedOncePerProcess) {
     EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 0);
 }
 
+// The windowed game opens the device after its first frame: music asked for before then starts
+// as soon as the device opens, without another Play.
+TEST_F(SdlMusicPlayerTest, MusicAskedForBeforeTheDeviceOpensStartsWhenItOpens) {
+    rg::QuitAudioDevice();
+    rg::SdlMusicPlayer player;
+    player.SetClip(player.LoadClip(Track(2)));
+    player.SetVolume(0.5f);
+    player.Play();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 0);
+    ASSERT_TRUE(rg::InitAudioDevice());
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(rg::SdlMusicPlayer::DecodedTrackCount(), 1);
+    EXPECT_EQ(player.Plays().size(), 1u);
+    player.Stop();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+}
+
 TEST_F(SdlMusicPlayerTest, MuteAndVolumeCombineIntoTheMixersMusicVolume) {
     rg::SdlMusicPlayer player;
     player.SetClip(player.LoadClip(Track(3)));

@@ -1,5 +1,5 @@
 // The reference for start-up figures: the least a windowed SDL + OpenGL 3.3 program does to show
-// one frame (window, context, clear, swap, read back one frame), then exit.
+// one frame (window, context, clear, read back, swap), say so on standard output, then exit.
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
@@ -33,6 +33,8 @@ int main() {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     SDL_GL_SwapWindow(window);
     glFinish();
+    std::puts("{\"frame\":1}");  // the first frame is on screen
+    std::fflush(stdout);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -26,6 +26,9 @@ struct AppOptions {
     bool windowSizeGiven = false;  // --window-size: width and height as given, nothing fitted or remembered
     bool fullscreen = false;
     rg::LogLevel logLevel = rg::LogLevel::Info;
+    // The caller opens the audio device itself (after the first frame is shown, so start-up does
+    // not wait for the music).
+    bool deferAudioDevice = false;
 };
 
 // Exit status of a command line that cannot be used.

@@ -36,13 +36,13 @@ struct GameRuntime::Devices {
     std::unique_ptr<rg::ShareSheet> share;
     bool audioDevice = false;
 
-    Devices(bool headless, bool hasVibrator) {
+    Devices(bool headless, bool hasVibrator, bool deferAudioDevice) {
         if (headless) {
             music = std::make_unique<rg::HeadlessMusicPlayer>();
             vibrator = std::make_unique<rg::HeadlessVibrator>(hasVibrator);
             share = std::make_unique<rg::HeadlessShareSheet>();
         } else {
-            rg::InitAudioDevice();  // silent music, with a warning, when there is no device
+            if (!deferAudioDevice) rg::InitAudioDevice();  // silent music, with a warning, without a device
             audioDevice = true;
             music = std::make_unique<rg::SdlMusicPlayer>();
             vibrator = std::make_unique<rg::SdlVibrator>();
@@ -151,7 +151,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
         prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
                                                                             : std::filesystem::path(options.prefsFile));
     http_ = rg::MakeCurlHttp({settings_.leaderboard.caFile, 0});
-    devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator);
+    devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator, options.deferAudioDevice);
     LoadMusic(*devices_->music);
 
     rg::Services& services = rg::Application::Get();

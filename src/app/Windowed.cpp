@@ -18,6 +18,7 @@
 #include "app/WindowPrefs.h"
 #include "app/Windowed.h"
 #include "platform/app/Application.h"
+#include "platform/audio/MusicPlayer.h"
 #include "platform/core/Time.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/FrameRenderer.h"
@@ -121,7 +122,9 @@ int RunWindowed(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
-    auto runtime = GameRuntime::Create(options, error);
+    AppOptions runtimeOptions = options;
+    runtimeOptions.deferAudioDevice = true;  // opened once the first frame is on screen
+    auto runtime = GameRuntime::Create(runtimeOptions, error);
     if (!runtime) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
@@ -139,8 +142,11 @@ int RunWindowed(const AppOptions& options) {
         renderer.Draw(scene, w, h, clock);
         window->SetTextInput(runtime->Engine().Layout().inputFocused);
     };
+    int framesShown = 0;
     auto present = [&] {
         window->SwapBuffers();
+        // The music waits until the first frame is on screen and the next one is drawn.
+        if (++framesShown == 2) rg::InitAudioDevice();  // silent music, with a warning, without a device
         pacer.Wait();
     };
 

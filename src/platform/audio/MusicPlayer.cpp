@@ -22,7 +22,7 @@ struct AudioState {
     bool open = false;
     bool warned = false;  // a silent-music warning was given since the device last opened
     std::unordered_map<std::string, Mix_Music*> tracks;  // by canonical path
-    const SdlMusicPlayer* owner = nullptr;               // the player the mixer's music belongs to
+    SdlMusicPlayer* owner = nullptr;                     // the player the mixer's music belongs to
 
     ~AudioState() {
         // After SDL_Quit the mixer's memory is no longer ours to free.
@@ -246,6 +246,7 @@ bool InitAudioDevice() {
     }
     audio.open = true;
     audio.warned = false;
+    if (audio.owner) audio.owner->Sound();  // a player that started before the device opened
     return true;
 }
 
@@ -340,9 +341,12 @@ int SdlMusicPlayer::LoadClip(const std::filesystem::path& file) {
 void SdlMusicPlayer::Play() {
     MusicPlayer::Play();
     if (!playing_) return;
-    AudioState& audio = Audio();
-    audio.owner = this;
-    if (!audio.open) return;
+    Audio().owner = this;
+    Sound();
+}
+
+void SdlMusicPlayer::Sound() {
+    if (!playing_ || Audio().owner != this || !Audio().open) return;
     Mix_Music* music = Track(clips_[static_cast<size_t>(clip_)], true);
     if (!music) return;
     if (Mix_PlayMusic(music, -1) != 0) {

@@ -77,6 +77,10 @@ public:
     void SetVolume(float volume) override;
     bool Playing() const override;
 
+    // Starts the current clip in the mixer when this player is the one sounding and the device
+    // is open (also when the device opens after Play).
+    void Sound();
+
     // Tracks decoded so far in this process (each file once, when first played).
     static int DecodedTrackCount();
 

@@ -42,6 +42,7 @@ protected:
         options.lang = lang;
         options.prefsFile = (dir / "prefs.json").string();
         options.settingsFile = (dir / "settings.toml").string();
+        options.canQuit = canQuit;
         std::string error;
         runtime = GameRuntime::Create(options, error);
         ASSERT_TRUE(runtime) << error;
@@ -64,6 +65,7 @@ protected:
     }
     nlohmann::json State() { return Dump::Build(); }
 
+    bool canQuit = true;  // false: a web page, nothing to quit to
     std::string settings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
     std::filesystem::path dir;
     std::unique_ptr<GameRuntime> runtime;

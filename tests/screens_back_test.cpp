@@ -237,6 +237,26 @@ TEST_F(ScreensBack, HidingTheMenuShowsExactlyItsTwoButtonsThenBackRestoresTheMen
     EXPECT_TRUE(rg::Application::QuitRequested());
 }
 
+// In a web page there is nothing to quit to: no Exit button, and back on the menu asks nothing.
+TEST_F(ScreensBack, WhereNothingCanQuitTheMenuOffersNoExit) {
+    canQuit = false;
+    Start("menu");
+    Frames(1);
+    EXPECT_TRUE(Shown("BtnJugar"));
+    EXPECT_FALSE(Shown("BtnSortir"));
+    Steps("click BtnOcultarMenu\nback\nframes 1");
+    EXPECT_TRUE(Shown("PantallaMenuPrincipal"));
+    EXPECT_FALSE(Shown("BtnSortir"));
+    Steps("back\nframes 1");
+    EXPECT_FALSE(Shown("pantallaConfirmacio"));
+    EXPECT_FALSE(rg::Application::QuitRequested());
+
+    canQuit = true;  // the next run of the application can quit again
+    Start("menu");
+    Frames(1);
+    EXPECT_TRUE(Shown("BtnSortir"));
+}
+
 TEST_F(ScreensBack, RestartAndMainMenuAskOrActByState) {
     enum class Then { Nothing, Ask, Reload };
     const struct {

@@ -16,11 +16,13 @@ struct AppOptions {
     std::string mode = "menu";  // menu | joc
     std::string settingsFile;   // "" = the default settings path
     std::string prefsFile;      // "" = the default prefs path
+    std::string musicFolder;    // "" = the MIDI tracks found beside the program; else its OGG tracks
     std::string scriptFile;     // "" = none; "-" = standard input
     std::string screenshotFile;
     std::string replayFile;              // "" = none: play this replay instead of a script
     std::string replayOutFile;           // "" = the default: where the last game is kept
     std::optional<uint64_t> verifySeed;  // with replayFile: refuse a replay not played with this seed
+    bool canQuit = true;                 // false in a web page: no Exit button
     int fps = 0;                         // 0 = vsync
     int width = 540, height = 960;
     bool windowSizeGiven = false;  // --window-size: width and height as given, nothing fitted or remembered

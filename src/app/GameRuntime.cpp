@@ -17,6 +17,7 @@
 #include "platform/core/Time.h"
 #include "platform/device/Share.h"
 #include "platform/device/Vibrator.h"
+#include "platform/device/WebDevices.h"
 #include "platform/http/Http.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -29,7 +30,7 @@
 
 // Device backends: the headless face simulates a phone (with a vibrator unless told otherwise)
 // and records what it is asked; the windowed face uses the sound card, a game controller's
-// rumble and the clipboard.
+// rumble and the clipboard, or in a web page the browser's vibration and share calls.
 struct GameRuntime::Devices {
     std::unique_ptr<rg::MusicPlayer> music;
     std::unique_ptr<rg::Vibrator> vibrator;
@@ -45,8 +46,13 @@ struct GameRuntime::Devices {
             if (!deferAudioDevice) rg::InitAudioDevice();  // silent music, with a warning, without a device
             audioDevice = true;
             music = std::make_unique<rg::SdlMusicPlayer>();
+#ifdef __EMSCRIPTEN__
+            vibrator = std::make_unique<rg::WebVibrator>();
+            share = std::make_unique<rg::WebShareSheet>();
+#else
             vibrator = std::make_unique<rg::SdlVibrator>();
             share = std::make_unique<rg::ClipboardShareSheet>();
+#endif
         }
     }
     // The player lets go of the mixer before the device closes, and all of it before SDL_Quit.
@@ -123,10 +129,10 @@ bool GameOver() {
 }
 
 // Every scene build hands these clip ids to its music component.
-void LoadMusic(rg::MusicPlayer& player) {
+void LoadMusic(rg::MusicPlayer& player, const std::string& folder) {
     std::vector<int>& clips = GameSceneAssets::MusicClips();
     clips.clear();
-    for (const std::filesystem::path& track : MusicTracks())
+    for (const std::filesystem::path& track : folder.empty() ? MusicTracks() : FindMusicTracks({folder}, {".ogg"}))
         if (const int id = player.LoadClip(track); id >= 0) clips.push_back(id);
 }
 
@@ -150,9 +156,13 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     else
         prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
                                                                             : std::filesystem::path(options.prefsFile));
+#ifdef __EMSCRIPTEN__
+    http_ = rg::MakeFetchHttp();  // the browser checks certificates itself
+#else
     http_ = rg::MakeCurlHttp({settings_.leaderboard.caFile, 0});
+#endif
     devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator, options.deferAudioDevice);
-    LoadMusic(*devices_->music);
+    LoadMusic(*devices_->music, options.musicFolder);
 
     rg::Services& services = rg::Application::Get();
     services = rg::Services{};
@@ -164,6 +174,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     services.ads = &rg::AdsSdk::Instance();
 
     rg::Application::ResetForTests();
+    rg::Application::SetCanQuit(options.canQuit);
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
     rg::Random::Seed(options.seed.value_or(static_cast<uint64_t>(rg::Time::realtimeSinceStartup() * 1e9)));
     rg::Time::ResetForTests();

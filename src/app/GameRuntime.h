@@ -9,6 +9,9 @@
 #include "app/Settings.h"
 #include "platform/core/Engine.h"
 
+// The longest frame an interactive face feeds the game: a stall must not turn into a burst.
+inline constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
+
 namespace rg {
 class PrefsStore;
 class Http;

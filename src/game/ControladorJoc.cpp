@@ -347,7 +347,10 @@ void ControladorJoc::MainMenu_Click() {
 
 void ControladorJoc::SortirJoc() { rg::Application::Quit(); }
 
-void ControladorJoc::SortirJoc_Click() { mc->PosaMenu(Literals::TipusMenuConfirmacio::SortirJoc, AccioSortirJoc()); }
+void ControladorJoc::SortirJoc_Click() {
+    if (!rg::Application::CanQuit()) return;  // a web page: no exit to confirm
+    mc->PosaMenu(Literals::TipusMenuConfirmacio::SortirJoc, AccioSortirJoc());
+}
 
 void ControladorJoc::ActivaONoGirCamera() {
     if (!dp->GiradorCamera) return;

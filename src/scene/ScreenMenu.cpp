@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "game/ControladorJoc.h"
+#include "platform/app/Application.h"
 #include "platform/core/Scene.h"
 #include "scene/Screens.h"
 #include "screen/DadesPantalla.h"
@@ -50,8 +51,11 @@ void BuildMenu(SceneContext& ctx) {
         const bool alone = i == count - 1 && count % 2 == 1;
         const float x = alone ? (Layout::ScreenW - w) / 2 : left + static_cast<float>(i % 2) * (w + columnGap);
         const Entry& e = entries[i];
-        OnClick(ctx.MakeButton(e.name, &menu, {x, y, w, Style::ButtonH}, e.colour, e.caption, Style::ButtonText),
-                e.action);
+        rg::Button& button =
+            ctx.MakeButton(e.name, &menu, {x, y, w, Style::ButtonH}, e.colour, e.caption, Style::ButtonText);
+        OnClick(button, e.action);
+        // Exit is not offered where there is nothing to quit to.
+        if (e.caption == &li.BtnSortir && !rg::Application::CanQuit()) button.gameObject().SetActive(false);
     }
 
     // Hide-menu mode: bring the menu back, or switch the turning camera.

@@ -7,6 +7,7 @@ namespace {
 
 struct AppState {
     bool quit = false;
+    bool canQuit = true;
     std::string language;
     Services services;
     int requestedW = 0, requestedH = 0;
@@ -22,12 +23,15 @@ AppState& State() {
 
 void Application::Quit() { State().quit = true; }
 bool Application::QuitRequested() { return State().quit; }
+bool Application::CanQuit() { return State().canQuit; }
+void Application::SetCanQuit(bool canQuit) { State().canQuit = canQuit; }
 std::string Application::Version() { return ROLLGUARD_VERSION; }
 std::string Application::SystemLanguage() { return State().language; }
 void Application::SetSystemLanguage(const std::string& code) { State().language = code; }
 Services& Application::Get() { return State().services; }
 void Application::ResetForTests() {
     State().quit = false;
+    State().canQuit = true;
     State().requestedW = State().requestedH = 0;
     State().focusLost = nullptr;
 }

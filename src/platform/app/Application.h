@@ -27,6 +27,9 @@ class Application {
 public:
     static void Quit();
     static bool QuitRequested();
+    // False where there is nothing to quit to (a web page): the game offers no exit.
+    static bool CanQuit();
+    static void SetCanQuit(bool canQuit);
     static std::string Version();
     static bool IsEditor() { return false; }
     // Two-letter language code of the device ("ca", "es", "en", ...), or "" when unknown.

@@ -57,5 +57,7 @@ public:
 inline constexpr size_t kHttpMaxBodyBytes = size_t{1} << 20;
 
 std::unique_ptr<Http> MakeCurlHttp(const HttpOptions& options);
+// The browser's fetch, in the web build (same origin as the page, or a service that allows it).
+std::unique_ptr<Http> MakeFetchHttp();
 
 }  // namespace rg

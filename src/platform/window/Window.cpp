@@ -35,9 +35,13 @@ struct Window::Handles {
 namespace {
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#else
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
+#endif
 }
 
 // The window's icon from a PNG file; a file that cannot be read leaves the default with a warning.
@@ -67,9 +71,16 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
             return false;
         }
         h.videoUp = true;
+#ifdef __EMSCRIPTEN__
+        // OpenGL ES 3.0, which is WebGL2.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
@@ -110,7 +121,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
         ok = attempt(why);
     }
     if (!ok) {
+#ifdef __EMSCRIPTEN__
+        error = "cannot draw: this browser offers no WebGL2 (" + why + ")";
+#else
         error = "cannot open a window with OpenGL 3.3: " + why;
+#endif
         return nullptr;
     }
     w->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -134,11 +149,15 @@ std::string Window::GlDescription() const {
 }
 
 void Window::SetVsync(bool on) {
+#ifdef __EMSCRIPTEN__
+    (void)on;  // the browser paces the frames; a swap interval here would retime its main loop
+#else
     if (on) {
         if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when offered
     } else {
         SDL_GL_SetSwapInterval(0);
     }
+#endif
 }
 
 void Window::SwapBuffers() {

@@ -1,0 +1,283 @@
+// The web build in a real browser: Debian's chromium, headless, driven by puppeteer-core, in a
+// phone context (360 x 640 CSS pixels, device pixel ratio 2, touch), against the real
+// leaderboard service serving the page with --web-root on loopback.
+//
+//   node phone-test.mjs --site build-web/site --service build-test/server/rollguard-leaderboard
+//                       [--screenshots DIR] [--measure]
+//
+// Checks: no page error; audio starts on the first touch; touches drop cubes in the cells they
+// land on; the page hidden pauses the game; a lost game's score saved under a name typed through
+// the text bridge (any script, an IME composition, a backspace); the Top 100 shows it from the
+// service; a reload keeps the prefs (the instructions do not open again). Exits non-zero with a
+// message at the first failed check. Every wait is bounded.
+import {spawn, execFileSync} from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf("--" + name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const site = path.resolve(option("site", "build-web/site"));
+const service = path.resolve(option("service", "build-test/server/rollguard-leaderboard"));
+const screenshots = option("screenshots", "");
+const measure = args.includes("--measure");
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-browser-"));
+let server = null, browser = null, pageServer = null;
+
+function check(ok, message) {
+  if (!ok) throw new Error(message);
+}
+
+async function cleanUp() {
+  if (browser) await browser.close().catch(() => {});
+  if (server && server.exitCode === null) server.kill("SIGTERM");
+  if (pageServer) pageServer.close();
+  fs.rmSync(work, {recursive: true, force: true});
+}
+
+// The service on a free loopback port; resolves with its address once it says it listens.
+function startService(extra) {
+  check(fs.existsSync(service), "no leaderboard service at " + service);
+  check(fs.existsSync(path.join(site, "index.html")), "no web build at " + site + " (run scripts/web --build-only)");
+  server = spawn(service, ["--listen", "127.0.0.1:0", "--db", path.join(work, "board.db"),
+                           "--client-settings", path.join(work, "settings.toml"), ...extra],
+                 {stdio: ["ignore", "pipe", "pipe"]});
+  let errors = "";
+  server.stderr.on("data", (d) => (errors += d));
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the service did not start in 10 s: " + errors)), 10000);
+    let out = "";
+    server.stdout.on("data", (d) => {
+      out += d;
+      const m = /listening on (\S+)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1].replace(/\/$/, ""));
+      }
+    });
+    server.on("exit", (code) => reject(new Error("the service exited (" + code + "): " + errors)));
+  });
+}
+
+// A service without --web-root: the page comes from a small loopback server of this test that
+// passes /lb/ on to the real service, so the page still talks to it from its own origin.
+const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".data": "application/octet-stream", ".ogg": "audio/ogg", ".txt": "text/plain; charset=utf-8",
+               ".toml": "text/plain; charset=utf-8"};
+function servePage(serviceAddress) {
+  const page = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://localhost");
+    if (url.pathname.startsWith("/lb/")) {
+      const upstream = http.get(serviceAddress + req.url, (reply) => {
+        res.writeHead(reply.statusCode, reply.headers);
+        reply.pipe(res);
+      });
+      upstream.on("error", () => (res.writeHead(502), res.end()));
+      return;
+    }
+    if (url.pathname === "/settings.toml") {
+      const own = "http://" + req.headers.host + "/lb/";
+      const text = fs.readFileSync(path.join(work, "settings.toml"), "utf8").replace(/^base_url\s*=.*$/m, `base_url = "${own}"`);
+      res.writeHead(200, {"Content-Type": types[".toml"]});
+      return res.end(text);
+    }
+    const file = path.join(site, path.normalize(url.pathname === "/" ? "/index.html" : url.pathname));
+    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
+    fs.createReadStream(file).pipe(res);
+  });
+  pageServer = page;
+  return new Promise((resolve) => page.listen(0, "127.0.0.1", () => resolve("http://127.0.0.1:" + page.address().port)));
+}
+
+async function startSite() {
+  const help = execFileSync(service, ["--help"]).toString();
+  if (help.includes("--web-root")) return startService(["--web-root", site]);
+  console.log("browser test: this service has no --web-root; the test serves the page and passes /lb/ on");
+  return servePage(await startService([]));
+}
+
+function chromiumPath() {
+  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
+}
+
+async function launch() {
+  const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--autoplay-policy=user-gesture-required", "--use-angle=swiftshader"];
+  if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
+  browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    userDataDir: path.join(work, "profile"),
+    args: flags,
+    protocolTimeout: 60000,
+  });
+}
+
+const phone = {
+  viewport: {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false},
+  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
+};
+
+async function openPage() {
+  const page = await browser.newPage();
+  await page.emulate(phone);
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(String(e)));
+  page.on("console", (m) => {
+    if (m.type() === "error") page.errors.push("console: " + m.text());
+  });
+  // Vibrations asked of the browser, in order.
+  await page.evaluateOnNewDocument(() => {
+    window.rollguardVibrations = [];
+    navigator.vibrate = (p) => (window.rollguardVibrations.push(p), true);
+  });
+  return page;
+}
+
+const dump = (page) => page.evaluate(() => Module.rollguardDump());
+
+async function waitFor(page, what, predicate, seconds = 15) {
+  const end = Date.now() + seconds * 1000;
+  let last = null;
+  while (Date.now() < end) {
+    last = await dump(page);
+    if (predicate(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("timed out waiting for " + what + "; last state: estat=" + (last && last.estat) +
+                  " active=" + JSON.stringify(last && last.active));
+}
+
+async function loadGame(page, url) {
+  await page.goto(url, {waitUntil: "domcontentloaded", timeout: 30000});
+  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+  return page.evaluate(() => Module.rollguardFirstFrameMs);
+}
+
+// A real touch at the centre of a control or a board cell, as the page shows it.
+async function touch(page, what) {
+  const spot = await page.evaluate((w) => {
+    const r = Module.rollguardLocate(w);
+    if (!r) return null;
+    const box = Module.canvas.getBoundingClientRect();
+    return {x: box.left + (r.x + r.w / 2) * box.width, y: box.top + (r.y + r.h / 2) * box.height};
+  }, what);
+  check(spot, "nothing to touch: " + what + " is unknown or hidden");
+  await page.touchscreen.tap(spot.x, spot.y);
+  await new Promise((r) => setTimeout(r, 120));  // a few frames
+}
+
+const shown = (state, name) => state.active.includes(name);
+
+async function shot(page, name) {
+  if (!screenshots) return;
+  fs.mkdirSync(screenshots, {recursive: true});
+  await page.screenshot({path: path.join(screenshots, name + ".png")});
+}
+
+async function main() {
+  const address = await startSite();
+  await launch();
+  const url = address + "/?lang=en&seed=7";
+  let page = await openPage();
+  const firstFrameMs = await loadGame(page, url);
+
+  // A first run: the instructions are open, Exit is not offered, audio waits for a touch.
+  let state = await waitFor(page, "the instructions of a first run", (s) => shown(s, "PantallaInstruccions"));
+  check(!shown(state, "BtnSortir"), "the menu offers Exit in a page");
+  check(await page.evaluate(() => Module.SDL2.audioContext.state) === "suspended", "audio started before any touch");
+  await touch(page, "BtnTancarInstruccions");
+  state = await waitFor(page, "the menu", (s) => shown(s, "BtnJugar") && !shown(s, "PantallaInstruccions"));
+  check(await page.evaluate(() => Module.SDL2.audioContext.state) === "running", "audio did not start on the first touch");
+  check(state.music.playing && state.music.track, "no music plays: " + JSON.stringify(state.music));
+  await shot(page, "menu");
+
+  await touch(page, "BtnJugar");
+  state = await waitFor(page, "a game in play", (s) => s.estat === "Jugant");
+
+  // Touches drop cubes in the cells they land on.
+  const vibrationsBefore = await page.evaluate(() => window.rollguardVibrations.length);
+  for (const [c, r] of [[2, 3], [7, 6]]) {
+    await touch(page, `cell ${c} ${r}`);
+    state = await waitFor(page, `a cube in cell ${c} ${r}`, (s) =>
+      s.cubes.some((q) => Math.abs(q.x - (c - 4.5)) < 0.01 && Math.abs(q.z - (r - 4.5)) < 0.01), 5);
+  }
+  check(await page.evaluate(() => window.rollguardVibrations.length) > vibrationsBefore,
+        "dropping cubes did not vibrate through the browser");
+  await shot(page, "game");
+
+  // The page hidden pauses the game, as a lost focus does.
+  await page.evaluate(() => {
+    Object.defineProperty(document, "visibilityState", {value: "hidden", configurable: true});
+    Object.defineProperty(document, "hidden", {value: true, configurable: true});
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  state = await dump(page);
+  check(state.estat === "Pausa" && state.timeScale === 0, "the hidden page did not pause: estat=" + state.estat);
+  await page.evaluate(() => {
+    delete document.visibilityState;
+    delete document.hidden;
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  await touch(page, "BtnContinuar");
+  await waitFor(page, "the game going on", (s) => s.estat === "Jugant" && s.timeScale === 1);
+
+  // The ball is left alone until it falls off the board.
+  state = await waitFor(page, "the game lost", (s) => s.estat === "JocAcabat" && shown(s, "InputNomUsuari"), 90);
+
+  // The name typed through the page's input: a touch on the field focuses it.
+  await touch(page, "InputNomUsuari");
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) === "textbridge",
+        "touching the name field did not focus the page's input (no phone keyboard)");
+  await page.keyboard.type("Zoë Ωμέγα");
+  await page.keyboard.press("Backspace");
+  const cdp = await page.createCDPSession();
+  await cdp.send("Input.imeSetComposition", {text: "とう", selectionStart: 2, selectionEnd: 2});
+  state = await dump(page);
+  check(!state.inputs.InputNomUsuari.text.includes("と"), "a composition reached the field before it ended");
+  await cdp.send("Input.insertText", {text: "東"});
+  const name = "Zoë Ωμέγ東";
+  state = await waitFor(page, "the typed name in the field", (s) => s.inputs.InputNomUsuari.text === name, 5);
+
+  await touch(page, "BtnGuardarPuntuacio");
+  state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true, 10);
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id) !== "textbridge",
+        "the page's input kept the focus after the field lost it");
+
+  await touch(page, "BtnPuntuacionsGameOver");
+  state = await waitFor(page, "the Top 100 with the saved name",
+                        (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name), 15);
+  await shot(page, "top100");
+
+  // A reload keeps the prefs: no instructions, the name remembered.
+  await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: 10000});
+  await page.reload({waitUntil: "domcontentloaded"});
+  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+  state = await waitFor(page, "the menu after a reload", (s) => shown(s, "BtnJugar"));
+  await new Promise((r) => setTimeout(r, 500));
+  state = await dump(page);
+  check(!shown(state, "PantallaInstruccions"), "the instructions opened again after a reload");
+  check(state.prefs && state.prefs.NomUsuari === name, "the name was not kept: " + JSON.stringify(state.prefs));
+
+  check(page.errors.length === 0, "page errors:\n" + page.errors.join("\n"));
+  if (measure) console.log(JSON.stringify({firstFrameMs: Math.round(firstFrameMs)}));
+  console.log("browser test: all checks passed");
+}
+
+main()
+  .then(cleanUp)
+  .catch(async (e) => {
+    console.error("browser test FAILED: " + e.message);
+    await cleanUp();
+    process.exit(1);
+  });

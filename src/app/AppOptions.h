@@ -16,7 +16,6 @@ struct AppOptions {
     std::string mode = "menu";  // menu | joc
     std::string settingsFile;   // "" = the default settings path
     std::string prefsFile;      // "" = the default prefs path
-    std::string musicFolder;    // "" = the MIDI tracks found beside the program; else its OGG tracks
     std::string scriptFile;     // "" = none; "-" = standard input
     std::string screenshotFile;
     std::string replayFile;              // "" = none: play this replay instead of a script

@@ -129,10 +129,10 @@ bool GameOver() {
 }
 
 // Every scene build hands these clip ids to its music component.
-void LoadMusic(rg::MusicPlayer& player, const std::string& folder) {
+void LoadMusic(rg::MusicPlayer& player) {
     std::vector<int>& clips = GameSceneAssets::MusicClips();
     clips.clear();
-    for (const std::filesystem::path& track : folder.empty() ? MusicTracks() : FindMusicTracks({folder}, {".ogg"}))
+    for (const std::filesystem::path& track : MusicTracks())
         if (const int id = player.LoadClip(track); id >= 0) clips.push_back(id);
 }
 
@@ -156,13 +156,9 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     else
         prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
                                                                             : std::filesystem::path(options.prefsFile));
-#ifdef __EMSCRIPTEN__
-    http_ = rg::MakeFetchHttp();  // the browser checks certificates itself
-#else
-    http_ = rg::MakeCurlHttp({settings_.leaderboard.caFile, 0});
-#endif
+    http_ = rg::MakeSystemHttp({settings_.leaderboard.caFile, 0});
     devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator, options.deferAudioDevice);
-    LoadMusic(*devices_->music, options.musicFolder);
+    LoadMusic(*devices_->music);
 
     rg::Services& services = rg::Application::Get();
     services = rg::Services{};

@@ -18,16 +18,13 @@ std::vector<fs::path> MusicFolderCandidates(const fs::path& exeDir) {
     };
 }
 
-std::vector<fs::path> FindMusicTracks(const std::vector<fs::path>& folders,
-                                      const std::vector<std::string>& extensions) {
-    auto wanted = [&](const fs::path& file) {
-        return std::find(extensions.begin(), extensions.end(), file.extension().string()) != extensions.end();
-    };
+std::vector<fs::path> FindMusicTracks(const std::vector<fs::path>& folders) {
     for (const fs::path& folder : folders) {
         std::error_code ec;
         std::vector<fs::path> tracks;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (wanted(it->path()) && it->is_regular_file(ec)) tracks.push_back(it->path().lexically_normal());
+            if (it->path().extension() == ".mid" && it->is_regular_file(ec))
+                tracks.push_back(it->path().lexically_normal());
         if (tracks.empty()) continue;
         std::sort(tracks.begin(), tracks.end());
         return tracks;

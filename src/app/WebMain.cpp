@@ -128,7 +128,7 @@ EMSCRIPTEN_KEEPALIVE void rg_web_music_arrived() {
     rg::MusicPlayer* player = rg::Application::Get().music;
     if (!player) return;
     std::vector<int>& clips = GameSceneAssets::MusicClips();
-    for (const std::filesystem::path& track : FindMusicTracks({kMusicFolder}, {".ogg"}))
+    for (const std::filesystem::path& track : FindMusicTracks({kMusicFolder}))
         if (const int id = player->LoadClip(track); id >= 0 && std::find(clips.begin(), clips.end(), id) == clips.end())
             clips.push_back(id);
 }
@@ -216,7 +216,6 @@ int main(int argc, char** argv) {
     options.canQuit = false;
     options.prefsFile = kPrefsFile;
     if (std::filesystem::exists(kSettingsFile)) options.settingsFile = kSettingsFile;
-    options.musicFolder = kMusicFolder;
 
     auto g = std::make_unique<WebGame>();
     std::string error;

@@ -163,4 +163,6 @@ private:
 
 std::unique_ptr<Http> MakeCurlHttp(const HttpOptions& options) { return std::make_unique<CurlHttp>(options); }
 
+std::unique_ptr<Http> MakeSystemHttp(const HttpOptions& options) { return MakeCurlHttp(options); }
+
 }  // namespace rg

@@ -57,7 +57,7 @@ public:
 inline constexpr size_t kHttpMaxBodyBytes = size_t{1} << 20;
 
 std::unique_ptr<Http> MakeCurlHttp(const HttpOptions& options);
-// The browser's fetch, in the web build (same origin as the page, or a service that allows it).
-std::unique_ptr<Http> MakeFetchHttp();
+// The backend of this build: libcurl on the desktop, the browser's fetch in the browser build.
+std::unique_ptr<Http> MakeSystemHttp(const HttpOptions& options);
 
 }  // namespace rg

@@ -104,7 +104,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Http> MakeFetchHttp() { return std::make_unique<FetchHttp>(); }
+// The browser checks certificates itself: the options' CA file has no use here.
+std::unique_ptr<Http> MakeSystemHttp(const HttpOptions&) { return std::make_unique<FetchHttp>(); }
 
 }  // namespace rg
 #endif

@@ -58,7 +58,7 @@ function startService() {
       const m = /listening on (\S+)/.exec(out);
       if (m) {
         clearTimeout(timer);
-        resolve({server, address: m[1].replace(/\/$/, "")});
+        resolve({server, address: new URL(m[1]).origin});
       }
     });
   });

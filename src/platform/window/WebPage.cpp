@@ -1,24 +1,18 @@
 #ifdef __EMSCRIPTEN__
 #include "platform/window/WebPage.h"
 
+#include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <string>
 
 #include "platform/input/Input.h"
 
 // clang-format off
-EM_JS(void, rg_page_follow_size, (), {
-    const canvas = Module.canvas;
-    if (!canvas || typeof window === "undefined") return;
-    const box = canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(box.width * ratio)), h = Math.max(1, Math.round(box.height * ratio));
-    if (canvas.width !== w || canvas.height !== h) {
-        canvas.width = w;
-        canvas.height = h;
-    }
-});
 EM_JS(void, rg_page_show_field, (int visible, int focused, float x, float y, float w, float h, const char* text), {
     if (Module.rollguardPage) Module.rollguardPage.showField(!!visible, !!focused, x, y, w, h, UTF8ToString(text));
 });
@@ -50,7 +44,19 @@ EM_JS(void, rg_page_persist, (), {
 
 namespace rg::web {
 
-void FollowPageSize() { rg_page_follow_size(); }
+void FollowPageSize() {
+    // SDL's window is as large as the canvas is on the page; SDL gives the canvas that size
+    // times the device pixel ratio, and the drawable size follows.
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) return;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window) return;
+    const int w = std::max(1, static_cast<int>(std::lround(cssW))),
+              h = std::max(1, static_cast<int>(std::lround(cssH)));
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (ww != w || wh != h) SDL_SetWindowSize(window, w, h);
+}
 
 void ShowTextField(const TextFieldView& f) {
     rg_page_show_field(f.visible, f.focused, f.x, f.y, f.w, f.h, f.text.c_str());

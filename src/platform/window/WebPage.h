@@ -7,7 +7,7 @@
 namespace rg::web {
 
 // Gives the canvas as many pixels as it covers on the page times the device pixel ratio, so
-// the picture stays sharp through resizes, rotations and zoom.
+// the picture fills it sharply through resizes and rotations.
 void FollowPageSize();
 
 // Where the game's visible input field is, as fractions of the canvas (origin top-left).

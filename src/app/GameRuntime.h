@@ -10,7 +10,7 @@
 #include "platform/core/Engine.h"
 
 // The longest frame an interactive face feeds the game: a stall must not turn into a burst.
-inline constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
+inline constexpr float kMaxInteractiveFrameSeconds = 1.0f / 3.0f;
 
 namespace rg {
 class PrefsStore;

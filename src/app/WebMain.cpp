@@ -16,7 +16,6 @@
 #include <memory>
 #include <sstream>
 
-#include "app/AdsInput.h"
 #include "app/Dump.h"
 #include "app/GameRuntime.h"
 #include "app/MusicTracks.h"
@@ -102,9 +101,8 @@ void Frame(void* arg) {
     rg::web::FollowPageSize();
     g.window->PollEvents(true);
     rg::web::FeedTypedText();
-    GiveInputToAds();
     const double now = emscripten_get_now();
-    const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), kMaxFrameSeconds);
+    const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), kMaxInteractiveFrameSeconds);
     g.lastMs = now;
     g.runtime->Frame(dt);
     PersistPrefsWhenChanged(g);

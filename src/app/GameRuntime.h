@@ -9,9 +9,6 @@
 #include "app/Settings.h"
 #include "platform/core/Engine.h"
 
-// The longest frame an interactive face feeds the game: a stall must not turn into a burst.
-inline constexpr float kMaxInteractiveFrameSeconds = 1.0f / 3.0f;
-
 namespace rg {
 class PrefsStore;
 class Http;

@@ -37,6 +37,8 @@
 
 namespace {
 
+// As in the windowed game: a stall (a hidden page) must not turn into a burst of game time.
+constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
 constexpr const char* kPrefsFile = "/prefs/prefs.json";  // /prefs is the page's stored folder
 constexpr const char* kSettingsFile = "/settings.toml";  // fetched with the page when it has one
 constexpr const char* kMusicFolder = "/assets/music";    // the first track is in the data file
@@ -102,7 +104,7 @@ void Frame(void* arg) {
     g.window->PollEvents(true);
     rg::web::FeedTypedText();
     const double now = emscripten_get_now();
-    const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), kMaxInteractiveFrameSeconds);
+    const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), kMaxFrameSeconds);
     g.lastMs = now;
     g.runtime->Frame(dt);
     PersistPrefsWhenChanged(g);

@@ -7,7 +7,7 @@
 //   node bench/web-page.mjs --site build-web/site --service build-rel/server/rollguard-leaderboard
 //                           [--loads 5] [--seconds 5]
 // Prints one JSON object. Uses the browser test's puppeteer-core (tests/browser, npm ci).
-import {spawn, execFileSync} from "node:child_process";
+import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -18,6 +18,7 @@ import {fileURLToPath} from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, "..", "tests", "browser", "package.json"));
 const puppeteer = require("puppeteer-core");
+const {startSite} = await import(path.join(here, "..", "tests", "browser", "site.mjs"));
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -46,27 +47,9 @@ function sizes() {
   return out;
 }
 
-function startService() {
-  const server = spawn(service, ["--listen", "127.0.0.1:0", "--db", path.join(work, "board.db"),
-                                 "--client-settings", path.join(work, "settings.toml"), "--web-root", site],
-                       {stdio: ["ignore", "pipe", "inherit"]});
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the service did not start")), 10000);
-    let out = "";
-    server.stdout.on("data", (d) => {
-      out += d;
-      const m = /listening on (\S+)/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        resolve({server, address: new URL(m[1]).origin});
-      }
-    });
-  });
-}
-
 async function main() {
   const result = {sizes: sizes()};
-  const {server, address} = await startService();
+  const {address, stop} = await startSite({service, site, work});
   const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--use-angle=swiftshader"];
   if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
@@ -89,7 +72,7 @@ async function main() {
     times.sort((a, b) => a - b);
     result.firstMenuFrameMs = {median: Math.round(times[Math.floor(times.length / 2)]), all: times.map(Math.round)};
   } finally {
-    server.kill("SIGTERM");
+    stop();
     fs.rmSync(work, {recursive: true, force: true});
   }
   console.log(JSON.stringify(result, null, 1));

@@ -10,9 +10,9 @@
 // the text bridge (any script, an IME composition, a backspace); the Top 100 shows it from the
 // service; a reload keeps the prefs (the instructions do not open again). Exits non-zero with a
 // message at the first failed check. Every wait is bounded.
-import {spawn, execFileSync} from "node:child_process";
+import {execFileSync} from "node:child_process";
+import {startSite} from "./site.mjs";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
@@ -28,7 +28,7 @@ const screenshots = option("screenshots", "");
 const measure = args.includes("--measure");
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-browser-"));
-let server = null, browser = null, pageServer = null;
+let browser = null, stopSite = () => {};
 
 function check(ok, message) {
   if (!ok) throw new Error(message);
@@ -36,74 +36,8 @@ function check(ok, message) {
 
 async function cleanUp() {
   if (browser) await browser.close().catch(() => {});
-  if (server && server.exitCode === null) server.kill("SIGTERM");
-  if (pageServer) pageServer.close();
+  stopSite();
   fs.rmSync(work, {recursive: true, force: true});
-}
-
-// The service on a free loopback port; resolves with its address once it says it listens.
-function startService(extra) {
-  check(fs.existsSync(service), "no leaderboard service at " + service);
-  check(fs.existsSync(path.join(site, "index.html")), "no web build at " + site + " (run scripts/web --build-only)");
-  server = spawn(service, ["--listen", "127.0.0.1:0", "--db", path.join(work, "board.db"),
-                           "--client-settings", path.join(work, "settings.toml"), ...extra],
-                 {stdio: ["ignore", "pipe", "pipe"]});
-  let errors = "";
-  server.stderr.on("data", (d) => (errors += d));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the service did not start in 10 s: " + errors)), 10000);
-    let out = "";
-    server.stdout.on("data", (d) => {
-      out += d;
-      const m = /listening on (\S+)/.exec(out);
-      if (m) {
-        clearTimeout(timer);
-        resolve(new URL(m[1]).origin);
-      }
-    });
-    server.on("exit", (code) => reject(new Error("the service exited (" + code + "): " + errors)));
-  });
-}
-
-// A service without --web-root: the page comes from a small loopback server of this test that
-// passes /lb/ on to the real service, so the page still talks to it from its own origin.
-const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-               ".data": "application/octet-stream", ".ogg": "audio/ogg", ".txt": "text/plain; charset=utf-8",
-               ".toml": "text/plain; charset=utf-8"};
-function servePage(serviceAddress) {
-  const page = http.createServer((req, res) => {
-    const url = new URL(req.url, "http://localhost");
-    if (url.pathname.startsWith("/lb/")) {
-      const upstream = http.get(serviceAddress + req.url, (reply) => {
-        res.writeHead(reply.statusCode, reply.headers);
-        reply.pipe(res);
-      });
-      upstream.on("error", () => (res.writeHead(502), res.end()));
-      return;
-    }
-    if (url.pathname === "/settings.toml") {
-      const own = "http://" + req.headers.host + "/lb/";
-      const text = fs.readFileSync(path.join(work, "settings.toml"), "utf8").replace(/^base_url\s*=.*$/m, `base_url = "${own}"`);
-      res.writeHead(200, {"Content-Type": types[".toml"]});
-      return res.end(text);
-    }
-    const file = path.join(site, path.normalize(url.pathname === "/" ? "/index.html" : url.pathname));
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
-    fs.createReadStream(file).pipe(res);
-  });
-  pageServer = page;
-  return new Promise((resolve) => page.listen(0, "127.0.0.1", () => resolve("http://127.0.0.1:" + page.address().port)));
-}
-
-async function startSite() {
-  const help = execFileSync(service, ["--help"]).toString();
-  if (help.includes("--web-root")) return startService(["--web-root", site]);
-  console.log("browser test: this service has no --web-root; the test serves the page and passes /lb/ on");
-  return servePage(await startService([]));
 }
 
 function chromiumPath() {
@@ -192,7 +126,9 @@ async function shot(page, name) {
 }
 
 async function main() {
-  const address = await startSite();
+  const started = await startSite({service, site, work});
+  stopSite = started.stop;
+  const address = started.address;
   await launch();
   const url = address + "/?lang=en&seed=7";
   let page = await openPage();

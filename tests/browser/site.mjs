@@ -17,11 +17,13 @@ export async function startSite({service, site, work}) {
     if (pageServer) pageServer.close();
   };
 // The service on a free loopback port; resolves with its address once it says it listens.
-  const startService = (extra) => {
+  // With --web-root the settings for the page are written into the page's folder: the service
+  // delivers them with the page, pointing at its own origin.
+  const startService = (extra, settings = path.join(work, "settings.toml")) => {
   check(fs.existsSync(service), "no leaderboard service at " + service);
   check(fs.existsSync(path.join(site, "index.html")), "no web build at " + site + " (run scripts/web --build-only)");
   server = spawn(service, ["--listen", "127.0.0.1:0", "--db", path.join(work, "board.db"),
-                           "--client-settings", path.join(work, "settings.toml"), ...extra],
+                           "--client-settings", settings, ...extra],
                  {stdio: ["ignore", "pipe", "pipe"]});
   let errors = "";
   server.stderr.on("data", (d) => (errors += d));
@@ -76,7 +78,7 @@ export async function startSite({service, site, work}) {
 
   const startSite = async () => {
   const help = execFileSync(service, ["--help"]).toString();
-  if (help.includes("--web-root")) return startService(["--web-root", site]);
+  if (help.includes("--web-root")) return startService(["--web-root", site], path.join(site, "settings.toml"));
   console.log("browser test: this service has no --web-root; the test serves the page and passes /lb/ on");
   return servePage(await startService([]));
 }

@@ -151,11 +151,11 @@ TEST(MusicTracks, TheFirstFolderWithTracksWinsAndTheirOrderIsByName) {
     fs::remove_all(root);
     for (const char* d : {"empty", "other", "tracks"}) fs::create_directories(root / d);
     std::ofstream(root / "other" / "notes.txt") << "no music here";
-    for (const char* f : {"b.mid", "a.mid", "c.wav"}) std::ofstream(root / "tracks" / f) << "x";
+    for (const char* f : {"b.mid", "a.mid", "c.wav", "e.ogg"}) std::ofstream(root / "tracks" / f) << "x";
     fs::create_directories(root / "tracks" / "d.mid");  // a folder, not a track
 
     EXPECT_EQ(FindMusicTracks({root / "missing", root / "empty", root / "other", root / "tracks"}),
-              (std::vector<fs::path>{root / "tracks" / "a.mid", root / "tracks" / "b.mid"}));
+              (std::vector<fs::path>{root / "tracks" / "a.mid", root / "tracks" / "b.mid", root / "tracks" / "e.ogg"}));
     EXPECT_TRUE(FindMusicTracks({root / "missing", root / "empty"}).empty());
     EXPECT_TRUE(FindMusicTracks({}).empty());
     fs::remove_all(root);

@@ -2,7 +2,7 @@
 //  - the loading screen: one progress bar over the module and the data file, and a clear
 //    message when WebGL2 is missing or a download fails;
 //  - the stored prefs: /prefs on IndexedDB, read before main, written after every change;
-//  - the settings the service delivers with the page (settings.toml beside it), when present;
+//  - the settings the service delivers with the page (rollguard-settings.toml), when present;
 //  - the music tracks not in the data file, fetched in the background once the menu shows;
 //  - the text bridge: a real, hidden <input> over the game's name field, so a phone shows its
 //    keyboard, and what is typed there (any script, IME compositions) reaches the game;
@@ -119,7 +119,7 @@
     });
 
     addRunDependency("rollguard-settings");
-    fetch("settings.toml", {credentials: "same-origin", cache: "no-cache"})
+    fetch("rollguard-settings.toml", {credentials: "same-origin", cache: "no-cache"})
       .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error("HTTP " + reply.status))))
       .then((bytes) => FS.writeFile("/settings.toml", new Uint8Array(bytes)))
       .catch((e) => console.warn("rollguard: no settings with the page (" + e.message + "); the Top 100 is offline"))

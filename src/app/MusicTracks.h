@@ -6,7 +6,8 @@
 
 // The folders to look in, in order, for an executable in `exeDir`.
 std::vector<std::filesystem::path> MusicFolderCandidates(const std::filesystem::path& exeDir);
-// The *.mid files, by name, of the first folder that has any; empty when none has.
+// The track files (*.mid, or *.ogg in the browser build), by name, of the first folder that has
+// any; empty when none has.
 std::vector<std::filesystem::path> FindMusicTracks(const std::vector<std::filesystem::path>& folders);
 // The tracks for this process, searched once; a search that finds none warns once.
 const std::vector<std::filesystem::path>& MusicTracks();

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/core/BitCast.h"
+
 namespace rg::replay {
 namespace {
 
@@ -63,8 +65,8 @@ public:
     void Fixed(uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) Byte(static_cast<uint8_t>(v >> (8 * i)));
     }
-    void Float(float f) { Fixed(std::bit_cast<uint32_t>(f), 4); }
-    void Double(double d) { Fixed(std::bit_cast<uint64_t>(d), 8); }
+    void Float(float f) { Fixed(rg::BitCast<uint32_t>(f), 4); }
+    void Double(double d) { Fixed(rg::BitCast<uint64_t>(d), 8); }
     void String(const std::string& s) {
         Varint(s.size());
         Bytes(s.data(), s.size());
@@ -150,11 +152,11 @@ public:
         return Failed() ? 0 : v;
     }
     float Float(const char* what, float maxAbs = std::numeric_limits<float>::max()) {
-        const float f = std::bit_cast<float>(static_cast<uint32_t>(Fixed(4)));
+        const float f = rg::BitCast<float>(static_cast<uint32_t>(Fixed(4)));
         return CheckFloat(f, what, maxAbs);
     }
     double Double(const char* what) {
-        const double d = std::bit_cast<double>(Fixed(8));
+        const double d = rg::BitCast<double>(Fixed(8));
         if (!Failed() && !std::isfinite(d)) Fail(std::string(what) + " is not a finite number");
         return d;
     }
@@ -329,9 +331,9 @@ std::vector<uint8_t> Encode(const Replay& replay) {
     int64_t dtSteps = 0, xSteps = 540 * 16, ySteps = 960 * 16;
     bool first = true;
     for (const Frame& f : replay.frames) {
-        const bool dtChanged = first || std::bit_cast<uint32_t>(f.dt) != std::bit_cast<uint32_t>(prev.dt);
-        const bool moved = std::bit_cast<uint32_t>(f.pointerX) != std::bit_cast<uint32_t>(prev.pointerX) ||
-                           std::bit_cast<uint32_t>(f.pointerY) != std::bit_cast<uint32_t>(prev.pointerY);
+        const bool dtChanged = first || rg::BitCast<uint32_t>(f.dt) != rg::BitCast<uint32_t>(prev.dt);
+        const bool moved = rg::BitCast<uint32_t>(f.pointerX) != rg::BitCast<uint32_t>(prev.pointerX) ||
+                           rg::BitCast<uint32_t>(f.pointerY) != rg::BitCast<uint32_t>(prev.pointerY);
         const uint8_t flags = (dtChanged ? kDtChanged : 0) | (moved ? kPointerMoved : 0) | (f.held ? kHeld : 0) |
                               (f.wentDown ? kWentDown : 0) | (f.wentUp ? kWentUp : 0) | (f.back ? kBack : 0) |
                               (f.events.empty() ? 0 : kHasEvents);

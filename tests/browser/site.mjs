@@ -17,8 +17,7 @@ export async function startSite({service, site, work}) {
     if (pageServer) pageServer.close();
   };
 // The service on a free loopback port; resolves with its address once it says it listens.
-  // With --web-root the settings for the page are written into the page's folder: the service
-  // delivers them with the page, pointing at its own origin.
+  // With --web-root the service delivers the page's settings itself, pointing at its own origin.
   const startService = (extra, settings = path.join(work, "settings.toml")) => {
   check(fs.existsSync(service), "no leaderboard service at " + service);
   check(fs.existsSync(path.join(site, "index.html")), "no web build at " + site + " (run scripts/web --build-only)");
@@ -58,7 +57,7 @@ export async function startSite({service, site, work}) {
       upstream.on("error", () => (res.writeHead(502), res.end()));
       return;
     }
-    if (url.pathname === "/settings.toml") {
+    if (url.pathname === "/rollguard-settings.toml") {
       const own = "http://" + req.headers.host + "/lb/";
       const text = fs.readFileSync(path.join(work, "settings.toml"), "utf8").replace(/^base_url\s*=.*$/m, `base_url = "${own}"`);
       res.writeHead(200, {"Content-Type": types[".toml"]});
@@ -78,7 +77,7 @@ export async function startSite({service, site, work}) {
 
   const startSite = async () => {
   const help = execFileSync(service, ["--help"]).toString();
-  if (help.includes("--web-root")) return startService(["--web-root", site], path.join(site, "settings.toml"));
+  if (help.includes("--web-root")) return startService(["--web-root", site]);
   console.log("browser test: this service has no --web-root; the test serves the page and passes /lb/ on");
   return servePage(await startService([]));
 }

@@ -4,10 +4,11 @@
 //
 //   rg::Routine Blink() { co_await rg::WaitForSeconds{0.5f}; ...; co_await rg::NextFrame{}; }
 //   StartRoutine(Blink());
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <utility>
+
+#include "platform/core/Coroutine.h"
 
 namespace rg {
 

@@ -95,7 +95,6 @@ private:
     std::string name_;
     uint64_t nextId_ = 1;
     int64_t loads_ = 0;
-    bool inUpdate_ = false;
     std::function<void(const std::string&)> beforeBuild_;
 };
 

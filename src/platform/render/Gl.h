@@ -1,8 +1,12 @@
 #pragma once
-// The OpenGL 3.3 core entry points (prototypes, no loader) and small helpers shared by the
-// 3D and UI drawing. Shaders are written once for GLSL 3.30 core and GLSL ES 3.00: the body is
+// The OpenGL 3.3 core entry points (OpenGL ES 3.0 with RG_GLES; prototypes, no loader) and small
+// helpers shared by the 3D and UI drawing. Shaders are written once for GLSL 3.30 core and GLSL ES 3.00: the body is
 // compiled after a version line chosen here.
+#ifdef RG_GLES
+#include <GLES3/gl3.h>
+#else
 #include <GL/glcorearb.h>
+#endif
 
 #include <string>
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+
+#include "platform/core/NumberText.h"
 
 namespace rg {
 namespace {
@@ -37,10 +38,7 @@ int HexDigit(char c) {
 // A plain decimal number filling the whole text (no sign).
 std::optional<float> Number(std::string_view s) {
     if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-    float v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
+    return ParseFloat(s);
 }
 
 struct Style {

@@ -29,6 +29,7 @@ add_custom_target(web_music DEPENDS ${OGG_TRACKS})
 set_target_properties(rollguard PROPERTIES SUFFIX ".js")
 target_link_options(rollguard PRIVATE
   -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+  -sFETCH=1  # the browser's HTTP backend links; node-shims.js makes every request fail
   -sMAX_WEBGL_VERSION=2  # the drawing code links (the headless driver never draws)
   "--pre-js=${WEB_DIR}/node-shims.js")
 set_property(TARGET rollguard APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/node-shims.js)

@@ -16,7 +16,8 @@ if (typeof XMLHttpRequest === 'undefined') {
     send() {
       this.readyState = 4;
       this.status = 0;
-      setTimeout(() => { if (this.onerror) this.onerror({}); }, 0);
+      // At once: the driver's frames run without returning to node's event loop.
+      if (this.onerror) this.onerror({});
     }
   };
 }

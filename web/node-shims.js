@@ -16,8 +16,7 @@ if (typeof XMLHttpRequest === 'undefined') {
     send() {
       this.readyState = 4;
       this.status = 0;
-      // At once: the driver's frames run without returning to node's event loop.
-      if (this.onerror) this.onerror({});
+      setTimeout(() => { if (this.onerror) this.onerror({}); }, 0);
     }
   };
 }

@@ -180,21 +180,19 @@ TEST_F(LeaderboardGame, ForbiddenCharactersKeepTheSaveButtonHidden) {
               service.base + "<write>/add-pipe/Ann/" + std::to_string(int(State()["tempsJocMs"])));
 }
 
-TEST_F(LeaderboardGame, RepeatedFetchShowsTheLastValidText) {
+TEST_F(LeaderboardGame, AnIdenticalFetchWithinASecondIsServed) {
     Warnings warnings;
     Seed("Bo", 120500);
     Start("menu");
     FirstFetch();
     const std::string valid = Label();
     ASSERT_NE(valid.find("1. Bo<"), std::string::npos) << valid;
-    // Opening the panel fetches the same list again at once; the service refuses the repeat.
+    // Opening the panel fetches the same list again at once: the service serves it from its list
+    // (the one-second refusal is for identical adds only).
     Run("click BtnPuntuacions\nnet-wait 10\nframes 3\n");
-    if (cj().vantelLeaderBoardObj->HighScores().find(kRefusal) == std::string::npos) {
-        GTEST_SKIP() << "the second fetch reached the service more than a second after the first";
-    }
+    EXPECT_EQ(cj().vantelLeaderBoardObj->HighScores().find(kRefusal), std::string::npos);
     EXPECT_EQ(Label(), valid);
-    EXPECT_EQ(warnings.seen,
-              std::vector<std::string>{"ERROR SAME REQUEST WITHIN A SECOND (Masses peticions seguides)"});
+    EXPECT_TRUE(warnings.seen.empty()) << warnings.seen.front();
     EXPECT_FALSE(cj().puntuacionsPendentsDeMostrar);
     EXPECT_EQ(cj().rec->llistaRecords->size(), 1u);
     Run("click BtnActualitzarPuntuacions\nnet-wait 10\nframes 3\n");  // clickable again

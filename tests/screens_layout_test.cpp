@@ -125,6 +125,8 @@ TEST_F(ScreensLayout, PanelsOverTheGameLeaveNoPieceOfAHudText) {
         {"lose", "PantallaGameOverCaixa"},
         {"back\nframes 1", "PantallaPausaCaixa"},
         {"back\nframes 1\nclick BtnReiniciarPausa", "Caixa"},
+        {"back\nframes 1\nclick BtnInstruccionsPausa", "PantallaInstruccionsCaixa"},
+        {"lose\nclick BtnPuntuacionsGameOver", "PantallaPuntuacionsCaixa"},
     };
     for (const auto& p : panels) {
         SCOPED_TRACE(p.card);

@@ -9,11 +9,11 @@ void BuildInstructions(SceneContext& ctx) {
     DadesPantalla& dp = *ctx.dp;
     Literals& li = *ctx.li;
 
-    constexpr rg::UiRect card{Style::Margin, 470, 1000, 1300};
+    constexpr rg::UiRect card{Style::Margin, 470, 1000, 1280};  // top edge between the HUD's time and its second row
     rg::GameObject& panel = ModalPanel(ctx, "PantallaInstruccions", card, Style::Sheet);
     dp.PantallaInstruccions = &panel;
     ctx.Name("PantallaInstruccions", &panel);
-    li.TitolInstruccions = &ctx.Label("TitolInstruccions", &panel, {card.x, 1640, card.w, 110}, Style::PanelTitle);
+    li.TitolInstruccions = &ctx.Label("TitolInstruccions", &panel, {card.x, 1630, card.w, 110}, Style::PanelTitle);
     li.TitolInstruccions->bold = true;
     li.TextInstruccions = &ctx.Label("TextInstruccions", &panel, {90, 660, 900, 960}, 46, rg::TextAlign::TopLeft);
     li.TextInstruccions->richText = true;

@@ -10,11 +10,11 @@ void BuildScores(SceneContext& ctx) {
     DadesPantalla& dp = *ctx.dp;
     Literals& li = *ctx.li;
 
-    constexpr rg::UiRect card{Style::Margin, 470, 1000, 1300};
+    constexpr rg::UiRect card{Style::Margin, 470, 1000, 1280};  // top edge between the HUD's time and its second row
     rg::GameObject& panel = ModalPanel(ctx, "PantallaPuntuacions", card);
     dp.PantallaPuntuacions = &panel;
     ctx.Name("PantallaPuntuacions", &panel);
-    li.TitolPuntuacions = &ctx.Label("TitolPuntuacions", &panel, {card.x, 1640, card.w, 110}, Style::PanelTitle);
+    li.TitolPuntuacions = &ctx.Label("TitolPuntuacions", &panel, {card.x, 1630, card.w, 110}, Style::PanelTitle);
     li.TitolPuntuacions->bold = true;
     dp.TextPuntuacions = &ctx.Label("TextPuntuacions", &panel, {80, 660, 920, 960}, 36, rg::TextAlign::TopLeft);
     dp.TextPuntuacions->richText = true;

@@ -41,8 +41,9 @@ struct Play {
         AppOptions options;
         options.headless = true;
         options.seed = 5;
-        options.mode = "joc";
-        options.lang = "en";
+        // Moved in: GCC 12 at -O3 falsely warns that a short literal assigned here reads uninitialised bytes.
+        options.mode = std::string("joc");
+        options.lang = std::string("en");
         options.settingsFile = (dir / "settings.toml").string();
         options.prefsFile = (dir / "prefs.json").string();
         rg::Log::SetMinimumLevel(rg::LogLevel::Warning);

@@ -122,9 +122,7 @@ std::filesystem::path ReplayFileFor(const AppOptions& options) {
 bool StartsGame() { return Partida::TipusQueHaDeSer() == Partida::Tipus::Joc; }
 
 bool GameOver() {
-    const rg::Scene* scene = rg::Scene::Current();
-    const rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
-    const ControladorJoc* cj = go ? go->GetComponent<ControladorJoc>() : nullptr;
+    const ControladorJoc* cj = ControladorJoc::OfScene();
     return cj && cj->estat == ControladorJoc::Estat::JocAcabat;
 }
 

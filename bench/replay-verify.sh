@@ -7,7 +7,7 @@
 # With a reference build (e.g. the main branch built in another folder) the same replay file is
 # also played by the reference, the two alternating ROUNDS times side by side, and the report
 # gives the ratio of their CPU seconds (best of the rounds each) and whether both print the
-# recorded game's final dump. With INSTRUCTIONS=1 the two replays are counted in instructions
+# recorded game's final state. With INSTRUCTIONS=1 the two replays are counted in instructions
 # under callgrind instead (slow: use a few minutes of game), which a shared machine does not skew.
 # Usage: bench/replay-verify.sh [BUILD_DIR] [MINUTES] [REFERENCE_BUILD_DIR]   (Release builds are best)
 #        env ROUNDS (default 3), INSTRUCTIONS=1
@@ -49,6 +49,12 @@ replay() {  # replay BINARY: CPU seconds or instructions of one headless replay
     if [ "${INSTRUCTIONS:-0}" = 1 ]; then counted "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"
     else timed "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"; fi
 }
+# The game's state in a dump, without the lists of the UI's controls and labels (a reference from
+# before a control was added differs there only).
+state() { printf '%s' "$1" | python3 -c 'import json, sys
+d = json.load(sys.stdin)
+for k in ("clickable", "labels", "shown"): d.pop(k, None)
+print(json.dumps(d, sort_keys=True))'; }
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
 
 echo '{"NoEsLaPrimeraPartida":1}' >"$work/prefs.json"
@@ -66,7 +72,7 @@ while [ "$n" -lt "$rounds" ]; do
     [ "$(tail -n 1 "$work/out")" = "$recorded" ] || same=NO
     if [ -n "$reference" ]; then
         ref=$(best "$ref" "$(replay "$reference/rollguard")")
-        [ "$(tail -n 1 "$work/out")" = "$recorded" ] || refsame=NO
+        [ "$(state "$(tail -n 1 "$work/out")")" = "$(state "$recorded")" ] || refsame=NO
     fi
     n=$((n + 1))
 done
@@ -76,6 +82,6 @@ echo "frames: $frames   game time: ${ms} ms   replay file: $(stat -c %s "$work/g
 echo "CPU seconds, one core: scripted run (recording) $record"
 echo "replay, $unit (best of $rounds): $play   final dump as recorded: $same"
 if [ -n "$reference" ]; then
-    echo "reference replay, $unit (best of $rounds): $ref   final dump as recorded: $refsame"
+    echo "reference replay, $unit (best of $rounds): $ref   final game state as recorded: $refsame"
     awk -v r="$ref" -v p="$play" 'BEGIN { if (p > 0) printf "reference / this build: %.2f\n", r / p }'
 fi

@@ -169,6 +169,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
 
     rg::Application::ResetForTests();
     rg::Application::SetCanQuit(options.canQuit);
+    rg::Application::SetCanWatchLastGame(options.canWatchLastGame);
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
     rg::Random::Seed(options.seed.value_or(static_cast<uint64_t>(rg::Time::realtimeSinceStartup() * 1e9)));
     rg::Time::ResetForTests();

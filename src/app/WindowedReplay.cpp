@@ -25,6 +25,7 @@ AppOptions PlaybackOptions(const AppOptions& options) {
     o.deferAudioDevice = false;
     o.canWatchLastGame = false;
     o.verifySeed.reset();
+    o.replayOutFile.clear();  // watching writes no replay file
     if (o.replayFile.empty()) o.replayFile = "(the last game)";
     return o;
 }

@@ -19,7 +19,8 @@ struct Event {
         AdFinish = 6,    // the rewarded video showing plays to its end
         AdClose = 7,     // the rewarded video showing is closed early
         PlaceBall = 8,   // test aid: values = x, z, vx, vz
-        PlacePickup = 9  // test aid: name: bonus kind, values[0..1] = x, z
+        PlacePickup = 9,  // test aid: name: bonus kind, values[0..1] = x, z
+        NavKey = 10       // number: a navigation key's code (rg::NavKey)
     };
     Kind kind = Kind::Typed;
     std::string name;

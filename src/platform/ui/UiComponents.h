@@ -8,6 +8,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
+#include "platform/input/Input.h"
 
 namespace rg {
 
@@ -60,9 +61,11 @@ public:
     Event<> onClick;
     bool interactable = true;
     bool pressed = false;  // held down right now (drawn darker)
+    bool primary = false;  // takes the keyboard focus when its screen opens
 
     Button() = default;
-    Button(const Button& other) : ComponentOf<Button>(other), interactable(other.interactable) {}
+    Button(const Button& other)
+        : ComponentOf<Button>(other), interactable(other.interactable), primary(other.primary) {}
 };
 
 class InputField : public ComponentOf<InputField> {
@@ -92,6 +95,18 @@ public:
 
     PointerArea() = default;
     PointerArea(const PointerArea& other) : ComponentOf<PointerArea>(other) {}
+};
+
+// Takes the keyboard focus like a button (the board, for its cell cursor). While it holds the
+// focus the arrows and the press key go to onKey instead of moving the focus; Tab still leaves it.
+// A disabled target is passed over.
+class KeyTarget : public ComponentOf<KeyTarget> {
+public:
+    Event<NavKey> onKey;
+    bool primary = false;  // takes the keyboard focus when it appears
+
+    KeyTarget() = default;
+    KeyTarget(const KeyTarget& other) : ComponentOf<KeyTarget>(other), primary(other.primary) {}
 };
 
 }  // namespace rg

@@ -13,6 +13,7 @@
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 
@@ -342,6 +343,17 @@ struct Emitter {
     }
 };
 
+// The keyboard focus: a white outline around the control with a dark one outside it, so it
+// shows on light and dark screens alike.
+void EmitFocusRing(Emitter& emit, const UiRect& r, float scale, float scaleY) {
+    const float gap = 8 * scale, white = 7 * scale, dark = 4 * scale;
+    const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
+    const float radius = std::min(32 * scale, std::min(w, h) * 0.5f);
+    emit.Plain(x - dark, y - dark, w + 2 * dark, h + 2 * dark, {0.05f, 0.05f, 0.08f, 0.9f}, radius + dark,
+               (white + dark) * 0.5f, kNone);
+    emit.Plain(x, y, w, h, Color::White(), radius, white * 0.5f, kNone);
+}
+
 bool BehindScene(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->transform.Parent())
         if (const auto* rt = p->GetComponent<RectTransform>(); rt && rt->behindScene) return true;
@@ -379,6 +391,9 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
 
     std::unordered_set<const GameObject*> hiddenPlaceholders;
     const GameObject* caretTarget = nullptr;
+    const UiFocus* focus = UiFocus::Current();
+    const uint64_t focusedId = focus && focus->Shown() ? focus->FocusedId() : 0;
+    const RectTransform* focusedRect = nullptr;
 
     for (GameObject* o : UiSystem::DrawOrder(scene)) {
         const RectTransform* rt = o->GetComponent<RectTransform>();
@@ -395,6 +410,8 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
             }
         }
         if (hiddenPlaceholders.count(o)) continue;
+        // Key targets show their focus themselves (the board shows its cursor's preview).
+        if (o->Id() == focusedId && !o->GetComponent<KeyTarget>()) focusedRect = rt;
 
         const Button* button = o->GetComponent<Button>();
         if (const Image* image = o->GetComponent<Image>(); image && image->enabled) {
@@ -507,6 +524,11 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
                 ++stats_.quads;
             }
         }
+    }
+    if (focusedRect) {
+        Emitter emit{&g.front.vertices, &g.front.programs, atlas_->WhiteU(), atlas_->WhiteV()};
+        EmitFocusRing(emit, focusedRect->rect, scale, scaleY);
+        stats_.quads += 2;
     }
     // Forget the layouts of labels that were not drawn lately.
     if (g.frame % 120 == 0) std::erase_if(g.texts, [&](const auto& kv) { return kv.second.usedFrame + 120 < g.frame; });

@@ -81,6 +81,24 @@ void UiSystem::DragScroll(Scene& scene) {
     lastPointerY_ = in.pointer.y;
 }
 
+// While an input field takes typing, only Tab (on to the next control) and Return (done) leave it.
+void UiSystem::HandleKey(Scene& scene, NavKey key) {
+    GameObject* typing = FindById(scene, focused_);
+    if (auto* field = typing && IsVisible(*typing) ? typing->GetComponent<InputField>() : nullptr) {
+        if (key != NavKey::Next && key != NavKey::Previous && key != NavKey::Press) return;
+        field->focused = false;
+        focused_ = 0;
+        if (key == NavKey::Press) return;
+    }
+    GameObject* pressed = keyFocus_.Handle(scene, key);
+    if (!pressed) return;
+    if (auto* button = pressed->GetComponent<Button>(); button && button->interactable) button->onClick.Invoke();
+    if (auto* field = pressed->GetComponent<InputField>()) {
+        field->focused = true;
+        focused_ = pressed->Id();
+    }
+}
+
 void UiSystem::ProcessInput(Scene& scene) {
     const FrameInput& in = Input::Current();
     if (GameObject* clicked = FindById(scene, in.clickObject))
@@ -125,6 +143,10 @@ void UiSystem::ProcessInput(Scene& scene) {
             }
         }
     }
+
+    if (in.wentDown) keyFocus_.SetShown(false);
+    if (!in.keys.empty()) keyFocus_.SetShown(true);
+    for (NavKey key : in.keys) HandleKey(scene, key);
 }
 
 }  // namespace rg

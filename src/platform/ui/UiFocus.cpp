@@ -1,0 +1,188 @@
+#include "platform/ui/UiFocus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiComponents.h"
+#include "platform/ui/UiSystem.h"
+
+namespace rg {
+namespace {
+
+const UiFocus*& CurrentFocus() {
+    static const UiFocus* current = nullptr;
+    return current;
+}
+
+constexpr float kRowTolerance = 30;  // reference pixels: centres this close in height share a row
+
+bool IsCandidateKind(const GameObject& o) {
+    if (const auto* button = o.GetComponent<Button>()) return button->interactable;
+    if (o.GetComponent<InputField>()) return true;
+    const auto* target = o.GetComponent<KeyTarget>();
+    return target && target->enabled;
+}
+
+bool IsPrimary(const GameObject& o) {
+    if (const auto* button = o.GetComponent<Button>()) return button->primary;
+    const auto* target = o.GetComponent<KeyTarget>();
+    return target && target->primary;
+}
+
+bool TakesTouches(const GameObject& o) {
+    if (o.GetComponent<Button>() || o.GetComponent<PointerArea>() || o.GetComponent<InputField>() ||
+        o.GetComponent<KeyTarget>())
+        return true;
+    if (const Text* text = o.GetComponent<Text>(); text && text->scrollable) return true;
+    const Image* image = o.GetComponent<Image>();
+    return image && image->raycastTarget;
+}
+
+bool IsWithin(const GameObject* o, const GameObject* ancestor) {
+    for (; o; o = o->transform.Parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// Whether a touch at the centre of `o` would reach it (or one of its children).
+bool Reachable(const std::vector<GameObject*>& order, const GameObject& o) {
+    const UiRect& r = o.GetComponent<RectTransform>()->rect;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const GameObject* top = *it;
+        if (!TakesTouches(*top) || !top->GetComponent<RectTransform>()->rect.Contains(r.CenterX(), r.CenterY()))
+            continue;
+        return IsWithin(top, &o);
+    }
+    return false;
+}
+
+const UiRect& RectOf(const GameObject* o) { return o->GetComponent<RectTransform>()->rect; }
+
+// Rows from the top of the screen down, each from left to right.
+void SortInReadingOrder(std::vector<GameObject*>& v) {
+    std::stable_sort(v.begin(), v.end(),
+                     [](GameObject* a, GameObject* b) { return RectOf(a).CenterY() > RectOf(b).CenterY(); });
+    for (size_t start = 0; start < v.size();) {
+        size_t end = start + 1;
+        while (end < v.size() && RectOf(v[end - 1]).CenterY() - RectOf(v[end]).CenterY() <= kRowTolerance) ++end;
+        std::stable_sort(v.begin() + static_cast<long>(start), v.begin() + static_cast<long>(end),
+                         [](GameObject* a, GameObject* b) { return RectOf(a).CenterX() < RectOf(b).CenterX(); });
+        start = end;
+    }
+}
+
+GameObject* ById(const std::vector<GameObject*>& v, uint64_t id) {
+    for (GameObject* o : v)
+        if (o->Id() == id) return o;
+    return nullptr;
+}
+
+}  // namespace
+
+UiFocus::UiFocus() { CurrentFocus() = this; }
+UiFocus::~UiFocus() {
+    if (CurrentFocus() == this) CurrentFocus() = nullptr;
+}
+
+const UiFocus* UiFocus::Current() { return CurrentFocus(); }
+
+std::vector<GameObject*> UiFocus::Candidates(const Scene& scene) {
+    const std::vector<GameObject*> order = UiSystem::DrawOrder(scene);
+    std::vector<GameObject*> out;
+    for (GameObject* o : order)
+        if (IsCandidateKind(*o) && Reachable(order, *o)) out.push_back(o);
+    SortInReadingOrder(out);
+    return out;
+}
+
+void UiFocus::Refresh(const Scene& scene) {
+    const std::vector<GameObject*> candidates = Candidates(scene);
+    GameObject* appeared = nullptr;
+    GameObject* primary = nullptr;
+    for (GameObject* o : candidates) {
+        if (!IsPrimary(*o)) continue;
+        if (!primary) primary = o;
+        const bool isNew = std::find(lastCandidates_.begin(), lastCandidates_.end(), o->Id()) == lastCandidates_.end();
+        if (isNew && !appeared) appeared = o;
+    }
+    if (appeared) focused_ = appeared->Id();
+    else if (!ById(candidates, focused_))
+        focused_ = primary ? primary->Id() : candidates.empty() ? 0 : candidates.front()->Id();
+    lastCandidates_.clear();
+    for (GameObject* o : candidates) lastCandidates_.push_back(o->Id());
+}
+
+GameObject* UiFocus::Handle(const Scene& scene, NavKey key) {
+    Refresh(scene);
+    const std::vector<GameObject*> candidates = Candidates(scene);
+    GameObject* focused = ById(candidates, focused_);
+    if (key == NavKey::Next || key == NavKey::Previous) {
+        MoveInOrder(candidates, key == NavKey::Next ? 1 : -1);
+        return nullptr;
+    }
+    if (key == NavKey::Pause) return nullptr;
+    if (focused)
+        if (auto* target = focused->GetComponent<KeyTarget>()) {
+            target->onKey.Invoke(key);
+            return nullptr;
+        }
+    switch (key) {
+        case NavKey::Up: MoveTowards(candidates, 0, 1); break;
+        case NavKey::Down: MoveTowards(candidates, 0, -1); break;
+        case NavKey::Left: MoveTowards(candidates, -1, 0); break;
+        case NavKey::Right: MoveTowards(candidates, 1, 0); break;
+        case NavKey::Press: return focused;
+        default: break;
+    }
+    return nullptr;
+}
+
+GameObject* UiFocus::Focused(const Scene& scene) const {
+    for (const auto& o : scene.Objects())
+        if (o->Id() == focused_) return o.get();
+    return nullptr;
+}
+
+void UiFocus::Reset() {
+    focused_ = 0;
+    lastCandidates_.clear();
+}
+
+void UiFocus::MoveInOrder(const std::vector<GameObject*>& candidates, int step) {
+    if (candidates.empty()) return;
+    const auto n = static_cast<long>(candidates.size());
+    long at = -1;
+    for (long i = 0; i < n; ++i)
+        if (candidates[static_cast<size_t>(i)]->Id() == focused_) at = i;
+    const long next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    focused_ = candidates[static_cast<size_t>(next)]->Id();
+}
+
+// The nearest candidate ahead in the direction (dx, dy), sideways distance counting double.
+void UiFocus::MoveTowards(const std::vector<GameObject*>& candidates, float dx, float dy) {
+    GameObject* from = ById(candidates, focused_);
+    if (!from) {
+        MoveInOrder(candidates, 1);
+        return;
+    }
+    const float fx = RectOf(from).CenterX(), fy = RectOf(from).CenterY();
+    GameObject* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (GameObject* o : candidates) {
+        if (o == from) continue;
+        const float ox = RectOf(o).CenterX() - fx, oy = RectOf(o).CenterY() - fy;
+        const float ahead = ox * dx + oy * dy;
+        if (ahead <= 1.0f) continue;
+        const float score = ahead + 2.0f * std::fabs(ox * dy - oy * dx);
+        if (score < bestScore) {
+            bestScore = score;
+            best = o;
+        }
+    }
+    if (best) focused_ = best->Id();
+}
+
+}  // namespace rg

@@ -23,6 +23,11 @@ std::vector<int>& GameSceneAssets::MusicClips() {
     return clips;
 }
 
+bool& GameSceneAssets::PickupSymbols() {
+    static bool on = false;
+    return on;
+}
+
 void BuildGameScene(rg::Scene& scene) {
     SceneContext ctx{scene};
 

@@ -102,8 +102,9 @@ void BuildGameOver(SceneContext& ctx) {
     OnClick(ctx.MakeButton("BtnPuntuacionsGameOver", &over, Style::Centred(715, w, Style::ButtonH), Style::Secondary,
                            &li.BtnPuntuacionsGameOver, Style::ButtonText),
             [&dp] { dp.ObrirPuntuacions(); });
-    OnClick(ctx.MakeButton("BtnReiniciarGameOver", &over, Style::Centred(565, w, Style::ButtonH), Style::Secondary,
-                           &li.BtnReiniciarGameOver, Style::ButtonText),
+    // Another game is the keys' first choice; the save button takes over once it shows.
+    OnClick(Primary(ctx.MakeButton("BtnReiniciarGameOver", &over, Style::Centred(565, w, Style::ButtonH),
+                                   Style::Secondary, &li.BtnReiniciarGameOver, Style::ButtonText)),
             [&cj] { cj.Reiniciar_Click(); });
     OnClick(ctx.MakeButton("BtnMenuPrincipalGameOver", &over, Style::Centred(415, w, Style::ButtonH), Style::Quiet,
                            &li.BtnMenuPrincipalGameOver, Style::ButtonText),

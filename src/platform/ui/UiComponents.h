@@ -97,6 +97,14 @@ public:
     PointerArea(const PointerArea& other) : ComponentOf<PointerArea>(other) {}
 };
 
+// Keeps its rectangle over its parent, a 3D object, as the front camera shows it: centred on the
+// parent's position and `size` times the parent's shown diameter (its world scale) across. The
+// UI layout step places it; it is hidden (scale 0) while no camera shows the parent.
+class WorldAnchor : public ComponentOf<WorldAnchor> {
+public:
+    float size = 1;
+};
+
 // Takes the keyboard focus like a button (the board, for its cell cursor). While it holds the
 // focus the arrows and the press key go to onKey instead of moving the focus; Tab still leaves it.
 // A disabled target is passed over.

@@ -98,7 +98,16 @@ std::vector<GameObject*> UiFocus::Candidates(const Scene& scene) {
     return out;
 }
 
-void UiFocus::Refresh(const Scene& scene) {
+std::vector<GameObject*> UiFocus::ScrollableLabels(const Scene& scene) {
+    const std::vector<GameObject*> order = UiSystem::DrawOrder(scene);
+    std::vector<GameObject*> out;
+    for (GameObject* o : order)
+        if (const Text* text = o->GetComponent<Text>(); text && text->scrollable && Reachable(order, *o))
+            out.push_back(o);
+    return out;
+}
+
+void UiFocus::Refresh(const Scene& scene, bool remember) {
     const std::vector<GameObject*> candidates = Candidates(scene);
     GameObject* appeared = nullptr;
     GameObject* primary = nullptr;
@@ -111,12 +120,13 @@ void UiFocus::Refresh(const Scene& scene) {
     if (appeared) focused_ = appeared->Id();
     else if (!ById(candidates, focused_))
         focused_ = primary ? primary->Id() : candidates.empty() ? 0 : candidates.front()->Id();
+    if (!remember) return;
     lastCandidates_.clear();
     for (GameObject* o : candidates) lastCandidates_.push_back(o->Id());
 }
 
 GameObject* UiFocus::Handle(const Scene& scene, NavKey key) {
-    Refresh(scene);
+    Refresh(scene, false);
     const std::vector<GameObject*> candidates = Candidates(scene);
     GameObject* focused = ById(candidates, focused_);
     if (key == NavKey::Next || key == NavKey::Previous) {
@@ -161,7 +171,9 @@ void UiFocus::MoveInOrder(const std::vector<GameObject*>& candidates, int step) 
     focused_ = candidates[static_cast<size_t>(next)]->Id();
 }
 
-// The nearest candidate ahead in the direction (dx, dy), sideways distance counting double.
+// The next row (or column) of controls in the direction (dx, dy), and in it the control nearest
+// sideways. Controls within 45 degrees of the direction come first, then those within about 63
+// (sideways at most twice as far as ahead); Left never lands on a control far below.
 void UiFocus::MoveTowards(const std::vector<GameObject*>& candidates, float dx, float dy) {
     GameObject* from = ById(candidates, focused_);
     if (!from) {
@@ -169,20 +181,30 @@ void UiFocus::MoveTowards(const std::vector<GameObject*>& candidates, float dx, 
         return;
     }
     const float fx = RectOf(from).CenterX(), fy = RectOf(from).CenterY();
-    GameObject* best = nullptr;
-    float bestScore = std::numeric_limits<float>::max();
+    struct Option {
+        GameObject* o;
+        float ahead, aside;
+    };
+    std::vector<Option> options;
     for (GameObject* o : candidates) {
-        if (o == from) continue;
         const float ox = RectOf(o).CenterX() - fx, oy = RectOf(o).CenterY() - fy;
-        const float ahead = ox * dx + oy * dy;
-        if (ahead <= 1.0f) continue;
-        const float score = ahead + 2.0f * std::fabs(ox * dy - oy * dx);
-        if (score < bestScore) {
-            bestScore = score;
-            best = o;
+        const Option option{o, ox * dx + oy * dy, std::fabs(ox * dy - oy * dx)};
+        if (o != from && option.ahead > 1.0f) options.push_back(option);
+    }
+    for (const float cone : {1.0f, 2.0f}) {
+        float nearest = std::numeric_limits<float>::max();
+        for (const Option& option : options)
+            if (option.aside <= cone * option.ahead) nearest = std::min(nearest, option.ahead);
+        const Option* best = nullptr;
+        for (const Option& option : options)
+            if (option.aside <= cone * option.ahead && option.ahead <= nearest + kRowTolerance &&
+                (!best || option.aside < best->aside))
+                best = &option;
+        if (best) {
+            focused_ = best->o->Id();
+            return;
         }
     }
-    if (best) focused_ = best->Id();
 }
 
 }  // namespace rg

@@ -28,9 +28,12 @@ public:
     static const UiFocus* Current();
 
     static std::vector<GameObject*> Candidates(const Scene& scene);
+    // The scrollable labels of the open screen (that a touch at their centre would reach).
+    static std::vector<GameObject*> ScrollableLabels(const Scene& scene);
 
-    // Keeps the focus on a candidate, handing it to a primary one that has just appeared.
-    void Refresh(const Scene& scene);
+    // Keeps the focus on a candidate, handing it to a primary one that has appeared since the
+    // last refresh that remembered the candidates (the end of each frame does).
+    void Refresh(const Scene& scene, bool remember = true);
     // Moves the focus for a navigation key. Returns the object the key presses (a button or input
     // field holding the focus, for Press), or null. Keys for a focused key target go to its onKey.
     GameObject* Handle(const Scene& scene, NavKey key);
@@ -48,7 +51,7 @@ private:
 
     uint64_t focused_ = 0;
     std::vector<uint64_t> lastCandidates_;
-    bool shown_ = true;
+    bool shown_ = false;
 };
 
 }  // namespace rg

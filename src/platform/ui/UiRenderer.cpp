@@ -133,6 +133,38 @@ float phone(vec2 q) {
     float button = length(q - vec2(0.0, -0.36)) - 0.055;
     return min(outline, button);
 }
+// The pickups' symbols: plain filled shapes that read at a few pixels across.
+float symbol(int code, vec2 q) {
+    if (code == 0) {  // three dots
+        float d = length(q - vec2(0.0, 0.36)) - 0.24;
+        d = min(d, length(q - vec2(-0.36, -0.26)) - 0.24);
+        return min(d, length(q - vec2(0.36, -0.26)) - 0.24);
+    }
+    if (code == 1) {  // infinity: two rings side by side
+        vec2 s = vec2(abs(q.x), q.y);
+        return abs(length(s - vec2(0.34, 0.0)) - 0.26) - 0.1;
+    }
+    if (code == 2) return abs(sdBox(q, vec2(0.5, 0.5))) - 0.12;  // walls: a square frame
+    if (code == 3) {  // rain: an arrow pointing down
+        float stem = sdSegment(q, vec2(0.0, 0.62), vec2(0.0, -0.05)) - 0.13;
+        float head = sdTriangle(q, vec2(-0.45, -0.02), vec2(0.45, -0.02), vec2(0.0, -0.66));
+        return min(stem, head);
+    }
+    if (code == 4) {  // corners: four squares at the corners of a square
+        vec2 s = abs(q) - vec2(0.45, 0.45);
+        return sdBox(s, vec2(0.19, 0.19));
+    }
+    if (code == 5) {  // hourglass: two triangles meeting at their tips
+        vec2 s = vec2(q.x, abs(q.y));
+        return sdTriangle(s, vec2(-0.48, 0.62), vec2(0.48, 0.62), vec2(0.0, 0.0)) - 0.02;
+    }
+    if (code == 6) {  // shield: a square top with a pointed bottom
+        float top = sdRoundBox(q - vec2(0.0, 0.22), vec2(0.48, 0.38), 0.08);
+        float tip = sdTriangle(q, vec2(-0.48, -0.1), vec2(0.48, -0.1), vec2(0.0, -0.7));
+        return min(top, tip);
+    }
+    return 1e3;
+}
 float icon(int code, vec2 q) {
     if (code == 0) {  // volume: a speaker with two waves
         vec2 s = q + vec2(0.12, 0.0);
@@ -161,7 +193,7 @@ float icon(int code, vec2 q) {
         float head = sdTriangle(q, tip + vec2(-0.20, 0.02), tip + vec2(0.20, 0.02), tip + vec2(-0.02, 0.30));
         return min(ring, head);
     }
-    return 1e3;
+    return symbol(code - 5, q);
 }
 
 void main() {
@@ -257,8 +289,19 @@ UiRenderer::~UiRenderer() {
 }
 
 int UiRenderer::IconCode(const std::string& name) {
-    static const char* names[] = {"volume", "mute", "vibration", "novibration", "camera-turn"};
-    for (int i = 0; i < 5; ++i)
+    static const char* names[] = {"volume",
+                                  "mute",
+                                  "vibration",
+                                  "novibration",
+                                  "camera-turn",
+                                  "symbol-three-dots",
+                                  "symbol-infinity",
+                                  "symbol-walls",
+                                  "symbol-rain",
+                                  "symbol-corners",
+                                  "symbol-hourglass",
+                                  "symbol-shield"};
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
         if (name == names[i]) return i;
     return -1;
 }

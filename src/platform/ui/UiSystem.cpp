@@ -81,6 +81,21 @@ void UiSystem::DragScroll(Scene& scene) {
     lastPointerY_ = in.pointer.y;
 }
 
+// Up and Down scroll the open screen's list while it has lines further that way; at its end they
+// move the focus. Key targets (the board) keep the arrows.
+bool UiSystem::ScrollWithKey(Scene& scene, float direction) {
+    GameObject* focused = keyFocus_.Focused(scene);
+    if (focused && focused->GetComponent<KeyTarget>()) return false;
+    bool scrolled = false;
+    for (GameObject* o : UiFocus::ScrollableLabels(scene)) {
+        Text& text = *o->GetComponent<Text>();
+        const float before = text.scrollOffset;
+        Scroll(text, direction * kKeyScrollStep);
+        scrolled = scrolled || text.scrollOffset != before;
+    }
+    return scrolled;
+}
+
 // While an input field takes typing, only Tab (on to the next control) and Return (done) leave it.
 void UiSystem::HandleKey(Scene& scene, NavKey key) {
     GameObject* typing = FindById(scene, focused_);
@@ -90,6 +105,7 @@ void UiSystem::HandleKey(Scene& scene, NavKey key) {
         focused_ = 0;
         if (key == NavKey::Press) return;
     }
+    if ((key == NavKey::Up || key == NavKey::Down) && ScrollWithKey(scene, key == NavKey::Up ? -1.0f : 1.0f)) return;
     GameObject* pressed = keyFocus_.Handle(scene, key);
     if (!pressed) return;
     if (auto* button = pressed->GetComponent<Button>(); button && button->interactable) button->onClick.Invoke();

@@ -34,6 +34,8 @@ public:
 private:
     void DragScroll(Scene& scene);
     void HandleKey(Scene& scene, NavKey key);
+    bool ScrollWithKey(Scene& scene, float direction);
+    static constexpr float kKeyScrollStep = 160;  // reference pixels an arrow scrolls a list
     UiFocus keyFocus_;
     uint64_t pressed_ = 0;  // id of the object that took the pointer-down
     uint64_t focused_ = 0;  // id of the focused input field

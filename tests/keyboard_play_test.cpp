@@ -78,17 +78,20 @@ TEST_F(KeyboardPlay, AWholeGameWithKeysOnly) {
     EXPECT_FLOAT_EQ(s["cubes"].back()["x"].get<float>(), static_cast<float>(col) - 4.5f);
     EXPECT_FLOAT_EQ(s["cubes"].back()["z"].get<float>(), static_cast<float>(row) - 4.5f);
     EXPECT_LT(s["numCubsDisponibles"].get<float>(), stockBefore) << "a cube from the stock, as a press";
-    const float vAlong = ball["vx"].get<float>() * ball["vx"].get<float>() + ball["vz"].get<float>() * ball["vz"].get<float>();
+    const float vAlong =
+        ball["vx"].get<float>() * ball["vx"].get<float>() + ball["vz"].get<float>() * ball["vz"].get<float>();
     Run("seconds 0.7\n");
     const json turned = State()["balls"][0];
-    const float along = turned["vx"].get<float>() * ball["vx"].get<float>() + turned["vz"].get<float>() * ball["vz"].get<float>();
+    const float along =
+        turned["vx"].get<float>() * ball["vx"].get<float>() + turned["vz"].get<float>() * ball["vz"].get<float>();
     EXPECT_LT(along, 0.5f * vAlong) << "the ball no longer runs the way it did: the cube turned it";
 
     // A controller drops too: A two cells to the left.
     Run("button dpleft\nbutton dpleft\nbutton a\nframes 1\n");
     const json cubes = State()["cubes"];
     EXPECT_TRUE(std::any_of(cubes.begin(), cubes.end(), [&](const json& c) {
-        return c["x"].get<float>() == static_cast<float>(col - 2) - 4.5f && c["z"].get<float>() == static_cast<float>(row) - 4.5f;
+        return c["x"].get<float>() == static_cast<float>(col - 2) - 4.5f &&
+               c["z"].get<float>() == static_cast<float>(row) - 4.5f;
     })) << cubes;
 
     Run("key Escape\nframes 2\n");
@@ -133,7 +136,10 @@ TEST_F(KeyboardPlay, EachScreenOpensWithItsPrimaryFocusAndReadsTopDown) {
          with({"BtnTancarInstruccions"})},
         {"Top 100", "menu", "frames 2\nclick BtnPuntuacions\n", "BtnTancarPuntuacions", with({"BtnTancarPuntuacions"})},
         {"credits", "menu", "frames 2\nclick BtnCredits\n", "BtnTancarCredits", with({"BtnTancarCredits"})},
-        {"menu hidden", "menu", "frames 2\nclick BtnOcultarMenu\n", "BtnMostrarMenu",
+        {"menu hidden",
+         "menu",
+         "frames 2\nclick BtnOcultarMenu\n",
+         "BtnMostrarMenu",
          {"BtnMostrarMenu", "BtnActivarGirCamera", "BtnVibracio", "BtnMute"}},
         {"exit dialog", "menu", "frames 2\nclick BtnSortir\n", "btnSi", {"btnSi", "btnNo"}},
         {"menu again after the dialog", "menu", "frames 2\nclick BtnSortir\nclick btnNo\n", "BtnJugar",
@@ -166,7 +172,8 @@ TEST_F(KeyboardPlay, EachScreenOpensWithItsPrimaryFocusAndReadsTopDown) {
             walked.push_back(Focused());
         }
         std::vector<std::string> expected;
-        for (size_t k = 1; k <= order.size(); ++k) expected.push_back(order[(static_cast<size_t>(at) + k) % order.size()]);
+        for (size_t k = 1; k <= order.size(); ++k)
+            expected.push_back(order[(static_cast<size_t>(at) + k) % order.size()]);
         EXPECT_EQ(walked, expected);
         rg::Input::PressKey(rg::NavKey::Previous);
         Run("frames 1\n");
@@ -190,7 +197,7 @@ TEST_F(KeyboardPlay, ArrowsMoveToTheNearestControlThatWay) {
         {"key Up\n", "BtnVibracio"},
         {"key Up\nkey Right\n", "BtnMute"},
         {"key Up\nkey Right\nkey Down\n", "BtnPuntuacions"},  // straight down the right column
-        {"key Left\n", "BtnJugar"},  // nothing that way: the focus stays
+        {"key Left\n", "BtnJugar"},                           // nothing that way: the focus stays
         {"button dpdown\nbutton dpup\n", "BtnJugar"},
     };
     for (const Case& c : cases) {
@@ -299,17 +306,14 @@ TEST(StickRepeat, AHeldStickPressesOnceThenRepeats) {
     };
     using K = rg::NavKey;
     const Step steps[] = {
-        {0, 0, 0.0, std::nullopt},
-        {0.3f, 0.2f, 0.1, std::nullopt},  // inside the dead zone
-        {0.9f, 0.2f, 0.2, K::Right},      // out: pressed at once
-        {0.9f, 0.3f, 0.5, std::nullopt},  // held, before the first repeat
-        {0.9f, 0.3f, 0.61, K::Right},     // 0.4 s held: the first repeat
-        {0.9f, 0.3f, 0.70, std::nullopt},
-        {0.9f, 0.3f, 0.77, K::Right},  // then every 0.15 s
-        {0.2f, -0.8f, 0.8, K::Down},   // a new direction presses at once
-        {0, 0, 0.9, std::nullopt},     // back to the centre
-        {0, 0, 2.0, std::nullopt},
-        {-0.7f, 0.6f, 2.1, K::Left},  // the larger deflection wins
+        {0, 0, 0.0, std::nullopt},        {0.3f, 0.2f, 0.1, std::nullopt},  // inside the dead zone
+        {0.9f, 0.2f, 0.2, K::Right},                                        // out: pressed at once
+        {0.9f, 0.3f, 0.5, std::nullopt},                                    // held, before the first repeat
+        {0.9f, 0.3f, 0.61, K::Right},                                       // 0.4 s held: the first repeat
+        {0.9f, 0.3f, 0.70, std::nullopt}, {0.9f, 0.3f, 0.77, K::Right},     // then every 0.15 s
+        {0.2f, -0.8f, 0.8, K::Down},                                        // a new direction presses at once
+        {0, 0, 0.9, std::nullopt},                                          // back to the centre
+        {0, 0, 2.0, std::nullopt},        {-0.7f, 0.6f, 2.1, K::Left},      // the larger deflection wins
         {0.5f, 0.9f, 2.2, K::Up},
     };
     rg::StickRepeat stick;
@@ -328,11 +332,11 @@ TEST(KeyNames, EveryDriverNameMapsAsTheWindowMapsItsKey) {
     };
     using K = rg::NavKey;
     const Case cases[] = {
-        {"Tab", false, false, K::Next},     {"Return", false, false, K::Press},  {"Space", false, false, K::Press},
-        {"Escape", false, true, K::Press},  {"Up", false, false, K::Up},         {"Down", false, false, K::Down},
-        {"Left", false, false, K::Left},    {"Right", false, false, K::Right},   {"a", true, false, K::Press},
-        {"b", true, true, K::Press},        {"start", true, false, K::Pause},    {"dpup", true, false, K::Up},
-        {"dpdown", true, false, K::Down},   {"dpleft", true, false, K::Left},    {"dpright", true, false, K::Right},
+        {"Tab", false, false, K::Next},    {"Return", false, false, K::Press}, {"Space", false, false, K::Press},
+        {"Escape", false, true, K::Press}, {"Up", false, false, K::Up},        {"Down", false, false, K::Down},
+        {"Left", false, false, K::Left},   {"Right", false, false, K::Right},  {"a", true, false, K::Press},
+        {"b", true, true, K::Press},       {"start", true, false, K::Pause},   {"dpup", true, false, K::Up},
+        {"dpdown", true, false, K::Down},  {"dpleft", true, false, K::Left},   {"dpright", true, false, K::Right},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

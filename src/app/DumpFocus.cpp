@@ -53,8 +53,7 @@ void Focus(json& out) {
         const rg::GameObject& preview = *cj->gc->cubSilueta;
         const auto* renderer = preview.GetComponent<rg::Renderer>();
         const glm::vec3 p = preview.transform.Position();
-        out["cubePreview"] = {
-            {"shown", renderer && renderer->enabled}, {"x", R(p.x)}, {"y", R(p.y)}, {"z", R(p.z)}};
+        out["cubePreview"] = {{"shown", renderer && renderer->enabled}, {"x", R(p.x)}, {"y", R(p.y)}, {"z", R(p.z)}};
     }
 }
 

@@ -17,6 +17,19 @@ void BoardCursor::Update() {
     const bool actiu = Actiu();
     if (mostravaPrevisualitzacio && !actiu && !cj->pointerADins && cj->gc) cj->gc->MostrarCubSilueta(false);
     mostravaPrevisualitzacio = actiu;
+    MostrarMarc(actiu);
+}
+
+// The frame over the cell: the board square on screen holds the 10 x 10 cells as the board
+// camera shows them in play.
+void BoardCursor::MostrarMarc(bool sn) {
+    if (!marc) return;
+    marc->SetActive(sn);
+    const auto* area = target ? target->gameObject().GetComponent<rg::RectTransform>() : nullptr;
+    auto* rt = marc->GetComponent<rg::RectTransform>();
+    if (!sn || !area || !rt) return;
+    const float w = area->rect.w / 10, h = area->rect.h / 10;
+    rt->rect = {area->rect.x + static_cast<float>(col) * w, area->rect.y + static_cast<float>(row) * h, w, h};
 }
 
 void BoardCursor::OnKey(rg::NavKey key) {
@@ -35,4 +48,6 @@ bool BoardCursor::Actiu() const {
     return focus && focus->Shown() && target && target->enabled && focus->FocusedId() == target->gameObject().Id();
 }
 
-glm::vec3 BoardCursor::PosCella() const { return {static_cast<float>(col) - 4.5f, 0.5f, static_cast<float>(row) - 4.5f}; }
+glm::vec3 BoardCursor::PosCella() const {
+    return {static_cast<float>(col) - 4.5f, 0.5f, static_cast<float>(row) - 4.5f};
+}

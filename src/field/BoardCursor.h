@@ -10,8 +10,9 @@
 
 class ControladorJoc;
 namespace rg {
+class GameObject;
 class KeyTarget;
-}
+}  // namespace rg
 
 class BoardCursor : public rg::ComponentOf<BoardCursor> {
 public:
@@ -19,6 +20,7 @@ public:
 
     ControladorJoc* cj = nullptr;
     rg::KeyTarget* target = nullptr;  // scene: the key target over the board
+    rg::GameObject* marc = nullptr;   // scene: the frame drawn around the cursor's cell
     int col = kStartCol;
     int row = kStartRow;
 
@@ -32,5 +34,7 @@ public:
     glm::vec3 PosCella() const;
 
 private:
+    void MostrarMarc(bool sn);
+
     bool mostravaPrevisualitzacio = false;  // the cursor was active in the last frame
 };

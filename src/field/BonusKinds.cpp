@@ -5,12 +5,12 @@ namespace {
 using B = Bonuses::Bonus;
 
 constexpr std::array<BonusKind, Bonuses::NumBonus> kKinds{{
-    {B::Triplicar, "Triplicar", {0.02f, 0.02f, 0.02f, 1}, "symbol-three-dots", true},        // black
-    {B::CubsIlimitats, "CubsIlimitats", {0, 0.86f, 1, 1}, "symbol-infinity", false},          // blue
-    {B::Barreres, "Barreres", {1, 1, 0, 1}, "symbol-walls", false},                           // yellow
-    {B::PlujaCubs, "PlujaCubs", {0.56f, 1, 0.17f, 1}, "symbol-rain", false},                  // green
-    {B::MargesCubs, "MargesCubs", {1, 0.41f, 0.71f, 1}, "symbol-corners", false},             // pink
-    {B::Alentir, "Alentir", {1, 0.61f, 0.24f, 1}, "symbol-hourglass", false},                 // orange
+    {B::Triplicar, "Triplicar", {0.02f, 0.02f, 0.02f, 1}, "symbol-three-dots", true},           // black
+    {B::CubsIlimitats, "CubsIlimitats", {0, 0.86f, 1, 1}, "symbol-infinity", false},            // blue
+    {B::Barreres, "Barreres", {1, 1, 0, 1}, "symbol-walls", false},                             // yellow
+    {B::PlujaCubs, "PlujaCubs", {0.56f, 1, 0.17f, 1}, "symbol-rain", false},                    // green
+    {B::MargesCubs, "MargesCubs", {1, 0.41f, 0.71f, 1}, "symbol-corners", false},               // pink
+    {B::Alentir, "Alentir", {1, 0.61f, 0.24f, 1}, "symbol-hourglass", false},                   // orange
     {B::CubsIrrompibles, "CubsIrrompibles", {0.75f, 0.75f, 0.75f, 1}, "symbol-shield", false},  // grey
 }};
 

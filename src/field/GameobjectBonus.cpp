@@ -45,6 +45,7 @@ void GameobjectBonus::MostrarSimbol() {
         if (auto* image = symbol->GetComponent<rg::Image>()) {
             image->icon = kind.symbol;
             image->color = SymbolColour(kind);
+            image->enabled = true;
         }
         for (rg::GameObject* outline : symbol->transform.Children())
             if (outline->name == kNomContorn) outline->SetActive(kind.outline);

@@ -112,7 +112,9 @@ void AddPickupSymbol(rg::Scene& scene, rg::GameObject& pickup, bool on) {
     rg::GameObject& symbol = scene.CreateObject(GameobjectBonus::kNomSimbol, &pickup);
     symbol.AddComponent<rg::RectTransform>();
     symbol.AddComponent<rg::WorldAnchor>().size = kSymbolSize;
-    symbol.AddComponent<rg::Image>().shape = rg::ImageShape::Icon;
+    rg::Image& icon = symbol.AddComponent<rg::Image>();
+    icon.shape = rg::ImageShape::Icon;
+    icon.enabled = false;  // until the pickup's start names its kind's symbol
     symbol.SetActive(on);
 
     rg::GameObject& outline = scene.CreateObject(GameobjectBonus::kNomContorn, &symbol);

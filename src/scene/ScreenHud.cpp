@@ -59,6 +59,11 @@ void BuildTouchAreas(SceneContext& ctx) {
     BoardCursor& cursor = *ctx.cursor;
     keys.onKey.AddListener([&cursor](rg::NavKey key) { cursor.OnKey(key); });
     cursor.target = &keys;
+    rg::Image& frame = ctx.Picture("MarcCursor", &click, Layout::BoardRect, {1, 1, 1, 0.9f});
+    frame.shape = rg::ImageShape::Frame;
+    frame.cornerRadius = 10;
+    cursor.marc = &frame.gameObject();
+    cursor.marc->SetActive(false);
 }
 
 void BuildTopBand(SceneContext& ctx, rg::GameObject& hud) {

@@ -28,8 +28,9 @@ void BuildMenu(SceneContext& ctx) {
 
     // The menu frames the turning board: Play between the title and the board, the other
     // buttons in two columns below it, so the board stays in view at every turn.
-    OnClick(Primary(ctx.MakeButton("BtnJugar", &menu, Style::Centred(1330, 700, 170), Style::Primary, &li.BtnJugar, 72)),
-            [&cj] { cj.Jugar(); });
+    OnClick(
+        Primary(ctx.MakeButton("BtnJugar", &menu, Style::Centred(1330, 700, 170), Style::Primary, &li.BtnJugar, 72)),
+        [&cj] { cj.Jugar(); });
     struct Entry {
         const char* name;
         rg::Text** caption;

@@ -17,13 +17,13 @@ struct NamedPress {
 };
 
 constexpr NamedPress kKeys[] = {
-    {"Tab", {false, NavKey::Next}},     {"Return", {false, NavKey::Press}}, {"Space", {false, NavKey::Press}},
-    {"Escape", {true, NavKey::Press}},  {"Backspace", {true, NavKey::Press}}, {"Up", {false, NavKey::Up}},
-    {"Down", {false, NavKey::Down}},    {"Left", {false, NavKey::Left}},    {"Right", {false, NavKey::Right}},
+    {"Tab", {false, NavKey::Next}},    {"Return", {false, NavKey::Press}},   {"Space", {false, NavKey::Press}},
+    {"Escape", {true, NavKey::Press}}, {"Backspace", {true, NavKey::Press}}, {"Up", {false, NavKey::Up}},
+    {"Down", {false, NavKey::Down}},   {"Left", {false, NavKey::Left}},      {"Right", {false, NavKey::Right}},
 };
 constexpr NamedPress kButtons[] = {
-    {"a", {false, NavKey::Press}},     {"b", {true, NavKey::Press}},        {"start", {false, NavKey::Pause}},
-    {"dpup", {false, NavKey::Up}},     {"dpdown", {false, NavKey::Down}},   {"dpleft", {false, NavKey::Left}},
+    {"a", {false, NavKey::Press}},       {"b", {true, NavKey::Press}},      {"start", {false, NavKey::Pause}},
+    {"dpup", {false, NavKey::Up}},       {"dpdown", {false, NavKey::Down}}, {"dpleft", {false, NavKey::Left}},
     {"dpright", {false, NavKey::Right}},
 };
 
@@ -47,7 +47,7 @@ std::string Names(const NamedPress (&table)[N]) {
 }  // namespace
 
 const char* NavKeyName(NavKey key) {
-    static constexpr std::array<const char*, kNavKeyCount> names{"Next",  "Previous", "Up",    "Down",
+    static constexpr std::array<const char*, kNavKeyCount> names{"Next", "Previous", "Up",    "Down",
                                                                  "Left", "Right",    "Press", "Pause"};
     const auto i = static_cast<size_t>(key);
     return i < names.size() ? names[i] : "?";

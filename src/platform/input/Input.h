@@ -59,7 +59,7 @@ class Input {
 public:
     static glm::vec2 PointerPosition();
     static bool PointerHeld();
-    static bool BackKeyDown();  // went down in this frame
+    static bool BackKeyDown();        // went down in this frame
     static bool KeyDown(NavKey key);  // went down in this frame
 
     // The input of the frame that runs now; the engine's input steps may take parts of it.

@@ -9,9 +9,9 @@ namespace rg {
 
 class StickRepeat {
 public:
-    static constexpr float kDeadZone = 0.5f;       // of the full deflection
-    static constexpr double kFirstRepeat = 0.40;   // seconds held before the first repeat
-    static constexpr double kRepeatEvery = 0.15;   // seconds between later repeats
+    static constexpr float kDeadZone = 0.5f;      // of the full deflection
+    static constexpr double kFirstRepeat = 0.40;  // seconds held before the first repeat
+    static constexpr double kRepeatEvery = 0.15;  // seconds between later repeats
 
     // `x` right, `y` up, each -1..1; `now` in seconds. The arrow to press now, if any.
     std::optional<NavKey> Update(float x, float y, double now);

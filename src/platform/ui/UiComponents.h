@@ -27,7 +27,8 @@ public:
 
 enum class FillMethod { None, Horizontal, Radial };
 // Drawn shapes stand in for sprites; icons are our own vector drawings.
-enum class ImageShape { Rect, RoundedRect, Circle, Ring, Icon };
+// Frame: the outline of a rounded rectangle, its stroke a tenth of the shorter side.
+enum class ImageShape { Rect, RoundedRect, Circle, Ring, Icon, Frame };
 
 class Image : public ComponentOf<Image> {
 public:

@@ -289,18 +289,9 @@ UiRenderer::~UiRenderer() {
 }
 
 int UiRenderer::IconCode(const std::string& name) {
-    static const char* names[] = {"volume",
-                                  "mute",
-                                  "vibration",
-                                  "novibration",
-                                  "camera-turn",
-                                  "symbol-three-dots",
-                                  "symbol-infinity",
-                                  "symbol-walls",
-                                  "symbol-rain",
-                                  "symbol-corners",
-                                  "symbol-hourglass",
-                                  "symbol-shield"};
+    static const char* names[] = {
+        "volume",          "mute",         "vibration",   "novibration",    "camera-turn",      "symbol-three-dots",
+        "symbol-infinity", "symbol-walls", "symbol-rain", "symbol-corners", "symbol-hourglass", "symbol-shield"};
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
         if (name == names[i]) return i;
     return -1;
@@ -389,7 +380,7 @@ struct Emitter {
 // The keyboard focus: a white outline around the control with a dark one outside it, so it
 // shows on light and dark screens alike.
 void EmitFocusRing(Emitter& emit, const UiRect& r, float scale, float scaleY) {
-    const float gap = 8 * scale, white = 7 * scale, dark = 4 * scale;
+    const float gap = 8 * scale, white = 9 * scale, dark = 5 * scale;
     const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
     const float radius = std::min(32 * scale, std::min(w, h) * 0.5f);
     emit.Plain(x - dark, y - dark, w + 2 * dark, h + 2 * dark, {0.05f, 0.05f, 0.08f, 0.9f}, radius + dark,
@@ -478,7 +469,8 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
                 int kind = kRect;
                 switch (image->shape) {
                     case ImageShape::Rect: kind = kRect; break;
-                    case ImageShape::RoundedRect: kind = kRounded; break;
+                    case ImageShape::RoundedRect:
+                    case ImageShape::Frame: kind = kRounded; break;
                     case ImageShape::Circle: kind = kCircle; break;
                     case ImageShape::Ring: kind = kRing; break;
                     case ImageShape::Icon: {
@@ -495,8 +487,9 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
                 }
             } else {
                 float radius = 0, ringHalf = kNone, edge = kNone, bw = sw;
-                if (image->shape == ImageShape::RoundedRect)
+                if (image->shape == ImageShape::RoundedRect || image->shape == ImageShape::Frame)
                     radius = std::min(image->cornerRadius * scale, side * 0.5f);
+                if (image->shape == ImageShape::Frame) ringHalf = side * 0.05f;
                 if (round) radius = side * 0.5f;
                 if (image->shape == ImageShape::Ring) ringHalf = side * 0.5f * 0.14f;
                 if (horizontal) {

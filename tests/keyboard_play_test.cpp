@@ -270,7 +270,6 @@ TEST_F(KeyboardPlay, BackKeysStartAndTypingTheName) {
     const Case cases[] = {
         {"Escape pauses", "joc", "frames 2\nkey Escape\nframes 2\n", "Pausa"},
         {"B pauses", "joc", "frames 2\nbutton b\nframes 2\n", "Pausa"},
-        {"Backspace is back too", "joc", "frames 2\nkey Backspace\nframes 2\n", "Pausa"},
         {"B in pause continues", "joc", "frames 2\nbutton b\nframes 2\nbutton b\nframes 2\n", "Jugant"},
         {"Start in the menu does nothing", "menu", "frames 2\nbutton start\nframes 2\n", "MenuPrincipal"},
         {"Start in pause does not continue", "joc", "frames 2\nbutton start\nframes 2\nbutton start\nframes 2\n",

@@ -85,7 +85,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"wheel",    3, 3, "wheel X Y DY",      "pointer at (X, Y), DY mouse-wheel steps (positive away from the user) in the next frame", &ScriptRunner::WheelCommand},
     {"tap-cell", 2, 2, "tap-cell C R",      "press and release over board cell (C, R), 0..9, one frame each",  &ScriptRunner::TapCellCommand},
     {"back",     0, 0, "back",              "the back key goes down in the next frame",                        &ScriptRunner::BackCommand},
-    {"key",      1, 1, "key NAME",          "key NAME goes down in the next frame: Tab Return Space Escape Backspace Up Down Left Right", &ScriptRunner::KeyCommand},
+    {"key",      1, 1, "key NAME",          "key NAME goes down in the next frame: Tab Return Space Escape Up Down Left Right", &ScriptRunner::KeyCommand},
     {"button",   1, 1, "button NAME",       "controller button NAME goes down in the next frame: a b start dpup dpdown dpleft dpright", &ScriptRunner::ButtonCommand},
     {"click",    1, 1, "click NAME",        "click the control in the field NAME and run one frame",           &ScriptRunner::ClickCommand},
     {"type",     1, -1, "type NAME TEXT",   "set the text of the input field NAME (TEXT: the rest of the line)", &ScriptRunner::TypeCommand},

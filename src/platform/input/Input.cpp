@@ -17,9 +17,9 @@ struct NamedPress {
 };
 
 constexpr NamedPress kKeys[] = {
-    {"Tab", {false, NavKey::Next}},    {"Return", {false, NavKey::Press}},   {"Space", {false, NavKey::Press}},
-    {"Escape", {true, NavKey::Press}}, {"Backspace", {true, NavKey::Press}}, {"Up", {false, NavKey::Up}},
-    {"Down", {false, NavKey::Down}},   {"Left", {false, NavKey::Left}},      {"Right", {false, NavKey::Right}},
+    {"Tab", {false, NavKey::Next}},    {"Return", {false, NavKey::Press}}, {"Space", {false, NavKey::Press}},
+    {"Escape", {true, NavKey::Press}}, {"Up", {false, NavKey::Up}},        {"Down", {false, NavKey::Down}},
+    {"Left", {false, NavKey::Left}},   {"Right", {false, NavKey::Right}},
 };
 constexpr NamedPress kButtons[] = {
     {"a", {false, NavKey::Press}},       {"b", {true, NavKey::Press}},      {"start", {false, NavKey::Pause}},
@@ -40,7 +40,10 @@ bool Find(const NamedPress (&table)[N], const std::string& name, KeyPress& out) 
 template <size_t N>
 std::string Names(const NamedPress (&table)[N]) {
     std::string out;
-    for (const NamedPress& n : table) out += (out.empty() ? "" : " ") + std::string(n.name);
+    for (const NamedPress& n : table) {
+        if (!out.empty()) out += ' ';
+        out += n.name;
+    }
     return out;
 }
 

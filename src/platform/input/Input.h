@@ -28,7 +28,7 @@ struct KeyPress {
     bool back = false;
     NavKey key = NavKey::Press;
 };
-// SDL key names (Tab, Return, Space, Escape, Backspace, Up, Down, Left, Right); false for others.
+// SDL key names (Tab, Return, Space, Escape, Up, Down, Left, Right); false for others.
 bool KeyByName(const std::string& name, KeyPress& out);
 // Controller buttons by SDL's game-controller names (a, b, start, dpup, dpdown, dpleft, dpright).
 bool ButtonByName(const std::string& name, KeyPress& out);

@@ -295,7 +295,9 @@ void Window::PollEvents(bool feedInput) {
                 } else if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat) {
                     Input::PressBack();
                 } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
-                    Input::Backspace();
+                    // It erases while a field takes typing, and is the back key otherwise.
+                    if (textInput_) Input::Backspace();
+                    else if (!e.key.repeat) Input::PressBack();
                 } else if (const auto key = NavKeyOf(e.key.keysym, textInput_)) {
                     // Held arrows and Tab repeat; a held press does not.
                     if (!e.key.repeat || *key != NavKey::Press) Input::PressKey(*key);

@@ -47,15 +47,22 @@ bool IsWithin(const GameObject* o, const GameObject* ancestor) {
     return false;
 }
 
+// The elements that take touches, in drawing order (the topmost last).
+struct Toucher {
+    GameObject* o;
+    UiRect rect;
+};
+std::vector<Toucher> Touchers(const Scene& scene) {
+    std::vector<Toucher> out;
+    for (GameObject* o : UiSystem::DrawOrder(scene))
+        if (TakesTouches(*o)) out.push_back({o, o->GetComponent<RectTransform>()->rect});
+    return out;
+}
+
 // Whether a touch at the centre of `o` would reach it (or one of its children).
-bool Reachable(const std::vector<GameObject*>& order, const GameObject& o) {
-    const UiRect& r = o.GetComponent<RectTransform>()->rect;
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const GameObject* top = *it;
-        if (!TakesTouches(*top) || !top->GetComponent<RectTransform>()->rect.Contains(r.CenterX(), r.CenterY()))
-            continue;
-        return IsWithin(top, &o);
-    }
+bool Reachable(const std::vector<Toucher>& touchers, const GameObject& o, const UiRect& r) {
+    for (auto it = touchers.rbegin(); it != touchers.rend(); ++it)
+        if (it->rect.Contains(r.CenterX(), r.CenterY())) return IsWithin(it->o, &o);
     return false;
 }
 
@@ -90,20 +97,20 @@ UiFocus::~UiFocus() {
 const UiFocus* UiFocus::Current() { return CurrentFocus(); }
 
 std::vector<GameObject*> UiFocus::Candidates(const Scene& scene) {
-    const std::vector<GameObject*> order = UiSystem::DrawOrder(scene);
+    const std::vector<Toucher> touchers = Touchers(scene);
     std::vector<GameObject*> out;
-    for (GameObject* o : order)
-        if (IsCandidateKind(*o) && Reachable(order, *o)) out.push_back(o);
+    for (const Toucher& t : touchers)
+        if (IsCandidateKind(*t.o) && Reachable(touchers, *t.o, t.rect)) out.push_back(t.o);
     SortInReadingOrder(out);
     return out;
 }
 
 std::vector<GameObject*> UiFocus::ScrollableLabels(const Scene& scene) {
-    const std::vector<GameObject*> order = UiSystem::DrawOrder(scene);
+    const std::vector<Toucher> touchers = Touchers(scene);
     std::vector<GameObject*> out;
-    for (GameObject* o : order)
-        if (const Text* text = o->GetComponent<Text>(); text && text->scrollable && Reachable(order, *o))
-            out.push_back(o);
+    for (const Toucher& t : touchers)
+        if (const Text* text = t.o->GetComponent<Text>(); text && text->scrollable && Reachable(touchers, *t.o, t.rect))
+            out.push_back(t.o);
     return out;
 }
 

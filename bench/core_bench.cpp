@@ -1,4 +1,6 @@
-// A headless frame of the menu scene, and a scene load (what a restart costs).
+// A headless frame of the menu scene, and a scene load (what a restart costs); and the part of a
+// frame that finds the keyboard focus's candidates (the focus refresh runs it once a frame), to
+// be read against the menu frame of the same run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include "app/GameRuntime.h"
 #include "game/Const.h"
 #include "platform/core/Log.h"
+#include "platform/ui/UiFocus.h"
 
 namespace {
 
@@ -33,6 +36,13 @@ void BM_MenuFrame(benchmark::State& state) {
     for (auto _ : state) runtime->Frame(1.0f / 60);
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FocusCandidatesMenu(benchmark::State& state) {
+    auto runtime = MakeRuntime("menu");
+    for (int i = 0; i < 120; ++i) runtime->Frame(1.0f / 60);
+    for (auto _ : state) benchmark::DoNotOptimize(rg::UiFocus::Candidates(runtime->Engine().GetScene()));
+}
+BENCHMARK(BM_FocusCandidatesMenu)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneLoad(benchmark::State& state) {
     auto runtime = MakeRuntime("joc");

@@ -29,6 +29,8 @@ TEST_F(DriverCommands, BadArgumentsPrintTheTablesUsageAndTheRunGoesOn) {
         {"wheel 1 2", "usage: wheel X Y DY"},
         {"wheel 1 2 nan", "usage: wheel X Y DY"},
         {"back 1", "usage: back"},
+        {"key", "usage: key NAME"},
+        {"button a b", "usage: button NAME"},
         {"tap-cell 10 0", "usage: tap-cell C R"},
         {"click", "usage: click NAME"},
         {"type", "usage: type NAME TEXT"},

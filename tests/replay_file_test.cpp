@@ -72,7 +72,9 @@ Replay Varied() {
                      Make(Event::Kind::AdFinish),
                      Make(Event::Kind::AdClose),
                      Make(Event::Kind::PlaceBall, {}, {}, 0, {1, 2, -3.5f, 4}),
-                     Make(Event::Kind::PlacePickup, "Triplicar", {}, 0, {0.5f, -0.5f})};
+                     Make(Event::Kind::PlacePickup, "Triplicar", {}, 0, {0.5f, -0.5f}),
+                     Make(Event::Kind::NavKey, {}, {}, 0),
+                     Make(Event::Kind::NavKey, {}, {}, rg::replay::kMaxNavKey)};
     return r;
 }
 
@@ -212,6 +214,7 @@ TEST(ReplayFile, HostileFilesAreRefusedWithTheirReason) {
         {"unknown frame flag", frames({1, 0x80}), "unknown frame flags"},
         {"unknown event kind", frames({1, 0x40, 1, 42}), "unknown event kind 42"},
         {"too many events", frames({1, 0x40, 65}), "events in a frame 65 is above 64"},
+        {"unknown navigation key", frames({1, 0x40, 1, 10, 8}), "navigation key 8 is above 7"},
         {"event flag with no events", frames({1, 0x40, 0}), "has none"},
         {"typed text past the end", frames({1, 0x40, 1, 1, 50, 'a'}), "ends early"},
         {"not-a-number frame time",

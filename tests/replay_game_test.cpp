@@ -94,6 +94,10 @@ TEST_F(ReplayGame, RecordedGamesReplayToTheSameFinalDump) {
          "frames 10\nclick BtnJugar\nframes 30\ntap-cell 4 4\nseconds 40\n"
          "dump\n",
          false},
+        {"a game played with keys and controller buttons only", "menu",
+         "frames 10\nkey Return\nframes 30\nkey Up\nkey Up\nkey Space\nframes 20\nbutton dpleft\nbutton a\n"
+         "seconds 10\nbutton start\nframes 3\nbutton b\nframes 3\nkey Down\nkey Return\nseconds 40\ndump\n",
+         false},
     };
     for (const Case& c : cases) {
         const auto file = dir_ / "game.rgr";

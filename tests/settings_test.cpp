@@ -101,6 +101,12 @@ TEST_F(SettingsTest, EveryValueIsRangeCheckedByKey) {
          [](const Settings& s) { return s.credits.musicLink.empty(); }},
         {"[credits]\nemail = \"a\\u0007b\"", "credits.email",
          [](const Settings& s) { return s.credits.email.empty(); }},
+        {"[accessibility]\npickup_symbols = \"yes\"", "accessibility.pickup_symbols",
+         [](const Settings& s) { return !s.accessibility.pickupSymbols; }},
+        {"[accessibility]\npickup_symbols = 1", "accessibility.pickup_symbols",
+         [](const Settings& s) { return !s.accessibility.pickupSymbols; }},
+        {"[accessibility]\npickup_symbol = true", "accessibility.pickup_symbol",
+         [](const Settings& s) { return !s.accessibility.pickupSymbols; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.toml);
@@ -122,7 +128,8 @@ TEST_F(SettingsTest, ValuesInRangeAreKeptWithoutAWord) {
         "[leaderboard]\nbase_url = \"HTTP://127.0.0.1:8787/lb/\"\nsecure_base_url = \"https://lb.example/lb/\"\n"
         "public_code = \"0123456789abcdef01234567\"\nprivate_code = \"AbCdEfGhIjKlMnOpQrStUvWxYz0123456789abcdefgh\"\n"
         "[ads]\nvideo_seconds = 1\nbanner_id = \"ca-app-pub-0000000000000000/9000000001\"\n"
-        "[credits]\nemail = \"me@example.org\"\nmusic_link = \"https://example.org/music\"\n";
+        "[credits]\nemail = \"me@example.org\"\nmusic_link = \"https://example.org/music\"\n"
+        "[accessibility]\npickup_symbols = true\n";
     LogCapture log;
     std::string error;
     bool ok = false;
@@ -134,6 +141,8 @@ TEST_F(SettingsTest, ValuesInRangeAreKeptWithoutAWord) {
     EXPECT_EQ(s.ads.videoSeconds, 1);
     EXPECT_EQ(s.ads.bannerId, "ca-app-pub-0000000000000000/9000000001");
     EXPECT_EQ(s.credits.musicLink, "https://example.org/music");
+    EXPECT_TRUE(s.accessibility.pickupSymbols);
+    EXPECT_FALSE(Settings().accessibility.pickupSymbols) << "the colours alone by default";
 }
 
 }  // namespace

@@ -74,6 +74,18 @@ void Screens(json& out) {
     out["shown"] = shown;
 }
 
+// The symbol mode: the symbol drawn on the pickup (null when none is) and whether it has an outline.
+void PickupSymbol(const rg::GameObject& pickup, json& entry) {
+    entry["symbol"] = nullptr;
+    entry["outline"] = false;
+    for (const rg::GameObject* symbol : pickup.transform.Children()) {
+        if (symbol->name != GameobjectBonus::kNomSimbol || !symbol->ActiveInHierarchy()) continue;
+        if (const auto* image = symbol->GetComponent<rg::Image>()) entry["symbol"] = image->icon;
+        for (const rg::GameObject* outline : symbol->transform.Children())
+            if (outline->name == GameobjectBonus::kNomContorn) entry["outline"] = outline->ActiveInHierarchy();
+    }
+}
+
 void Board(json& out) {
     rg::Scene& scene = rg::CurrentScene();
     json balls = json::array();
@@ -100,11 +112,13 @@ void Board(json& out) {
     for (rg::GameObject* g : scene.FindGameObjectsWithTag(Tags::GameobjectBonus)) {
         const glm::vec3 p = g->transform.Position();
         const auto* pickup = g->GetComponent<GameobjectBonus>();
-        pickups.push_back({{"kind", pickup ? BonusName(pickup->enumBonus) : "?"},
-                           {"x", R(p.x)},
-                           {"z", R(p.z)},
-                           {"scale", R(g->transform.localScale.x)},
-                           {"velocitat", pickup ? pickup->velocitat : 0}});
+        json entry = {{"kind", pickup ? BonusName(pickup->enumBonus) : "?"},
+                      {"x", R(p.x)},
+                      {"z", R(p.z)},
+                      {"scale", R(g->transform.localScale.x)},
+                      {"velocitat", pickup ? pickup->velocitat : 0}};
+        PickupSymbol(*g, entry);
+        pickups.push_back(std::move(entry));
     }
     out["pickups"] = pickups;
 }

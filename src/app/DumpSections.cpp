@@ -4,6 +4,7 @@ void RegisterCoreDump();
 void RegisterDevicesDump();
 void RegisterFieldDump();
 void RegisterScreensDump();
+void RegisterFocusDump();
 
 void RegisterDumpSections() {
     static bool registered = false;
@@ -12,5 +13,6 @@ void RegisterDumpSections() {
     RegisterCoreDump();
     RegisterFieldDump();
     RegisterScreensDump();
+    RegisterFocusDump();
     RegisterDevicesDump();
 }

@@ -105,6 +105,7 @@ rg::replay::Frame GameRecorder::ToReplayFrame(float unscaledSeconds, const rg::F
     for (const std::string& text : in.typed) add(Event::Kind::Typed).text = text;
     if (in.backspaces > 0) add(Event::Kind::Backspaces).number = static_cast<uint64_t>(in.backspaces);
     if (in.wheel != 0) add(Event::Kind::Wheel).values = {in.wheel};
+    for (rg::NavKey key : in.keys) add(Event::Kind::NavKey).number = static_cast<uint64_t>(key);
     if (in.clickObject != 0) add(Event::Kind::Click).number = in.clickObject - firstObject;
     if (in.adOutcome == rg::AdOutcome::Finish) add(Event::Kind::AdFinish);
     if (in.adOutcome == rg::AdOutcome::Close) add(Event::Kind::AdClose);
@@ -124,6 +125,7 @@ rg::FrameInput GameRecorder::ToFrameInput(const rg::replay::Frame& f, uint64_t f
             case Event::Kind::Backspaces: in.backspaces = static_cast<int>(e.number); break;
             case Event::Kind::Wheel: in.wheel = e.values.empty() ? 0.0f : e.values[0]; break;
             case Event::Kind::Click: in.clickObject = firstObject + e.number; break;
+            case Event::Kind::NavKey: in.keys.push_back(static_cast<rg::NavKey>(e.number)); break;
             case Event::Kind::AdFinish: in.adOutcome = rg::AdOutcome::Finish; break;
             case Event::Kind::AdClose: in.adOutcome = rg::AdOutcome::Close; break;
             default: break;  // applied between frames by the player

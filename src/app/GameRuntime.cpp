@@ -97,6 +97,7 @@ void ApplySettings(const Settings& s) {
 
     Literals::email = s.credits.email;
     Literals::linkWebMusica = s.credits.musicLink;
+    GameSceneAssets::PickupSymbols() = s.accessibility.pickupSymbols;
 }
 
 // A memory-only store holding what a replay's game found stored at its start.

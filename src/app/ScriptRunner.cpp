@@ -79,6 +79,8 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"wheel",    3, 3, "wheel X Y DY",      "pointer at (X, Y), DY mouse-wheel steps (positive away from the user) in the next frame", &ScriptRunner::WheelCommand},
     {"tap-cell", 2, 2, "tap-cell C R",      "press and release over board cell (C, R), 0..9, one frame each",  &ScriptRunner::TapCellCommand},
     {"back",     0, 0, "back",              "the back key goes down in the next frame",                        &ScriptRunner::BackCommand},
+    {"key",      1, 1, "key NAME",          "key NAME goes down in the next frame: Tab Return Space Escape Up Down Left Right", &ScriptRunner::KeyCommand},
+    {"button",   1, 1, "button NAME",       "controller button NAME goes down in the next frame: a b start dpup dpdown dpleft dpright", &ScriptRunner::ButtonCommand},
     {"click",    1, 1, "click NAME",        "click the control in the field NAME and run one frame",           &ScriptRunner::ClickCommand},
     {"type",     1, -1, "type NAME TEXT",   "set the text of the input field NAME (TEXT: the rest of the line)", &ScriptRunner::TypeCommand},
     {"net-wait", 0, 1, "net-wait [SECONDS]", "wait in real time (default 5 s) until no web request is in flight", &ScriptRunner::NetWaitCommand},
@@ -219,6 +221,22 @@ bool ScriptRunner::WheelCommand(const Call& c) {
 
 bool ScriptRunner::BackCommand(const Call&) {
     rg::Input::PressBack();
+    return true;
+}
+
+bool ScriptRunner::KeyCommand(const Call& c) {
+    rg::KeyPress press;
+    if (!rg::KeyByName(c.args[0], press))
+        return Fail(c.line, "key: unknown key '" + c.args[0] + "' (known: " + rg::KeyNames() + ")");
+    rg::Input::Press(press);
+    return true;
+}
+
+bool ScriptRunner::ButtonCommand(const Call& c) {
+    rg::KeyPress press;
+    if (!rg::ButtonByName(c.args[0], press))
+        return Fail(c.line, "button: unknown button '" + c.args[0] + "' (known: " + rg::ButtonNames() + ")");
+    rg::Input::Press(press);
     return true;
 }
 

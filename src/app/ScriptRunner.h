@@ -60,6 +60,8 @@ private:
     bool WheelCommand(const Call& c);
     bool TapCellCommand(const Call& c);
     bool BackCommand(const Call& c);
+    bool KeyCommand(const Call& c);
+    bool ButtonCommand(const Call& c);
     bool ClickCommand(const Call& c);
     bool TypeCommand(const Call& c);
     bool NetWaitCommand(const Call& c);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 #include <toml++/toml.h>
 
@@ -24,7 +25,9 @@ template <class T>
 void Read(const toml::table& table, const char* key, T& out, const std::string& where) {
     const toml::node* node = table.get(key);
     if (!node) return;
-    if (auto v = node->value<T>()) out = *v;
+    // A switch is true or false only: toml++ would read a number as one too.
+    const bool typeFits = !std::is_same_v<T, bool> || node->is_boolean();
+    if (auto v = node->value<T>(); v && typeFits) out = *v;
     else rg::Log::Warning("settings: " + where + "." + key + " has the wrong type; using the default");
 }
 
@@ -121,7 +124,7 @@ Settings Settings::FromString(const std::string& text, std::string& error, bool&
         error = msg.str();
         return s;
     }
-    WarnUnknown(root, "", {"leaderboard", "ads", "credits"});
+    WarnUnknown(root, "", {"leaderboard", "ads", "credits", "accessibility"});
     if (const toml::table* lb = Section(root, "leaderboard")) {
         WarnUnknown(*lb, "leaderboard",
                     {"base_url", "secure_base_url", "use_secure", "public_code", "private_code", "ca_file"});
@@ -149,6 +152,10 @@ Settings Settings::FromString(const std::string& text, std::string& error, bool&
         WarnUnknown(*credits, "credits", {"email", "music_link"});
         Read(*credits, "email", s.credits.email, "credits");
         Read(*credits, "music_link", s.credits.musicLink, "credits");
+    }
+    if (const toml::table* access = Section(root, "accessibility")) {
+        WarnUnknown(*access, "accessibility", {"pickup_symbols"});
+        Read(*access, "pickup_symbols", s.accessibility.pickupSymbols, "accessibility");
     }
     CheckRanges(s);
     ok = true;

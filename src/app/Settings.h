@@ -1,5 +1,5 @@
 #pragma once
-// The settings file (TOML): leaderboard service, advertising identifiers, credits.
+// The settings file (TOML): leaderboard service, advertising identifiers, credits, accessibility.
 // A missing key takes its default, an unknown key is warned about, a malformed file is an error
 // that names the line, a value out of its range is warned about by key and takes its default.
 // Codes are never logged or shown.
@@ -28,6 +28,10 @@ struct Settings {
         std::string email;
         std::string musicLink;
     } credits;
+    struct Accessibility {
+        // A symbol on each bonus pickup and an outline on the dark one; off keeps the colours alone.
+        bool pickupSymbols = false;
+    } accessibility;
 
     // The range ads.video_seconds must lie in.
     static constexpr double kMinVideoSeconds = 1;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "field/BonusKinds.h"
 #include "field/GestionarCubs.h"
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
@@ -13,9 +14,6 @@
 #include "screen/DadesPantalla.h"
 
 namespace {
-
-constexpr std::array<const char*, Bonuses::NumBonus> kNames{
-    "Triplicar", "CubsIlimitats", "Barreres", "PlujaCubs", "MargesCubs", "Alentir", "CubsIrrompibles"};
 
 void Mostrar(rg::Component* element, bool sn) {
     if (element) element->gameObject().SetActive(sn);
@@ -30,13 +28,13 @@ DadesPantalla& ScreenData(ControladorJoc& cj) {
 
 const char* BonusName(Bonuses::Bonus b) {
     const int i = static_cast<int>(b);
-    return i >= 0 && i < Bonuses::NumBonus ? kNames[i] : "?";
+    return i >= 0 && i < Bonuses::NumBonus ? BonusKinds()[static_cast<size_t>(i)].name : "?";
 }
 
 bool BonusFromName(const std::string& name, Bonuses::Bonus& out) {
-    for (int i = 0; i < Bonuses::NumBonus; ++i)
-        if (name == kNames[i]) {
-            out = static_cast<Bonuses::Bonus>(i);
+    for (const BonusKind& kind : BonusKinds())
+        if (name == kind.name) {
+            out = kind.bonus;
             return true;
         }
     return false;

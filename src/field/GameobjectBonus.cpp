@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "field/BonusKinds.h"
 #include "field/Moviment.h"
 #include "field/TrossosObjecte.h"
 #include "game/Ajust.h"
@@ -16,6 +17,7 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/ui/UiComponents.h"
 
 void GameobjectBonus::Awake() {
     cj = Utils::InstanciarCJ();
@@ -33,6 +35,21 @@ void GameobjectBonus::Start() {
     rb->SetVelocity({a, 0.0f, b});
     velocitat = rg::Random::Range(Ajust::velocitatInicialBonusMin, Ajust::velocitatInicialBonusMax);
     if (enumBonus == Bonuses::Bonus::Triplicar) transform().localScale = Utils::Vector3Iguals(0.3f);
+    MostrarSimbol();
+}
+
+void GameobjectBonus::MostrarSimbol() {
+    const BonusKind& kind = BonusKindOf(enumBonus);
+    for (rg::GameObject* symbol : transform().Children()) {
+        if (symbol->name != kNomSimbol) continue;
+        if (auto* image = symbol->GetComponent<rg::Image>()) {
+            image->icon = kind.symbol;
+            image->color = SymbolColour(kind);
+            image->enabled = true;
+        }
+        for (rg::GameObject* outline : symbol->transform.Children())
+            if (outline->name == kNomContorn) outline->SetActive(kind.outline);
+    }
 }
 
 void GameobjectBonus::Update() {

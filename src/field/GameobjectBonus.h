@@ -18,6 +18,9 @@ public:
     rg::Rigidbody* rb = nullptr;
     rg::Renderer* mr = nullptr;
     int velocitat = 0;  // hundredths of a board unit per second
+    // The symbol mode's child of the template and its outline child (see BonusKinds).
+    static constexpr const char* kNomSimbol = "Simbol";
+    static constexpr const char* kNomContorn = "Contorn";
 
     void Awake() override;
     void Start() override;
@@ -27,4 +30,7 @@ public:
     void CorregirVelocitatSiCal();
     void AdaptaDireccioALaNovaVelocitat();
     void PosarAnimacio();
+
+private:
+    void MostrarSimbol();
 };

@@ -96,8 +96,10 @@ rg::GameObject* GestionarCubs::CrearCub(float x, float z, const rg::MaterialPtr&
 }
 
 // The preview may show at levels above the height limit, where no cube will be created.
-void GestionarCubs::MantenirApretat() {
-    const glm::vec3 p = TrobarAltDisponible(TrobarPosAPosarCub());
+void GestionarCubs::MantenirApretat() { MantenirApretat(TrobarPosAPosarCub()); }
+
+void GestionarCubs::MantenirApretat(const glm::vec3& posCella) {
+    const glm::vec3 p = TrobarAltDisponible(posCella);
     if (p.y > 0.0f && p != cubSilueta->transform.Position()) {
         MostrarCubSilueta(true);
         cubSilueta->transform.SetPosition(p);
@@ -110,9 +112,10 @@ void GestionarCubs::MostrarCubSilueta(bool sn) {
     if (auto* r = cubSilueta->GetComponent<rg::Renderer>()) r->enabled = sn;
 }
 
-bool GestionarCubs::DeixarAnar() {
-    const glm::vec3 p = TrobarPosAPosarCub();
-    return CrearCub(p.x, p.z, matCub, false) != nullptr;
+bool GestionarCubs::DeixarAnar() { return DeixarAnar(TrobarPosAPosarCub()); }
+
+bool GestionarCubs::DeixarAnar(const glm::vec3& posCella) {
+    return CrearCub(posCella.x, posCella.z, matCub, false) != nullptr;
 }
 
 void GestionarCubs::PosarCubAleatoriMarges2(const rg::MaterialPtr& mat) {

@@ -37,8 +37,10 @@ public:
     glm::vec3 TrobarAltDisponible(const glm::vec3& posClon);
     rg::GameObject* CrearCub(float x, float z, const rg::MaterialPtr& matColor, bool efecteCaiguda);
     void MantenirApretat();
+    void MantenirApretat(const glm::vec3& posCella);  // the preview over a given cell
     void MostrarCubSilueta(bool sn);
     bool DeixarAnar();
+    bool DeixarAnar(const glm::vec3& posCella);  // the player's cube on a given cell
     void PosarCubAleatoriMarges2(const rg::MaterialPtr& mat);
     void PosarCubAleatoriQualsevolPunt(const rg::MaterialPtr& mat);
     void PosarCubsMarges();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ads/Anuncis.h"
+#include "field/BoardCursor.h"
 #include "field/Bola.h"
 #include "field/GameobjectBonus.h"
 #include "field/GestionarCubs.h"
@@ -71,6 +72,7 @@ void ControladorJoc::Awake() {
     ad = go.GetComponent<Anuncis>();
     mc = go.GetComponent<MenuConfirmacio>();
     li = go.GetComponent<Literals>();
+    cursor = go.GetComponent<BoardCursor>();
     rec = std::make_unique<Records>();
     Partida::Instanciar();
     PrepararVibracio();
@@ -130,6 +132,7 @@ void ControladorJoc::Update() {
         const Accio accio = AccioBack;  // the action may install another one while it runs
         accio();
     }
+    if (rg::Input::KeyDown(rg::NavKey::Pause) && estat == Estat::Jugant) Pausa();
 }
 
 void ControladorJoc::OnDestroy() { rg::Application::SetFocusLostHandler(nullptr); }
@@ -201,6 +204,9 @@ void ControladorJoc::PlayingFrame() {
     if (ClickDisponible()) {
         if (pointerADins) {
             gc->MantenirApretat();
+            gc->MostrarCubSilueta(true);
+        } else if (cursor && cursor->Actiu()) {
+            gc->MantenirApretat(cursor->PosCella());
             gc->MostrarCubSilueta(true);
         } else {
             gc->MostrarCubSilueta(false);
@@ -282,12 +288,16 @@ void ControladorJoc::AreaClickablePosarCub_OnPointerDown() {
 
 void ControladorJoc::AreaClickablePosarCub_OnPointerUp() {
     pointerADins = false;
+    DeixarCub(gc->TrobarPosAPosarCub());
+}
+
+void ControladorJoc::DeixarCub(const glm::vec3& posCella) {
     const bool clickDisponible = ClickDisponible();
     const std::vector<int64_t> error(Ajust::patroVibracioError.begin(), Ajust::patroVibracioError.end());
     if (!clickDisponible) Vibrar(error);
     if (estat != Estat::Jugant || !clickDisponible) return;
     gc->MostrarCubSilueta(false);
-    if (!gc->DeixarAnar()) {
+    if (!gc->DeixarAnar(posCella)) {
         Vibrar(error);
         return;
     }

@@ -17,6 +17,7 @@
 #include "platform/render/Material.h"
 
 class GestionarCubs;
+class BoardCursor;
 class DadesPantalla;
 class Anuncis;
 class MenuConfirmacio;
@@ -75,6 +76,7 @@ public:
     static inline rg::Vibrator* vibrator = nullptr;  // kept across scene reloads
     rg::GameObject* vantelLeaderBoardGO = nullptr;
     vantelLeaderBoard* vantelLeaderBoardObj = nullptr;
+    BoardCursor* cursor = nullptr;  // the keyboard's cell cursor, a sibling component when present
 
     // --- Properties -------------------------------------------------------------------------
     int VelocitatBola() const { return velocitatBola; }
@@ -109,6 +111,8 @@ public:
     // --- Touch on the board -------------------------------------------------------------------
     void AreaClickablePosarCub_OnPointerDown();
     void AreaClickablePosarCub_OnPointerUp();
+    // The player's cube on a cell, as a release over it: stock, vibration and the cube.
+    void DeixarCub(const glm::vec3& posCella);
 
     // --- Game commands and back navigation ------------------------------------------------------
     void Jugar();

@@ -11,15 +11,16 @@ namespace rg::replay {
 // One input event that is not part of the pointer and key state.
 struct Event {
     enum class Kind : uint8_t {
-        Typed = 1,       // text: UTF-8 entered this frame
-        Backspaces = 2,  // number: backspace presses
-        Wheel = 3,       // values[0]: wheel steps, positive away from the user
-        Click = 4,       // number: the clicked object's place among the objects made since the scene load
-        SetText = 5,     // name: input field, text: its new text (the driver's `type`)
-        AdFinish = 6,    // the rewarded video showing plays to its end
-        AdClose = 7,     // the rewarded video showing is closed early
-        PlaceBall = 8,   // test aid: values = x, z, vx, vz
-        PlacePickup = 9  // test aid: name: bonus kind, values[0..1] = x, z
+        Typed = 1,        // text: UTF-8 entered this frame
+        Backspaces = 2,   // number: backspace presses
+        Wheel = 3,        // values[0]: wheel steps, positive away from the user
+        Click = 4,        // number: the clicked object's place among the objects made since the scene load
+        SetText = 5,      // name: input field, text: its new text (the driver's `type`)
+        AdFinish = 6,     // the rewarded video showing plays to its end
+        AdClose = 7,      // the rewarded video showing is closed early
+        PlaceBall = 8,    // test aid: values = x, z, vx, vz
+        PlacePickup = 9,  // test aid: name: bonus kind, values[0..1] = x, z
+        NavKey = 10       // number: a navigation key's code (rg::NavKey)
     };
     Kind kind = Kind::Typed;
     std::string name;

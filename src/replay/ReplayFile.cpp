@@ -92,6 +92,7 @@ void WriteEvent(Writer& w, const Event& e) {
     switch (e.kind) {
         case Event::Kind::Typed: w.String(e.text); break;
         case Event::Kind::Backspaces:
+        case Event::Kind::NavKey:
         case Event::Kind::Click: w.Varint(e.number); break;
         case Event::Kind::Wheel: w.Float(e.values.empty() ? 0.0f : e.values[0]); break;
         case Event::Kind::SetText:
@@ -196,7 +197,7 @@ Event ReadEvent(Reader& r) {
     Event e;
     const uint8_t kind = r.Byte();
     if (r.Failed()) return e;
-    if (kind < static_cast<uint8_t>(Event::Kind::Typed) || kind > static_cast<uint8_t>(Event::Kind::PlacePickup)) {
+    if (kind < static_cast<uint8_t>(Event::Kind::Typed) || kind > static_cast<uint8_t>(Event::Kind::NavKey)) {
         r.Fail("unknown event kind " + std::to_string(kind));
         return e;
     }
@@ -205,6 +206,7 @@ Event ReadEvent(Reader& r) {
         case Event::Kind::Typed: e.text = r.String(kMaxTextBytes, "typed text length"); break;
         case Event::Kind::Click: e.number = r.Count(kMaxObjects, "clicked object"); break;
         case Event::Kind::Backspaces: e.number = r.Count(kMaxBackspaces, "backspace count"); break;
+        case Event::Kind::NavKey: e.number = r.Count(kMaxNavKey, "navigation key"); break;
         case Event::Kind::Wheel: e.values = {r.Float("wheel steps", kMaxEventValue)}; break;
         case Event::Kind::SetText:
             e.name = r.String(kMaxNameBytes, "input field name length");
@@ -282,6 +284,7 @@ bool EventWritable(const Event& e, std::string& why) {
     if (e.name.size() > kMaxNameBytes) return why = "a name is too long", false;
     if (e.text.size() > kMaxTextBytes) return why = "a text is too long", false;
     if (e.kind == Event::Kind::Backspaces && e.number > kMaxBackspaces) return why = "too many backspaces", false;
+    if (e.kind == Event::Kind::NavKey && e.number > kMaxNavKey) return why = "an unknown navigation key", false;
     if (e.kind == Event::Kind::Click && e.number > kMaxObjects) return why = "a clicked object is out of range", false;
     for (float v : e.values)
         if (!InRange(v, kMaxEventValue)) return why = "an event value is out of range", false;

@@ -27,6 +27,7 @@ inline constexpr size_t kMaxNameBytes = 64;
 inline constexpr size_t kMaxTextBytes = 1024;
 inline constexpr size_t kMaxPrefsBytes = 16384;
 inline constexpr uint32_t kMaxBackspaces = 1000;
+inline constexpr uint32_t kMaxNavKey = 7;  // the highest navigation key code (rg::NavKey::Pause)
 inline constexpr uint64_t kMaxObjects = 1u << 30;
 inline constexpr float kMaxFrameSeconds = 60;
 inline constexpr size_t kMaxFileBytes = 64u << 20;

@@ -2,6 +2,7 @@
 // trigger, the containers, the templates (ball, cube, pickup, debris) and their materials,
 // the cube preview and the initial ball.
 #include "field/Bola.h"
+#include "field/BonusKinds.h"
 #include "field/Cub.h"
 #include "field/GameobjectBonus.h"
 #include "field/GestionarCubs.h"
@@ -13,6 +14,8 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/ui/UiComponents.h"
+#include "scene/GameSceneAssets.h"
 #include "scene/SceneContext.h"
 #include "screen/DadesPantalla.h"
 
@@ -20,6 +23,8 @@ namespace {
 
 constexpr float kPickupScale = 0.4f;
 constexpr float kBallRimScale = 1.25f;  // of the ball's size
+constexpr float kSymbolSize = 0.85f;    // of the pickup's size
+constexpr float kOutlineSize = 1.35f;
 
 rg::Renderer& AddRenderer(rg::GameObject& o, rg::Mesh mesh, rg::MaterialPtr material) {
     rg::Renderer& r = o.AddComponent<rg::Renderer>();
@@ -100,6 +105,27 @@ rg::GameObject& MakeDebrisTemplate(SceneContext& ctx, const char* name, const gl
     return debris;
 }
 
+// The symbol mode: the kind's symbol drawn over the pickup and, for the dark kind, a light
+// outline around it. GameobjectBonus picks the symbol and shows the outline by kind. Both exist
+// with the mode off too, inactive, so a scene holds the same objects either way.
+void AddPickupSymbol(rg::Scene& scene, rg::GameObject& pickup, bool on) {
+    rg::GameObject& symbol = scene.CreateObject(GameobjectBonus::kNomSimbol, &pickup);
+    symbol.AddComponent<rg::RectTransform>();
+    symbol.AddComponent<rg::WorldAnchor>().size = kSymbolSize;
+    rg::Image& icon = symbol.AddComponent<rg::Image>();
+    icon.shape = rg::ImageShape::Icon;
+    icon.enabled = false;  // until the pickup's start names its kind's symbol
+    symbol.SetActive(on);
+
+    rg::GameObject& outline = scene.CreateObject(GameobjectBonus::kNomContorn, &symbol);
+    outline.AddComponent<rg::RectTransform>();
+    outline.AddComponent<rg::WorldAnchor>().size = kOutlineSize;
+    rg::Image& ring = outline.AddComponent<rg::Image>();
+    ring.shape = rg::ImageShape::Ring;
+    ring.color = {0.88f, 0.9f, 0.95f, 1};
+    outline.SetActive(false);
+}
+
 }  // namespace
 
 void BuildBoard(SceneContext& ctx) {
@@ -168,7 +194,9 @@ void BuildBoard(SceneContext& ctx) {
     cub.AddComponent<rg::BoxCollider>();
     gc.matCub = rg::MakeMaterial("Cub", {0.93f, 0.93f, 0.95f, 1});
     gc.matCubAleatori = rg::MakeMaterial("CubAleatori", {0.45f, 0.5f, 0.58f, 1});
-    gc.matCubMarges = rg::MakeMaterial("CubMarges", {1, 0.41f, 0.71f, 1}, {0.4f, 0.1f, 0.25f, 1});
+    // The margin cubes share the colour of the bonus that lays them.
+    gc.matCubMarges =
+        rg::MakeMaterial("CubMarges", BonusKindOf(Bonuses::Bonus::MargesCubs).colour, {0.4f, 0.1f, 0.25f, 1});
     AddRenderer(cub, rg::Mesh::Cube, gc.matCub);
     cub.AddComponent<Cub>();
     gc.cub = &cub;
@@ -185,20 +213,10 @@ void BuildBoard(SceneContext& ctx) {
     AddRenderer(pickup, rg::Mesh::Sphere, nullptr);
     pickup.AddComponent<GameobjectBonus>();
     cj.gameobjectBonus = &pickup;
+    AddPickupSymbol(scene, pickup, GameSceneAssets::PickupSymbols());
 
     // Bonus materials in Bonuses::Bonus order.
-    const rg::Color bonusColours[] = {
-        {0.02f, 0.02f, 0.02f, 1},  // Triplicar: black
-        {0, 0.86f, 1, 1},          // CubsIlimitats: blue
-        {1, 1, 0, 1},              // Barreres: yellow
-        {0.56f, 1, 0.17f, 1},      // PlujaCubs: green
-        {1, 0.41f, 0.71f, 1},      // MargesCubs: pink
-        {1, 0.61f, 0.24f, 1},      // Alentir: orange
-        {0.75f, 0.75f, 0.75f, 1},  // CubsIrrompibles: grey
-    };
-    const char* bonusNames[] = {"Triplicar",  "CubsIlimitats", "Barreres",       "PlujaCubs",
-                                "MargesCubs", "Alentir",       "CubsIrrompibles"};
-    for (int i = 0; i < 7; ++i) cj.materialsBonus.push_back(rg::MakeMaterial(bonusNames[i], bonusColours[i]));
+    for (const BonusKind& kind : BonusKinds()) cj.materialsBonus.push_back(rg::MakeMaterial(kind.name, kind.colour));
 
     cj.trossosCub = &MakeDebrisTemplate(ctx, "TrossosCub", kCubePieces, rg::Mesh::Cube, 0.5f);
     cj.trossosBola = &MakeDebrisTemplate(ctx, "TrossosBola", kBallPieces, rg::Mesh::Sphere, 0.25f);

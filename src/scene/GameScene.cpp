@@ -2,6 +2,7 @@
 // applies the stored mute state), then the controller with its sibling components, the
 // leaderboard client, cameras and light, the board, and the screens.
 #include "ads/Anuncis.h"
+#include "field/BoardCursor.h"
 #include "field/Bonuses.h"
 #include "field/GestionarCubs.h"
 #include "game/Const.h"
@@ -22,6 +23,11 @@ std::vector<int>& GameSceneAssets::MusicClips() {
     return clips;
 }
 
+bool& GameSceneAssets::PickupSymbols() {
+    static bool on = false;
+    return on;
+}
+
 void BuildGameScene(rg::Scene& scene) {
     SceneContext ctx{scene};
 
@@ -39,6 +45,7 @@ void BuildGameScene(rg::Scene& scene) {
     ctx.ad = &controller.AddComponent<Anuncis>();
     ctx.mc = &controller.AddComponent<MenuConfirmacio>();
     ctx.li = &controller.AddComponent<Literals>();
+    ctx.cursor = &controller.AddComponent<BoardCursor>();
     ctx.cj->au = ctx.au;
 
     rg::GameObject& leaderboard = scene.CreateObject("vantelLeaderBoard");

@@ -8,6 +8,7 @@
 
 class ControladorJoc;
 class GestionarCubs;
+class BoardCursor;
 class DadesPantalla;
 class Bonuses;
 class Anuncis;
@@ -35,6 +36,7 @@ struct SceneContext {
     Literals* li = nullptr;
     Audio* au = nullptr;
     vantelLeaderBoard* lb = nullptr;
+    BoardCursor* cursor = nullptr;
 
     // --- UI helpers: rectangles in reference pixels, origin bottom-left ---------------------
     rg::GameObject& Rect(const std::string& name, rg::GameObject* parent, rg::UiRect r);

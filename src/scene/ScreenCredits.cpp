@@ -18,8 +18,8 @@ void BuildCredits(SceneContext& ctx) {
     li.TextCredits->richText = true;
     li.TextVersio = &ctx.Label("TextVersio", &panel, {180, 900, 720, 70}, Style::Small);
     li.TextVersio->color = Style::Caption;
-    OnClick(ctx.MakeButton("BtnTancarCredits", &panel, Style::Centred(730, 600, Style::ButtonH), Style::Secondary,
-                           &li.BtnTancarCredits, Style::ButtonText),
+    OnClick(Primary(ctx.MakeButton("BtnTancarCredits", &panel, Style::Centred(730, 600, Style::ButtonH),
+                                   Style::Secondary, &li.BtnTancarCredits, Style::ButtonText)),
             [&dp] { dp.TancarCredits(); });
     panel.SetActive(false);
 }

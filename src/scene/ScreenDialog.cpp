@@ -23,7 +23,7 @@ void BuildDialog(SceneContext& ctx) {
     li.TextTitolConfirmacio->bold = true;
     li.TextConfirmacio = &ctx.Label("TextConfirmacio", &dialog, {150, 890, 780, 220}, Style::Body);
     li.TextConfirmacio->richText = true;
-    mc.btnSi = &ctx.MakeButton("btnSi", &dialog, {150, 730, 370, 130}, Style::Primary, &li.BtnSi, 58);
+    mc.btnSi = &Primary(ctx.MakeButton("btnSi", &dialog, {150, 730, 370, 130}, Style::Primary, &li.BtnSi, 58));
     mc.btnNo = &ctx.MakeButton("btnNo", &dialog, {560, 730, 370, 130}, Style::Secondary, &li.BtnNo, 58);
     dialog.SetActive(false);
 }

@@ -60,7 +60,7 @@ void BuildSaveForm(SceneContext& ctx, rg::GameObject& over) {
 
     rg::Button& save = ctx.MakeButton("BtnGuardarPuntuacio", &form, {slot.x + slot.w - 260, slot.y, 260, slot.h},
                                       Style::Primary, &li.BtnGuardarPuntuacio, 46);
-    OnClick(save, [&cj] { cj.GuardarPuntuacioVantel(); });
+    OnClick(Primary(save), [&cj] { cj.GuardarPuntuacioVantel(); });
     dp.BtnGuardarPuntuacio = &save.gameObject();
     dp.BtnGuardarPuntuacio->SetActive(false);  // shown once the name is valid
 
@@ -112,8 +112,9 @@ void BuildGameOver(SceneContext& ctx) {
                                        Style::Secondary, &li.BtnVeureRepeticio, Style::ButtonText);
     OnClick(watch, [] { rg::Application::RequestWatchLastGame(); });
     watch.gameObject().SetActive(replay);
-    OnClick(ctx.MakeButton("BtnReiniciarGameOver", &over, Style::Centred(565, w, Style::ButtonH), Style::Secondary,
-                           &li.BtnReiniciarGameOver, Style::ButtonText),
+    // Another game is the keys' first choice; the save button takes over once it shows.
+    OnClick(Primary(ctx.MakeButton("BtnReiniciarGameOver", &over, Style::Centred(565, w, Style::ButtonH),
+                                   Style::Secondary, &li.BtnReiniciarGameOver, Style::ButtonText)),
             [&cj] { cj.Reiniciar_Click(); });
     OnClick(ctx.MakeButton("BtnMenuPrincipalGameOver", &over, Style::Centred(415, w, Style::ButtonH), Style::Quiet,
                            &li.BtnMenuPrincipalGameOver, Style::ButtonText),

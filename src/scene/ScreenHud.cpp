@@ -1,6 +1,7 @@
 // The game view: the background, the touch areas over the board and the HUD. The top band holds
 // the time, the record to beat, the speed and the new-record banner; the bottom band, above the
 // banner's space, the cube stock and the five bonus wheels. Neither band covers the board.
+#include "field/BoardCursor.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
@@ -52,6 +53,17 @@ void BuildTouchAreas(SceneContext& ctx) {
     pointer.onPointerUp.AddListener([&cj] { cj.AreaClickablePosarCub_OnPointerUp(); });
     dp.AreaClickablePosarCub = &click;
     cj.areaClickablePosarCub = &click;
+    // Keys and controllers: the board holds the focus during play, its cursor takes the arrows.
+    rg::KeyTarget& keys = click.AddComponent<rg::KeyTarget>();
+    keys.primary = true;
+    BoardCursor& cursor = *ctx.cursor;
+    keys.onKey.AddListener([&cursor](rg::NavKey key) { cursor.OnKey(key); });
+    cursor.target = &keys;
+    rg::Image& frame = ctx.Picture("MarcCursor", &click, Layout::BoardRect, {1, 1, 1, 0.9f});
+    frame.shape = rg::ImageShape::Frame;
+    frame.cornerRadius = 10;
+    cursor.marc = &frame.gameObject();
+    cursor.marc->SetActive(false);
 }
 
 void BuildTopBand(SceneContext& ctx, rg::GameObject& hud) {

@@ -17,8 +17,8 @@ void BuildInstructions(SceneContext& ctx) {
     li.TitolInstruccions->bold = true;
     li.TextInstruccions = &ctx.Label("TextInstruccions", &panel, {90, 660, 900, 960}, 46, rg::TextAlign::TopLeft);
     li.TextInstruccions->richText = true;
-    OnClick(ctx.MakeButton("BtnTancarInstruccions", &panel, Style::Centred(505, 600, Style::ButtonH), Style::Secondary,
-                           &li.BtnTancarInstruccions, Style::ButtonText),
+    OnClick(Primary(ctx.MakeButton("BtnTancarInstruccions", &panel, Style::Centred(505, 600, Style::ButtonH),
+                                   Style::Secondary, &li.BtnTancarInstruccions, Style::ButtonText)),
             [&dp] { dp.TancarInstruccions(); });
     panel.SetActive(false);
 }

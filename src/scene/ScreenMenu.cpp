@@ -28,8 +28,9 @@ void BuildMenu(SceneContext& ctx) {
 
     // The menu frames the turning board: Play between the title and the board, the other
     // buttons in two columns below it, so the board stays in view at every turn.
-    OnClick(ctx.MakeButton("BtnJugar", &menu, Style::Centred(1330, 700, 170), Style::Primary, &li.BtnJugar, 72),
-            [&cj] { cj.Jugar(); });
+    OnClick(
+        Primary(ctx.MakeButton("BtnJugar", &menu, Style::Centred(1330, 700, 170), Style::Primary, &li.BtnJugar, 72)),
+        [&cj] { cj.Jugar(); });
     struct Entry {
         const char* name;
         rg::Text** caption;
@@ -61,7 +62,7 @@ void BuildMenu(SceneContext& ctx) {
     // Hide-menu mode: bring the menu back, or switch the turning camera.
     rg::Button& show = ctx.MakeButton("BtnMostrarMenu", nullptr, {Style::Margin, 1780, 460, 110}, Style::Quiet,
                                       &li.BtnMostrarMenu, 48);
-    OnClick(show, [&dp] { dp.MostrarMenu(); });
+    OnClick(Primary(show), [&dp] { dp.MostrarMenu(); });
     dp.BtnMostrarMenu = &show.gameObject();
     dp.BtnMostrarMenu->SetActive(false);
 

@@ -18,7 +18,8 @@ void BuildPause(SceneContext& ctx) {
     li.TitolPausa->bold = true;
 
     constexpr float w = 600;
-    OnClick(ctx.MakeButton("BtnContinuar", &pause, Style::Centred(1180, w, 150), Style::Primary, &li.BtnContinuar, 60),
+    OnClick(Primary(ctx.MakeButton("BtnContinuar", &pause, Style::Centred(1180, w, 150), Style::Primary,
+                                   &li.BtnContinuar, 60)),
             [&cj] { cj.Continuar(); });
     OnClick(ctx.MakeButton("BtnReiniciarPausa", &pause, Style::Centred(1030, w, Style::ButtonH), Style::Secondary,
                            &li.BtnReiniciarPausa, Style::ButtonText),

@@ -27,8 +27,8 @@ void BuildScores(SceneContext& ctx) {
                                          &li.BtnActualitzarPuntuacions, Style::ButtonText);
     OnClick(refresh, [&dp] { dp.ActualitzaPuntuacionsPeticio(); });
     dp.BtnActualitzarPuntuacions = &refresh.gameObject();
-    OnClick(ctx.MakeButton("BtnTancarPuntuacions", &panel, right, Style::Quiet, &li.BtnTancarPuntuacions,
-                           Style::ButtonText),
+    OnClick(Primary(ctx.MakeButton("BtnTancarPuntuacions", &panel, right, Style::Quiet, &li.BtnTancarPuntuacions,
+                                   Style::ButtonText)),
             [&dp] { dp.TancarPuntuacions(); });
     // No operation resets the online scores: the button exists for its caption and stays hidden.
     rg::Button& reset =

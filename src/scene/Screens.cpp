@@ -10,6 +10,11 @@
 
 void OnClick(rg::Button& b, std::function<void()> fn) { b.onClick.AddListener(std::move(fn)); }
 
+rg::Button& Primary(rg::Button& b) {
+    b.primary = true;
+    return b;
+}
+
 rg::GameObject& ModalPanel(SceneContext& ctx, const std::string& name, rg::UiRect card, rg::Color body) {
     rg::GameObject& root = ctx.Rect(name, nullptr, {0, 0, Layout::ScreenW, Layout::ScreenH});
     rg::Image& dim = root.AddComponent<rg::Image>();

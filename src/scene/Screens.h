@@ -44,6 +44,8 @@ inline rg::UiRect Centred(float y, float w, float h) { return {(Layout::ScreenW 
 }  // namespace Style
 
 void OnClick(rg::Button& b, std::function<void()> fn);
+// Marks the button its screen's main action: it takes the keyboard focus when the screen opens.
+rg::Button& Primary(rg::Button& b);
 // A full-screen dimmed object that takes the touches, holding a card at `card`.
 rg::GameObject& ModalPanel(SceneContext& ctx, const std::string& name, rg::UiRect card, rg::Color body = Style::Card);
 

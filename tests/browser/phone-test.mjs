@@ -8,7 +8,7 @@
 // Checks: no page error; audio starts on the first touch; touches drop cubes in the cells they
 // land on; the page hidden pauses the game; a lost game's score saved under a name typed through
 // the text bridge (any script, an IME composition, a backspace); the Top 100 shows it from the
-// service; a reload keeps the prefs (the instructions do not open again). Exits non-zero with a
+// service; a reload keeps the prefs (the instructions do not open again); keys play the game. Exits non-zero with a
 // message at the first failed check. Every wait is bounded.
 import {execFileSync} from "node:child_process";
 import {startSite} from "./site.mjs";
@@ -217,6 +217,26 @@ async function main() {
   state = await dump(page);
   check(!shown(state, "PantallaInstruccions"), "the instructions opened again after a reload");
   check(state.prefs && state.prefs.NomUsuari === name, "the name was not kept: " + JSON.stringify(state.prefs));
+
+  // A keyboard reaches the game through the page: Tab and Shift+Tab move the focus, Return
+  // presses Play, the arrows move the board cursor, Space drops a cube there, Escape pauses.
+  check(state.focus.object === "BtnJugar", "the menu did not open with Play focused: " + JSON.stringify(state.focus));
+  await page.keyboard.press("Tab");
+  await waitFor(page, "Tab moving the focus", (s) => s.focus.object === "BtnInstruccions" && s.focus.shown, 5);
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Tab");
+  await page.keyboard.up("Shift");
+  await waitFor(page, "Shift+Tab moving the focus back", (s) => s.focus.object === "BtnJugar", 5);
+  await page.keyboard.press("Enter");
+  await waitFor(page, "Return pressing Play", (s) => s.estat === "Jugant" && s.boardCursor.active, 10);
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.press("ArrowLeft");
+  await waitFor(page, "the arrows moving the cursor", (s) => s.boardCursor.col === 3 && s.boardCursor.row === 5, 5);
+  await page.keyboard.press("Space");
+  await waitFor(page, "Space dropping a cube on the cursor's cell", (s) =>
+    s.cubes.some((q) => Math.abs(q.x + 1.5) < 0.01 && Math.abs(q.z - 0.5) < 0.01), 5);
+  await page.keyboard.press("Escape");
+  await waitFor(page, "Escape pausing", (s) => s.estat === "Pausa" && s.focus.object === "BtnContinuar", 5);
 
   check(page.errors.length === 0, "page errors:\n" + page.errors.join("\n"));
   if (measure) console.log(JSON.stringify({firstFrameMs: Math.round(firstFrameMs)}));

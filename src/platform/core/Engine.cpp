@@ -40,6 +40,7 @@ void Engine::Frame(float unscaledSeconds, const FrameInput& input) {
     scene_.RunUpdates();        // 7. frame steps
     scene_.RunRoutines();       // 8. waiting routines
     layout_.Run(scene_);        // 9. UI layout: shown texts, scroll limits, focus
+    ui_.RefreshFocus(scene_);   //    and the keyboard focus on the screens now open
     EndOfFrame();               // 10. destruction and scene load
     // 11. drawing is the caller's (the windowed game), from the scene as it is now.
 }
@@ -59,7 +60,7 @@ void Engine::ApplyInjectedInput(const FrameInput& input) {
 }
 
 // While the video covers the screen a press goes to its close control, and the scene sees no
-// input at all: no pointer edges, no back key, no typing, no wheel, no driver click.
+// input at all: no pointer edges, no back key, no navigation keys, no typing, no wheel, no driver click.
 void Engine::LetOverlayTakeInput() {
     AdsSdk* ads = Application::Get().ads;
     if (!ads || !ads->OverlayActive()) return;
@@ -69,6 +70,7 @@ void Engine::LetOverlayTakeInput() {
     in.typed.clear();
     in.backspaces = 0;
     in.wheel = 0;
+    in.keys.clear();
     in.clickObject = 0;
 }
 

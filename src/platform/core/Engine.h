@@ -25,6 +25,7 @@ public:
     PhysicsWorld& GetPhysics() { return *physics_; }
     // What the UI layout step of the last frame decided.
     const UiLayoutResult& Layout() const { return layout_.Last(); }
+    const UiFocus& KeyFocus() const { return ui_.KeyFocus(); }
 
     // Builds the named scene at once (application start).
     bool LoadFirstScene(const std::string& name);

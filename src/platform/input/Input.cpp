@@ -1,5 +1,8 @@
 #include "platform/input/Input.h"
 
+#include <algorithm>
+#include <array>
+
 namespace rg {
 namespace {
 
@@ -8,7 +11,55 @@ FrameInput& Pending() {
     return pending;
 }
 
+struct NamedPress {
+    const char* name;
+    KeyPress press;
+};
+
+constexpr NamedPress kKeys[] = {
+    {"Tab", {false, NavKey::Next}},    {"Return", {false, NavKey::Press}}, {"Space", {false, NavKey::Press}},
+    {"Escape", {true, NavKey::Press}}, {"Up", {false, NavKey::Up}},        {"Down", {false, NavKey::Down}},
+    {"Left", {false, NavKey::Left}},   {"Right", {false, NavKey::Right}},
+};
+constexpr NamedPress kButtons[] = {
+    {"a", {false, NavKey::Press}},       {"b", {true, NavKey::Press}},      {"start", {false, NavKey::Pause}},
+    {"dpup", {false, NavKey::Up}},       {"dpdown", {false, NavKey::Down}}, {"dpleft", {false, NavKey::Left}},
+    {"dpright", {false, NavKey::Right}},
+};
+
+template <size_t N>
+bool Find(const NamedPress (&table)[N], const std::string& name, KeyPress& out) {
+    for (const NamedPress& n : table)
+        if (name == n.name) {
+            out = n.press;
+            return true;
+        }
+    return false;
+}
+
+template <size_t N>
+std::string Names(const NamedPress (&table)[N]) {
+    std::string out;
+    for (const NamedPress& n : table) {
+        if (!out.empty()) out += ' ';
+        out += n.name;
+    }
+    return out;
+}
+
 }  // namespace
+
+const char* NavKeyName(NavKey key) {
+    static constexpr std::array<const char*, kNavKeyCount> names{"Next", "Previous", "Up",    "Down",
+                                                                 "Left", "Right",    "Press", "Pause"};
+    const auto i = static_cast<size_t>(key);
+    return i < names.size() ? names[i] : "?";
+}
+
+bool KeyByName(const std::string& name, KeyPress& out) { return Find(kKeys, name, out); }
+bool ButtonByName(const std::string& name, KeyPress& out) { return Find(kButtons, name, out); }
+std::string KeyNames() { return Names(kKeys); }
+std::string ButtonNames() { return Names(kButtons); }
 
 FrameInput& Input::Current() {
     static FrameInput frame;
@@ -18,6 +69,10 @@ FrameInput& Input::Current() {
 glm::vec2 Input::PointerPosition() { return Current().pointer; }
 bool Input::PointerHeld() { return Current().held; }
 bool Input::BackKeyDown() { return Current().back; }
+bool Input::KeyDown(NavKey key) {
+    const std::vector<NavKey>& keys = Current().keys;
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
 
 void Input::PointerDown(float x, float y) {
     FrameInput& f = Pending();
@@ -36,6 +91,11 @@ void Input::PointerUp() {
 }
 
 void Input::PressBack() { Pending().back = true; }
+void Input::PressKey(NavKey key) { Pending().keys.push_back(key); }
+void Input::Press(const KeyPress& press) {
+    if (press.back) PressBack();
+    else PressKey(press.key);
+}
 void Input::TypeText(const std::string& utf8) { Pending().typed.push_back(utf8); }
 void Input::Backspace() { ++Pending().backspaces; }
 void Input::Wheel(float steps) { Pending().wheel += steps; }

@@ -8,6 +8,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
+#include "platform/input/Input.h"
 
 namespace rg {
 
@@ -26,7 +27,8 @@ public:
 
 enum class FillMethod { None, Horizontal, Radial };
 // Drawn shapes stand in for sprites; icons are our own vector drawings.
-enum class ImageShape { Rect, RoundedRect, Circle, Ring, Icon };
+// Frame: the outline of a rounded rectangle, its stroke a tenth of the shorter side.
+enum class ImageShape { Rect, RoundedRect, Circle, Ring, Icon, Frame };
 
 class Image : public ComponentOf<Image> {
 public:
@@ -60,9 +62,11 @@ public:
     Event<> onClick;
     bool interactable = true;
     bool pressed = false;  // held down right now (drawn darker)
+    bool primary = false;  // takes the keyboard focus when its screen opens
 
     Button() = default;
-    Button(const Button& other) : ComponentOf<Button>(other), interactable(other.interactable) {}
+    Button(const Button& other)
+        : ComponentOf<Button>(other), interactable(other.interactable), primary(other.primary) {}
 };
 
 class InputField : public ComponentOf<InputField> {
@@ -92,6 +96,26 @@ public:
 
     PointerArea() = default;
     PointerArea(const PointerArea& other) : ComponentOf<PointerArea>(other) {}
+};
+
+// Keeps its rectangle over its parent, a 3D object, as the front camera shows it: centred on the
+// parent's position and `size` times the parent's shown diameter (its world scale) across. The
+// UI layout step places it; it is hidden (scale 0) while no camera shows the parent.
+class WorldAnchor : public ComponentOf<WorldAnchor> {
+public:
+    float size = 1;
+};
+
+// Takes the keyboard focus like a button (the board, for its cell cursor). While it holds the
+// focus the arrows and the press key go to onKey instead of moving the focus; Tab still leaves it.
+// A disabled target is passed over.
+class KeyTarget : public ComponentOf<KeyTarget> {
+public:
+    Event<NavKey> onKey;
+    bool primary = false;  // takes the keyboard focus when it appears
+
+    KeyTarget() = default;
+    KeyTarget(const KeyTarget& other) : ComponentOf<KeyTarget>(other), primary(other.primary) {}
 };
 
 }  // namespace rg

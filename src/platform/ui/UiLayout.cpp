@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/render/ScreenProjection.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
 
@@ -34,8 +35,37 @@ float UiLayout::ContentHeight(const Text& text, float width, float height) {
     return m.contentHeight;
 }
 
+namespace {
+
+float WorldScale(const GameObject& o) {
+    float s = 1;
+    for (const GameObject* p = &o; p; p = p->transform.Parent()) s *= p->transform.localScale.x;
+    return s;
+}
+
+void PlaceAnchors(Scene& scene) {
+    for (WorldAnchor* anchor : scene.FindObjectsOfType<WorldAnchor>()) {
+        GameObject& o = anchor->gameObject();
+        const GameObject* parent = o.transform.Parent();
+        auto* rt = o.GetComponent<RectTransform>();
+        if (!parent || !rt) continue;
+        const glm::vec3 world = parent->transform.Position();
+        glm::vec2 at;
+        const float perUnit = ReferencePixelsPerUnit(scene, world);
+        const bool shown = anchor->enabled && perUnit > 0 && WorldToReference(scene, world, at);
+        // The anchor's own scale stays 1 so the scale chain of its parents is what hides it.
+        o.transform.localScale = glm::vec3(shown ? 1.0f : 0.0f);
+        if (!shown) continue;
+        const float side = anchor->size * WorldScale(*parent) * perUnit;
+        rt->rect = {at.x - side * 0.5f, at.y - side * 0.5f, side, side};
+    }
+}
+
+}  // namespace
+
 const UiLayoutResult& UiLayout::Run(Scene& scene) {
     last_ = {};
+    PlaceAnchors(scene);
     for (GameObject* o : UiSystem::DrawOrder(scene)) {
         if (InputField* field = o->GetComponent<InputField>()) {
             if (field->textObject)

@@ -13,6 +13,7 @@
 #include "platform/ui/FontAtlas.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 
@@ -132,6 +133,38 @@ float phone(vec2 q) {
     float button = length(q - vec2(0.0, -0.36)) - 0.055;
     return min(outline, button);
 }
+// The pickups' symbols: plain filled shapes that read at a few pixels across.
+float symbol(int code, vec2 q) {
+    if (code == 0) {  // three dots
+        float d = length(q - vec2(0.0, 0.36)) - 0.24;
+        d = min(d, length(q - vec2(-0.36, -0.26)) - 0.24);
+        return min(d, length(q - vec2(0.36, -0.26)) - 0.24);
+    }
+    if (code == 1) {  // infinity: two rings side by side
+        vec2 s = vec2(abs(q.x), q.y);
+        return abs(length(s - vec2(0.34, 0.0)) - 0.26) - 0.1;
+    }
+    if (code == 2) return abs(sdBox(q, vec2(0.5, 0.5))) - 0.12;  // walls: a square frame
+    if (code == 3) {  // rain: an arrow pointing down
+        float stem = sdSegment(q, vec2(0.0, 0.62), vec2(0.0, -0.05)) - 0.13;
+        float head = sdTriangle(q, vec2(-0.45, -0.02), vec2(0.45, -0.02), vec2(0.0, -0.66));
+        return min(stem, head);
+    }
+    if (code == 4) {  // corners: four squares at the corners of a square
+        vec2 s = abs(q) - vec2(0.45, 0.45);
+        return sdBox(s, vec2(0.19, 0.19));
+    }
+    if (code == 5) {  // hourglass: two triangles meeting at their tips
+        vec2 s = vec2(q.x, abs(q.y));
+        return sdTriangle(s, vec2(-0.48, 0.62), vec2(0.48, 0.62), vec2(0.0, 0.0)) - 0.02;
+    }
+    if (code == 6) {  // shield: a square top with a pointed bottom
+        float top = sdRoundBox(q - vec2(0.0, 0.22), vec2(0.48, 0.38), 0.08);
+        float tip = sdTriangle(q, vec2(-0.48, -0.1), vec2(0.48, -0.1), vec2(0.0, -0.7));
+        return min(top, tip);
+    }
+    return 1e3;
+}
 float icon(int code, vec2 q) {
     if (code == 0) {  // volume: a speaker with two waves
         vec2 s = q + vec2(0.12, 0.0);
@@ -160,7 +193,7 @@ float icon(int code, vec2 q) {
         float head = sdTriangle(q, tip + vec2(-0.20, 0.02), tip + vec2(0.20, 0.02), tip + vec2(-0.02, 0.30));
         return min(ring, head);
     }
-    return 1e3;
+    return symbol(code - 5, q);
 }
 
 void main() {
@@ -256,8 +289,10 @@ UiRenderer::~UiRenderer() {
 }
 
 int UiRenderer::IconCode(const std::string& name) {
-    static const char* names[] = {"volume", "mute", "vibration", "novibration", "camera-turn"};
-    for (int i = 0; i < 5; ++i)
+    static const char* names[] = {
+        "volume",          "mute",         "vibration",   "novibration",    "camera-turn",      "symbol-three-dots",
+        "symbol-infinity", "symbol-walls", "symbol-rain", "symbol-corners", "symbol-hourglass", "symbol-shield"};
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
         if (name == names[i]) return i;
     return -1;
 }
@@ -342,6 +377,17 @@ struct Emitter {
     }
 };
 
+// The keyboard focus: a white outline around the control with a dark one outside it, so it
+// shows on light and dark screens alike.
+void EmitFocusRing(Emitter& emit, const UiRect& r, float scale, float scaleY) {
+    const float gap = 8 * scale, white = 9 * scale, dark = 5 * scale;
+    const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
+    const float radius = std::min(32 * scale, std::min(w, h) * 0.5f);
+    emit.Plain(x - dark, y - dark, w + 2 * dark, h + 2 * dark, {0.05f, 0.05f, 0.08f, 0.9f}, radius + dark,
+               (white + dark) * 0.5f, kNone);
+    emit.Plain(x, y, w, h, Color::White(), radius, white * 0.5f, kNone);
+}
+
 bool BehindScene(const GameObject& o) {
     for (const GameObject* p = &o; p; p = p->transform.Parent())
         if (const auto* rt = p->GetComponent<RectTransform>(); rt && rt->behindScene) return true;
@@ -379,6 +425,9 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
 
     std::unordered_set<const GameObject*> hiddenPlaceholders;
     const GameObject* caretTarget = nullptr;
+    const UiFocus* focus = UiFocus::Current();
+    const uint64_t focusedId = focus && focus->Shown() ? focus->FocusedId() : 0;
+    const RectTransform* focusedRect = nullptr;
 
     for (GameObject* o : UiSystem::DrawOrder(scene)) {
         const RectTransform* rt = o->GetComponent<RectTransform>();
@@ -395,6 +444,8 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
             }
         }
         if (hiddenPlaceholders.count(o)) continue;
+        // Key targets show their focus themselves (the board shows its cursor's preview).
+        if (o->Id() == focusedId && !o->GetComponent<KeyTarget>()) focusedRect = rt;
 
         const Button* button = o->GetComponent<Button>();
         if (const Image* image = o->GetComponent<Image>(); image && image->enabled) {
@@ -418,7 +469,8 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
                 int kind = kRect;
                 switch (image->shape) {
                     case ImageShape::Rect: kind = kRect; break;
-                    case ImageShape::RoundedRect: kind = kRounded; break;
+                    case ImageShape::RoundedRect:
+                    case ImageShape::Frame: kind = kRounded; break;
                     case ImageShape::Circle: kind = kCircle; break;
                     case ImageShape::Ring: kind = kRing; break;
                     case ImageShape::Icon: {
@@ -435,8 +487,9 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
                 }
             } else {
                 float radius = 0, ringHalf = kNone, edge = kNone, bw = sw;
-                if (image->shape == ImageShape::RoundedRect)
+                if (image->shape == ImageShape::RoundedRect || image->shape == ImageShape::Frame)
                     radius = std::min(image->cornerRadius * scale, side * 0.5f);
+                if (image->shape == ImageShape::Frame) ringHalf = side * 0.05f;
                 if (round) radius = side * 0.5f;
                 if (image->shape == ImageShape::Ring) ringHalf = side * 0.5f * 0.14f;
                 if (horizontal) {
@@ -507,6 +560,11 @@ void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seco
                 ++stats_.quads;
             }
         }
+    }
+    if (focusedRect) {
+        Emitter emit{&g.front.vertices, &g.front.programs, atlas_->WhiteU(), atlas_->WhiteV()};
+        EmitFocusRing(emit, focusedRect->rect, scale, scaleY);
+        stats_.quads += 2;
     }
     // Forget the layouts of labels that were not drawn lately.
     if (g.frame % 120 == 0) std::erase_if(g.texts, [&](const auto& kv) { return kv.second.usedFrame + 120 < g.frame; });

@@ -81,6 +81,40 @@ void UiSystem::DragScroll(Scene& scene) {
     lastPointerY_ = in.pointer.y;
 }
 
+// Up and Down scroll the open screen's list while it has lines further that way; at its end they
+// move the focus. Key targets (the board) keep the arrows.
+bool UiSystem::ScrollWithKey(Scene& scene, float direction) {
+    GameObject* focused = keyFocus_.Focused(scene);
+    if (focused && focused->GetComponent<KeyTarget>()) return false;
+    bool scrolled = false;
+    for (GameObject* o : UiFocus::ScrollableLabels(scene)) {
+        Text& text = *o->GetComponent<Text>();
+        const float before = text.scrollOffset;
+        Scroll(text, direction * kKeyScrollStep);
+        scrolled = scrolled || text.scrollOffset != before;
+    }
+    return scrolled;
+}
+
+// While an input field takes typing, only Tab (on to the next control) and Return (done) leave it.
+void UiSystem::HandleKey(Scene& scene, NavKey key) {
+    GameObject* typing = FindById(scene, focused_);
+    if (auto* field = typing && IsVisible(*typing) ? typing->GetComponent<InputField>() : nullptr) {
+        if (key != NavKey::Next && key != NavKey::Previous && key != NavKey::Press) return;
+        field->focused = false;
+        focused_ = 0;
+        if (key == NavKey::Press) return;
+    }
+    if ((key == NavKey::Up || key == NavKey::Down) && ScrollWithKey(scene, key == NavKey::Up ? -1.0f : 1.0f)) return;
+    GameObject* pressed = keyFocus_.Handle(scene, key);
+    if (!pressed) return;
+    if (auto* button = pressed->GetComponent<Button>(); button && button->interactable) button->onClick.Invoke();
+    if (auto* field = pressed->GetComponent<InputField>()) {
+        field->focused = true;
+        focused_ = pressed->Id();
+    }
+}
+
 void UiSystem::ProcessInput(Scene& scene) {
     const FrameInput& in = Input::Current();
     if (GameObject* clicked = FindById(scene, in.clickObject))
@@ -125,6 +159,10 @@ void UiSystem::ProcessInput(Scene& scene) {
             }
         }
     }
+
+    if (in.wentDown) keyFocus_.SetShown(false);
+    if (!in.keys.empty()) keyFocus_.SetShown(true);
+    for (NavKey key : in.keys) HandleKey(scene, key);
 }
 
 }  // namespace rg

@@ -1,10 +1,12 @@
 #pragma once
 // Turns the frame's pointer edges into UI events: pointer-down and pointer-up on areas,
 // clicks on buttons (released over the button that took the press), focus and typing for
-// input fields. Runs in the input step of the frame.
+// input fields; and the navigation keys into moves of the keyboard focus and presses of the
+// focused control (UiFocus). Runs in the input step of the frame.
 #include <vector>
 
 #include "platform/ui/UiComponents.h"
+#include "platform/ui/UiFocus.h"
 
 namespace rg {
 
@@ -21,12 +23,20 @@ public:
     void Reset() {
         pressed_ = 0;
         focused_ = 0;
+        keyFocus_.Reset();
     }
+    // After the frame's steps: the keyboard focus follows the screens that opened or closed.
+    void RefreshFocus(const Scene& scene) { keyFocus_.Refresh(scene); }
+    const UiFocus& KeyFocus() const { return keyFocus_; }
     // Moves a scrollable label's lines by `dy` reference pixels, within its content.
     static void Scroll(Text& text, float dy);
 
 private:
     void DragScroll(Scene& scene);
+    void HandleKey(Scene& scene, NavKey key);
+    bool ScrollWithKey(Scene& scene, float direction);
+    static constexpr float kKeyScrollStep = 160;  // reference pixels an arrow scrolls a list
+    UiFocus keyFocus_;
     uint64_t pressed_ = 0;  // id of the object that took the pointer-down
     uint64_t focused_ = 0;  // id of the focused input field
     float lastPointerY_ = 0;

@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -13,6 +16,7 @@
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
+#include "platform/input/StickRepeat.h"
 #include "platform/render/Gl.h"
 
 namespace rg {
@@ -21,8 +25,15 @@ struct Window::Handles {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool videoUp = false;
+    bool controllersUp = false;
+    std::vector<SDL_GameController*> controllers;
+    StickRepeat stick;
     ~Handles() { Close(); }
     void Close() {
+        for (SDL_GameController* c : controllers) SDL_GameControllerClose(c);
+        controllers.clear();
+        if (controllersUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        controllersUp = false;
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -56,6 +67,40 @@ void SetIcon(SDL_Window* window, const std::string& file) {
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
+}
+
+// Keys that move over the screen. While an input field takes typing, only Tab and Return do
+// (Space and the arrows belong to the text then).
+std::optional<NavKey> NavKeyOf(const SDL_Keysym& key, bool typing) {
+    switch (key.sym) {
+        case SDLK_TAB: return (key.mod & KMOD_SHIFT) ? NavKey::Previous : NavKey::Next;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return NavKey::Press;
+        default: break;
+    }
+    if (typing) return std::nullopt;
+    switch (key.sym) {
+        case SDLK_SPACE: return NavKey::Press;
+        case SDLK_UP: return NavKey::Up;
+        case SDLK_DOWN: return NavKey::Down;
+        case SDLK_LEFT: return NavKey::Left;
+        case SDLK_RIGHT: return NavKey::Right;
+        default: return std::nullopt;
+    }
+}
+
+// Controller buttons: A presses, B is back, Start pauses, the d-pad moves.
+std::optional<KeyPress> PressOf(uint8_t button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return KeyPress{false, NavKey::Press};
+        case SDL_CONTROLLER_BUTTON_B: return KeyPress{true, NavKey::Press};
+        case SDL_CONTROLLER_BUTTON_START: return KeyPress{false, NavKey::Pause};
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyPress{false, NavKey::Up};
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyPress{false, NavKey::Down};
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyPress{false, NavKey::Left};
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyPress{false, NavKey::Right};
+        default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -132,6 +177,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     w->offscreen_ = w->driver_ == "offscreen";
     w->SetVsync(o.vsync);
     if (!o.iconFile.empty()) SetIcon(h.window, o.iconFile);
+    // Controllers are optional: without the subsystem the game plays with keys and pointer.
+    h.controllersUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!h.controllersUp) Log::Info(std::string("no game controllers: ") + SDL_GetError());
     SDL_GetWindowSize(h.window, &w->windowedSize_.w, &w->windowedSize_.h);
     if (o.fullscreen) w->windowedSize_ = {std::max(o.width, 1), std::max(o.height, 1)};
     SDL_StopTextInput();
@@ -247,8 +295,26 @@ void Window::PollEvents(bool feedInput) {
                 } else if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat) {
                     Input::PressBack();
                 } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
-                    Input::Backspace();
+                    // It erases while a field takes typing, and is the back key otherwise.
+                    if (textInput_) Input::Backspace();
+                    else if (!e.key.repeat) Input::PressBack();
+                } else if (const auto key = NavKeyOf(e.key.keysym, textInput_)) {
+                    // Held arrows and Tab repeat; a held press does not.
+                    if (!e.key.repeat || *key != NavKey::Press) Input::PressKey(*key);
                 }
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) h_->controllers.push_back(c);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                std::erase_if(h_->controllers, [&e](SDL_GameController* c) {
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != e.cdevice.which) return false;
+                    SDL_GameControllerClose(c);
+                    return true;
+                });
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (const auto press = PressOf(e.cbutton.button); press && feedInput) Input::Press(*press);
                 break;
             case SDL_TEXTINPUT:
                 if (feedInput && textInput_) Input::TypeText(e.text.text);
@@ -301,6 +367,18 @@ void Window::PollEvents(bool feedInput) {
             default: break;
         }
     }
+    if (feedInput) PollSticks();
+}
+
+// The left stick of the first controller that is deflected moves like the arrows.
+void Window::PollSticks() {
+    float x = 0, y = 0;
+    for (SDL_GameController* c : h_->controllers) {
+        const float cx = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0f;
+        const float cy = -SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY) / 32767.0f;  // SDL's y points down
+        if (std::fabs(cx) + std::fabs(cy) > std::fabs(x) + std::fabs(y)) x = cx, y = cy;
+    }
+    if (const auto key = h_->stick.Update(x, y, static_cast<double>(SDL_GetTicks64()) / 1000.0)) Input::PressKey(*key);
 }
 
 }  // namespace rg

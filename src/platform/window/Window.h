@@ -2,8 +2,9 @@
 // The game's window over SDL2 with an OpenGL 3.3 core context. The 9:16 picture is letterboxed
 // inside the drawable surface (high-DPI aware); mouse and touch are one pointer mapped into the
 // 1080 x 1920 reference space (origin bottom-left) and fed to rg::Input with the back key
-// (Escape), typed text and Backspace. F11 toggles full screen. With no display the window opens
-// on SDL's offscreen driver (EGL on Mesa's software renderer), which needs no X server.
+// (Escape, and Backspace when no field takes typing), typed text and Backspace, and the navigation keys: Tab, the
+// arrows, Return and Space, and game controllers' A, B, Start, d-pad and left stick. F11 toggles full screen. With no
+// display the window opens on SDL's offscreen driver (EGL on Mesa's software renderer), which needs no X server.
 #include <memory>
 #include <string>
 
@@ -62,6 +63,7 @@ public:
 
 private:
     Window() = default;
+    void PollSticks();
     struct Handles;
     std::unique_ptr<Handles> h_;
     bool offscreen_ = false;

@@ -1,12 +1,12 @@
 #include "app/Headless.h"
 
-#include <fstream>
 #include <iostream>
 
 #include "app/Dump.h"
 #include "app/GameRuntime.h"
 #include "app/ReplayPlayback.h"
 #include "app/ScriptRunner.h"
+#include "app/ScriptSource.h"
 
 int RunHeadless(const AppOptions& options) {
     if (!options.replayFile.empty()) {
@@ -20,17 +20,12 @@ int RunHeadless(const AppOptions& options) {
         std::cerr << "rollguard: --headless needs --script FILE (or - for standard input)\n";
         return 2;
     }
-    std::ifstream file;
-    std::istream* script = &std::cin;
-    if (options.scriptFile != "-") {
-        file.open(options.scriptFile);
-        if (!file) {
-            std::cerr << "rollguard: cannot read script " << options.scriptFile << "\n";
-            return 2;
-        }
-        script = &file;
-    }
     std::string error;
+    ScriptSource script;
+    if (!script.Open(options.scriptFile, error)) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
+    }
     auto runtime = GameRuntime::Create(options, error);
     if (!runtime) {
         std::cerr << "rollguard: " << error << "\n";
@@ -38,5 +33,5 @@ int RunHeadless(const AppOptions& options) {
     }
     RegisterDumpSections();
     ScriptRunner runner(*runtime, std::cout, std::cerr);
-    return runner.Run(*script) ? 0 : 1;
+    return runner.Run(*script.Stream()) ? 0 : 1;
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
 #include "app/ScriptRunner.h"
+#include "app/ScriptSource.h"
 #include "app/WindowPrefs.h"
 #include "app/Windowed.h"
 #include "app/WindowedReplay.h"
@@ -109,18 +109,12 @@ int RunWindowed(const AppOptions& options) {
             return 2;
         }
     }
-    std::ifstream file;
-    std::istream* script = nullptr;
-    if (options.scriptFile == "-") {
-        script = &std::cin;
-    } else if (!options.scriptFile.empty()) {
-        file.open(options.scriptFile);
-        if (!file) {
-            std::cerr << "rollguard: cannot read script " << options.scriptFile << "\n";
-            return 2;
-        }
-        script = &file;
+    ScriptSource scriptSource;
+    if (!scriptSource.Open(options.scriptFile, error)) {
+        std::cerr << "rollguard: " << error << "\n";
+        return 2;
     }
+    std::istream* script = scriptSource.Stream();
     const bool screenshot = !options.screenshotFile.empty();
 
     // A screenshot is the window's picture at the size asked for (540 x 960 by default), whatever

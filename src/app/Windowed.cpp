@@ -131,6 +131,7 @@ int RunWindowed(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
+    rg::Log::Debug("drawing with OpenGL " + window->GlDescription());
     rg::FrameRenderer renderer;
     if (!renderer.Init(error)) {
         std::cerr << "rollguard: " << error << "\n";

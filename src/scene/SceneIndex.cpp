@@ -15,7 +15,6 @@ T* Lookup(const std::vector<SceneIndex::Entry<T>>& entries, const std::string& n
 
 rg::GameObject* SceneIndex::Object(const std::string& name) const { return Lookup(objects, name); }
 rg::Text* SceneIndex::Label(const std::string& name) const { return Lookup(labels, name); }
-rg::Image* SceneIndex::ImageNamed(const std::string& name) const { return Lookup(images, name); }
 rg::InputField* SceneIndex::Input(const std::string& name) const { return Lookup(inputs, name); }
 
 SceneIndex* SceneIndex::Find() {

@@ -27,7 +27,6 @@ public:
 
     rg::GameObject* Object(const std::string& name) const;
     rg::Text* Label(const std::string& name) const;
-    rg::Image* ImageNamed(const std::string& name) const;
     rg::InputField* Input(const std::string& name) const;
 
     static SceneIndex* Find();  // the index of the current scene

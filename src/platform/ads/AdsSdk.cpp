@@ -202,7 +202,6 @@ void BannerView::LoadAd() {
 }
 
 BannerView::State BannerView::GetState() const { return banner_->state; }
-const std::string& BannerView::UnitId() const { return banner_->unitId; }
 
 AdRect BannerView::Rect() const { return BannerRectFor(banner_->size, banner_->position); }
 

@@ -117,7 +117,6 @@ public:
     // A malformed unit id, or an SDK that is not initialised, logs an error; the banner fails.
     void LoadAd();
     State GetState() const;
-    const std::string& UnitId() const;
     AdRect Rect() const;
 
 private:

@@ -14,7 +14,6 @@ struct AppState {
     bool watchLastGame = false;
     std::string language;
     Services services;
-    int requestedW = 0, requestedH = 0;
     std::function<void()> focusLost;
 };
 
@@ -42,7 +41,6 @@ void Application::ResetForTests() {
     State().canQuit = true;
     State().canWatchLastGame = false;
     State().watchLastGame = false;
-    State().requestedW = State().requestedH = 0;
     State().focusLost = nullptr;
 }
 
@@ -51,11 +49,7 @@ void Application::NotifyFocusLost() {
     if (State().focusLost) State().focusLost();
 }
 
-void Screen::SetResolution(int w, int h, bool) {
-    State().requestedW = w;
-    State().requestedH = h;
-}
-int Screen::RequestedWidth() { return State().requestedW; }
-int Screen::RequestedHeight() { return State().requestedH; }
+// The window's size belongs to the player (and the page's to the browser): a request is not applied.
+void Screen::SetResolution(int, int, bool) {}
 
 }  // namespace rg

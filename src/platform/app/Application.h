@@ -56,8 +56,6 @@ public:
     static int width() { return 1080; }
     static int height() { return 1920; }
     static void SetResolution(int w, int h, bool fullScreen);
-    static int RequestedWidth();
-    static int RequestedHeight();
 };
 
 }  // namespace rg

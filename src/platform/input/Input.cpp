@@ -67,7 +67,6 @@ FrameInput& Input::Current() {
 }
 
 glm::vec2 Input::PointerPosition() { return Current().pointer; }
-bool Input::PointerHeld() { return Current().held; }
 bool Input::BackKeyDown() { return Current().back; }
 bool Input::KeyDown(NavKey key) {
     const std::vector<NavKey>& keys = Current().keys;

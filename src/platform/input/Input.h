@@ -58,7 +58,6 @@ struct FrameInput {
 class Input {
 public:
     static glm::vec2 PointerPosition();
-    static bool PointerHeld();
     static bool BackKeyDown();        // went down in this frame
     static bool KeyDown(NavKey key);  // went down in this frame
 

@@ -12,6 +12,5 @@ bool Physics::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) {
     return WorldPointer() && WorldPointer()->CheckBox(center, halfExtents);
 }
 void Physics::SetWorld(PhysicsWorld* world) { WorldPointer() = world; }
-PhysicsWorld* Physics::World() { return WorldPointer(); }
 
 }  // namespace rg

@@ -32,7 +32,6 @@ class Physics {
 public:
     static bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents);
     static void SetWorld(PhysicsWorld* world);
-    static PhysicsWorld* World();
 };
 
 }  // namespace rg

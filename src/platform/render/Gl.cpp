@@ -77,11 +77,6 @@ void DrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* 
     glDrawElementsInstanced(mode, count, type, indices, instances);
 }
 
-void DrawArrays(GLenum mode, GLint first, GLsizei count) {
-    ++drawCalls;
-    glDrawArrays(mode, first, count);
-}
-
 int DrawCalls() { return drawCalls; }
 void ResetDrawCalls() { drawCalls = 0; }
 

@@ -18,7 +18,6 @@ GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragme
 // Counts the draw calls of the current frame (every glDraw* in the renderers goes through these).
 void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
 void DrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances);
-void DrawArrays(GLenum mode, GLint first, GLsizei count);
 int DrawCalls();
 void ResetDrawCalls();
 

@@ -75,18 +75,26 @@ bool Board::RefreshIfChanged() {
 }
 
 Board::Text Board::Add(std::string name, int score) {
+    std::promise<Text> answer;
+    std::future<Text> answered = answer.get_future();
+    Add(std::move(name), score, [&answer](Text list) { answer.set_value(std::move(list)); });
+    return answered.get();
+}
+
+void Board::Add(std::string name, int score, std::function<void(Text)> done) {
     const auto now = std::chrono::system_clock::now();
     const std::int64_t unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    std::future<Text> answer;
+    bool queued = false;
     {
         std::lock_guard lock(queueMutex);
-        if (stopping) return nullptr;
-        Pending& pending = queue.emplace_back(Pending{Entry{std::move(name), score, unixSeconds}, {}});
-        answer = pending.answer.get_future();
-        ++received;
+        if (!stopping) {
+            queue.push_back(Pending{Entry{std::move(name), score, unixSeconds}, std::move(done)});
+            ++received;
+            queued = true;
+        }
     }
+    if (!queued) return done(nullptr);
     queueChanged.notify_one();
-    return answer.get();
 }
 
 void Board::Stop() {
@@ -129,7 +137,7 @@ void Board::WriterLoop() {
             committed += batch.size();
         }
         committedChanged.notify_all();
-        for (Pending& pending : batch) pending.answer.set_value(updated);
+        for (Pending& pending : batch) pending.done(updated);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ public:
 
     // Blocks until the add is committed; the list after it, or null when the store failed.
     Text Add(std::string name, int score);
+    // Queues the add and returns; `done` gets what Add would return, on the writer's thread (or at
+    // once, on this one, when the board is stopping).
+    void Add(std::string name, int score, std::function<void(Text)> done);
 
     // Answers what is queued and ends the writer; later adds fail.
     void Stop();
@@ -53,7 +57,7 @@ public:
 private:
     struct Pending {
         Entry entry;
-        std::promise<Text> answer;
+        std::function<void(Text)> done;
     };
 
     void WriterLoop();

@@ -12,7 +12,11 @@ namespace lbserver {
 
 namespace {
 constexpr size_t kMaxBatch = 512;
-}
+// A fetch trusts a look at the store's change stamp begun this recently: asking the store at every
+// fetch would make all fetches take turns at it. A change committed elsewhere is seen by every
+// fetch that arrives this long after the commit.
+constexpr std::chrono::microseconds kStampFreshFor{100};
+}  // namespace
 
 std::string FormatRowDate(std::int64_t unixSeconds) {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
@@ -38,7 +42,7 @@ Board::Board(BoardStore& store, int maxRows, int maxStoredRows)
 Board::~Board() { Stop(); }
 
 Board::View Board::Current() {
-    {
+    if (committed.load() < received.load()) {
         std::unique_lock lock(queueMutex);
         const std::uint64_t wanted = received;
         committedChanged.wait(lock, [&] { return committed >= wanted; });
@@ -54,19 +58,29 @@ Codes Board::LastCodes() {
 }
 
 bool Board::RefreshIfChanged() {
-    std::lock_guard lock(listMutex);
+    const auto started = std::chrono::steady_clock::now().time_since_epoch();
+    if (started - std::chrono::nanoseconds(checkedAt.load()) < kStampFreshFor) return true;
     try {
-        const std::uint64_t stamp = store.ChangeStamp();
-        if (stamp == seenStamp) return true;
-        std::string error;
-        Text updated = Render(error);
-        if (!updated) {
-            std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
-            return false;
+        // Asked outside the list's lock, so fetches do not queue behind each other's question.
+        if (store.ChangeStamp() != seenStamp) {
+            std::lock_guard lock(listMutex);
+            const std::uint64_t stamp = store.ChangeStamp();
+            if (stamp != seenStamp) {
+                std::string error;
+                Text updated = Render(error);
+                if (!updated) {
+                    std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+                    return false;
+                }
+                codes = store.GetCodes();
+                list = std::move(updated);
+                seenStamp = stamp;
+            }
         }
-        codes = store.GetCodes();
-        list = std::move(updated);
-        seenStamp = stamp;
+        // Published once applied: whoever trusts it sees every change committed before `started`.
+        std::int64_t previous = checkedAt.load();
+        const std::int64_t mine = std::chrono::duration_cast<std::chrono::nanoseconds>(started).count();
+        while (previous < mine && !checkedAt.compare_exchange_weak(previous, mine)) {}
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", e.what());
@@ -134,7 +148,7 @@ void Board::WriterLoop() {
         if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
         {
             std::lock_guard lock(queueMutex);
-            committed += batch.size();
+            committed.fetch_add(batch.size());
         }
         committedChanged.notify_all();
         for (Pending& pending : batch) pending.done(updated);

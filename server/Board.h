@@ -2,9 +2,11 @@
 // The rendered list and the single writer. Fetches read the cached text once every add received
 // before them is in it; adds queue up for the writer thread, which commits every queued add in one
 // transaction, renders the list once and only then answers each of them. A commit made by anyone
-// else (an admin command, another instance) is noticed by the store's change stamp before a fetch
-// is served, and the list and codes are read again.
+// else (an admin command, another instance) is noticed by the store's change stamp, looked at
+// before a fetch is served unless a look began within the last 100 microseconds, and the list and
+// codes are read again.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -72,14 +74,16 @@ private:
     std::mutex listMutex;
     Text list;
     Codes codes;
-    std::uint64_t seenStamp = 0;
+    std::atomic<std::uint64_t> seenStamp = 0;  // Written under listMutex.
+    std::atomic<std::int64_t> checkedAt = 0;   // Steady nanoseconds when the last applied look began.
 
     std::mutex queueMutex;
     std::condition_variable queueChanged;
     std::condition_variable committedChanged;
     std::deque<Pending> queue;
-    std::uint64_t received = 0;   // adds queued so far
-    std::uint64_t committed = 0;  // of those, the ones answered (in queue order)
+    // Written under queueMutex; read without it when nothing is pending.
+    std::atomic<std::uint64_t> received = 0;   // adds queued so far
+    std::atomic<std::uint64_t> committed = 0;  // of those, the ones answered (in queue order)
     bool stopping = false;
     std::thread writer;
 };

@@ -1,5 +1,7 @@
 #include "Service.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -121,6 +123,19 @@ std::string_view MaskFor(std::string_view segment, const Codes& codes) {
     if (SameCode(decoded, codes.readCode)) return "<read>";
     if (SameCode(decoded, codes.writeCode)) return "<write>";
     return "<code>";
+}
+
+// "2026-01-02T03:04:05Z", formatted once a second per thread (the C library's conversion takes a lock).
+const std::string& WallStamp() {
+    thread_local std::time_t shownSecond = -1;
+    thread_local std::string shown = "-";
+    const std::time_t wall = std::time(nullptr);
+    if (wall == shownSecond) return shown;
+    char stamp[32];
+    std::tm tm{};
+    if (gmtime_r(&wall, &tm) && std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm) > 0) shown = stamp;
+    shownSecond = wall;
+    return shown;
 }
 
 }  // namespace
@@ -348,18 +363,15 @@ void Service::AddCorsHeaders(const HttpRequest& request, HttpResponse& response)
 }
 
 void Service::Log(const HttpRequest& request, const Exchange& exchange, const HttpResponse& response) {
-    char stamp[32] = "-";
-    const std::time_t wall = std::time(nullptr);
-    std::tm tm{};
-    if (gmtime_r(&wall, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
     const double seconds = std::chrono::duration<double>(StopWatch::now() - exchange.start).count();
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2fms", seconds * 1000);
     metrics.CountRequest(exchange.route, response.status, seconds);
-    const std::string line = std::string(stamp) + " " + ClientOf(request) + " " + request.method + " " +
+    const std::string line = WallStamp() + " " + ClientOf(request) + " " + request.method + " " +
                              RedactTarget(request.target, board.LastCodes()) + " " + std::to_string(response.status) +
                              " " + elapsed + "\n";
-    std::fputs(line.c_str(), stderr);
+    // One write per line, never split or interleaved with another thread's, and no lock of ours.
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace lbserver

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     app.add_option("--allow-origin", allowedOrigins,
                    "an origin (scheme://host[:port]) allowed to call the API from "
                    "a page elsewhere (repeatable)");
-    app.add_option("--threads", threads, "threads, each serving its share of the connections")
+    app.add_option("--threads", threads, "threads, each serving its share of the connections (default: 16)")
         ->check(CLI::Range(1, 1024));
     app.add_option("--header-timeout", headerTimeout,
                    "SECONDS a connection may take to send a request head (TLS handshake included), counted "

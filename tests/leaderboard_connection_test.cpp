@@ -150,6 +150,16 @@ TEST_F(LeaderboardConnections, ConnectionsThatSendNoCompleteHeadAreClosedAfterTh
     EXPECT_EQ(prompt.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
 }
 
+TEST_F(LeaderboardConnections, ARequestWhoseBodyNeverArrivesIsClosedAfterTheBodyTimeout) {
+    Start({"--header-timeout", "60", "--body-timeout", "0.5"});
+    Connection stuck(service.Port(), "127.0.0.1");
+    ASSERT_TRUE(stuck.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab"));
+    bool closed = false;
+    const std::string got = stuck.ReadUntilClosed(10s, closed);
+    EXPECT_TRUE(closed) << "still open long after the body time-out";
+    EXPECT_EQ(got, "");
+}
+
 TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServed) {
     Start({"--max-connections-per-address", "4", "--trusted-proxy", "127.0.0.3"});
     std::vector<std::unique_ptr<Connection>> held;

@@ -19,13 +19,19 @@ constexpr std::chrono::microseconds kStampFreshFor{100};
 }  // namespace
 
 std::string FormatRowDate(std::int64_t unixSeconds) {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+    // Calendar arithmetic of its own: the C library's conversion takes a process-wide lock.
+    using namespace std::chrono;
+    const sys_seconds at{seconds{unixSeconds}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss time{at - day};
+    const int hour = static_cast<int>(time.hours().count());
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%d/%04d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour12,
-                  tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+    std::snprintf(text, sizeof text, "%u/%u/%04d %d:%02d:%02d %s", static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(date.year()), hour12,
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                  hour < 12 ? "AM" : "PM");
     return text;
 }
 
@@ -47,9 +53,43 @@ Board::View Board::Current() {
         const std::uint64_t wanted = received;
         committedChanged.wait(lock, [&] { return committed >= wanted; });
     }
+    return Now();
+}
+
+void Board::Current(std::function<void(View)> done) {
+    {
+        std::lock_guard lock(queueMutex);
+        if (committed < received) {
+            waiters.push_back(Waiter{received, std::move(done)});
+            return;
+        }
+    }
+    done(Now());
+}
+
+Codes Board::CurrentCodes() {
+    RefreshIfChanged();
+    return LastCodes();
+}
+
+Board::View Board::Now() {
     const bool fresh = RefreshIfChanged();
     std::lock_guard lock(listMutex);
     return View{fresh ? list : nullptr, codes};
+}
+
+void Board::AnswerWaiters() {
+    std::vector<Waiter> ready;
+    {
+        std::lock_guard lock(queueMutex);
+        while (!waiters.empty() && waiters.front().until <= committed) {
+            ready.push_back(std::move(waiters.front()));
+            waiters.pop_front();
+        }
+    }
+    if (ready.empty()) return;
+    const View view = Now();
+    for (Waiter& waiter : ready) waiter.done(view);
 }
 
 Codes Board::LastCodes() {
@@ -152,18 +192,34 @@ void Board::WriterLoop() {
         }
         committedChanged.notify_all();
         for (Pending& pending : batch) pending.done(updated);
+        AnswerWaiters();
     }
 }
 
 Board::Text Board::Render(std::string& error) {
     const std::vector<Entry> top = store.Top(maxRows, error);
     if (!error.empty()) return nullptr;
-    std::vector<lbproto::Score> rows;
-    rows.reserve(top.size());
+    // A row's text changes only with its score or date: the rows rendered last time are reused.
+    std::unordered_map<std::string, RenderedRow> rendered;
+    rendered.reserve(top.size());
+    auto text = std::make_shared<std::string>();
     for (const Entry& entry : top) {
-        rows.push_back(lbproto::Score{entry.name, entry.score, entry.score / 1000, "", FormatRowDate(entry.addedUnix)});
+        const auto kept = renderedRows.find(entry.name);
+        RenderedRow row;
+        if (kept != renderedRows.end() && kept->second.score == entry.score &&
+            kept->second.addedUnix == entry.addedUnix) {
+            row = std::move(kept->second);
+        } else {
+            row = RenderedRow{entry.score, entry.addedUnix,
+                              lbproto::FormatRow(lbproto::Score{entry.name, entry.score, entry.score / 1000, "",
+                                                                FormatRowDate(entry.addedUnix)}) +
+                                  "\n"};
+        }
+        *text += row.line;
+        rendered.emplace(entry.name, std::move(row));
     }
-    return std::make_shared<const std::string>(lbproto::FormatRows(rows));
+    renderedRows = std::move(rendered);
+    return text;
 }
 
 }  // namespace lbserver

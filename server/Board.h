@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "BoardStore.h"
 
@@ -43,6 +44,12 @@ public:
     // The list and codes once the adds received before the call are committed and any change made
     // by someone else is read.
     View Current();
+    // The same without blocking: `done` gets the view at once on this thread when no add is
+    // pending, else on the writer's thread once the adds received before the call are committed.
+    void Current(std::function<void(View)> done);
+
+    // The codes, once any change made by someone else is read; pending adds are not waited for.
+    Codes CurrentCodes();
 
     // The codes as last read, without looking at the store.
     Codes LastCodes();
@@ -62,7 +69,15 @@ private:
         std::function<void(Text)> done;
     };
 
+    struct Waiter {
+        std::uint64_t until;  // Answered once this many adds are committed.
+        std::function<void(View)> done;
+    };
+
     void WriterLoop();
+    View Now();
+    // Calls the waiters whose adds are all committed.
+    void AnswerWaiters();
     Text Render(std::string& error);
     // Reads the list and codes again when someone else has committed; false when that fails.
     bool RefreshIfChanged();
@@ -71,8 +86,15 @@ private:
     const int maxRows;
     const int maxStoredRows;
 
-    std::mutex listMutex;
+    struct RenderedRow {
+        int score = 0;
+        std::int64_t addedUnix = 0;
+        std::string line;  // With its newline.
+    };
+
+    std::mutex listMutex;  // Also guards renderedRows.
     Text list;
+    std::unordered_map<std::string, RenderedRow> renderedRows;  // By name, as in the list last rendered.
     Codes codes;
     std::atomic<std::uint64_t> seenStamp = 0;  // Written under listMutex.
     std::atomic<std::int64_t> checkedAt = 0;   // Steady nanoseconds when the last applied look began.
@@ -81,6 +103,7 @@ private:
     std::condition_variable queueChanged;
     std::condition_variable committedChanged;
     std::deque<Pending> queue;
+    std::deque<Waiter> waiters;  // In the order they came, so `until` never decreases.
     // Written under queueMutex; read without it when nothing is pending.
     std::atomic<std::uint64_t> received = 0;   // adds queued so far
     std::atomic<std::uint64_t> committed = 0;  // of those, the ones answered (in queue order)

@@ -240,16 +240,27 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
     if (!isFetch && !isAdd) return Refuse(response, 404), true;
     exchange.route = isFetch ? "fetch" : "add";
 
-    const Board::View view = board.Current();
-    if (!SameCode(parts[0], isFetch ? view.codes.readCode : view.codes.writeCode)) {
-        if (isAdd) metrics.CountRefusedAdd("code");
-        return Refuse(response, 403), true;
+    if (isAdd) {
+        if (!SameCode(parts[0], board.CurrentCodes().writeCode)) {
+            metrics.CountRefusedAdd("code");
+            return Refuse(response, 403), true;
+        }
+        return Add(request, exchange, response, reply, parts[2], parts[3]);
     }
-    if (isAdd) return Add(request, exchange, response, reply, parts[2], parts[3]);
-    if (!view.list) return Refuse(response, 500), true;
-    response.status = 200;
-    response.SetBody(view.list, kTextType);
-    return true;
+    // Served once the adds received before it are in the list, without holding this thread meanwhile.
+    board.Current([this, request, exchange, response = std::move(response), reply,
+                   code = std::string(parts[0])](Board::View view) mutable {
+        if (!SameCode(code, view.codes.readCode)) {
+            Refuse(response, 403);
+        } else if (!view.list) {
+            Refuse(response, 500);
+        } else {
+            response.status = 200;
+            response.SetBody(std::move(view.list), kTextType);
+        }
+        Finish(request, exchange, std::move(response), reply);
+    });
+    return false;
 }
 
 bool Service::Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,

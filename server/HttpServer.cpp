@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -73,6 +74,21 @@ int ListenOn(const std::string& host, int wantedPort, int backlog, int& boundPor
     return fd;
 }
 
+// The Date header, formatted once a second per thread (the library would convert the time for every
+// answer, under the C library's process-wide lock).
+const char* DateHeader() {
+    thread_local std::time_t shownSecond = -1;
+    thread_local char shown[64] = "";
+    const std::time_t now = std::time(nullptr);
+    if (now != shownSecond) {
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        std::strftime(shown, sizeof shown, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+        shownSecond = now;
+    }
+    return shown;
+}
+
 void FreeSharedBody(void* holder) { delete static_cast<std::shared_ptr<const std::string>*>(holder); }
 
 MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
@@ -86,6 +102,7 @@ MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
         response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     }
     if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_DATE, DateHeader());
     for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
     const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
     MHD_destroy_response(response);
@@ -183,7 +200,8 @@ HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
     const auto longest = std::max(options.connections.headerTimeout, options.connections.bodyTimeout);
     // The library's own idle limit only backs up the guard's.
     const auto idleSeconds = static_cast<unsigned>(std::ceil(longest.count() / 1000.0)) + 1;
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO;
+    unsigned flags =
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
     if (options.tls) flags |= MHD_USE_TLS;
     MHD_OptionItem tlsOptions[] = {
         {options.tls ? MHD_OPTION_HTTPS_CERT_CALLBACK : MHD_OPTION_END, 0,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -90,12 +91,15 @@ std::string SpreadAddress(int index, int perAddress = 20) {
     return "127.0.0." + std::to_string(10 + index / perAddress);
 }
 
-void RaiseFileLimit() {
+// Raises this process's descriptor limit as far as allowed; the limit then.
+int RaiseFileLimit() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
 std::vector<std::unique_ptr<Connection>> OpenIdle(int port, int count) {
@@ -106,7 +110,7 @@ std::vector<std::unique_ptr<Connection>> OpenIdle(int port, int count) {
 
 class LeaderboardConnections : public ::testing::Test {
 protected:
-    void SetUp() override { RaiseFileLimit(); }
+    void SetUp() override { fileLimit = RaiseFileLimit(); }
     void TearDown() override {
         if (HasFailure()) std::cerr << "service log:\n" << service.Log();
     }
@@ -122,6 +126,7 @@ protected:
     }
 
     LocalService service;
+    int fileLimit = 1024;
 };
 
 TEST_F(LeaderboardConnections, ConnectionsThatSendNoCompleteHeadAreClosedAfterTheHeaderTimeout) {
@@ -196,10 +201,14 @@ TEST_F(LeaderboardConnections, HalfDoneTlsHandshakesDoNotDelayAFetch) {
     ExpectFetchAnswered(cert.string());
 }
 
-// Stress: a thousand idle sockets and two hundred clients sending a byte a second.
+// Stress: a thousand idle sockets (fewer when the descriptor limit is low; sixteen would hold
+// every thread of a thread-per-connection server) and two hundred clients sending a byte a second.
 TEST_F(LeaderboardConnections, StressAFetchIsAnsweredBehindIdleAndTricklingClients) {
+    constexpr int kSpare = 100;  // Descriptors for everything else of this test.
+    const int idleCount = std::min(1000, fileLimit - 200 - kSpare);
+    if (idleCount < 100) GTEST_SKIP() << "a descriptor limit of " << fileLimit << " leaves too few sockets";
     Start();
-    std::vector<std::unique_ptr<Connection>> idle = OpenIdle(service.Port(), 1000);
+    std::vector<std::unique_ptr<Connection>> idle = OpenIdle(service.Port(), idleCount);
     std::vector<std::unique_ptr<Connection>> slow;
     for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<Connection>(service.Port(), SpreadAddress(i, 4)));
     for (auto& connection : idle) ASSERT_TRUE(connection->Connected());

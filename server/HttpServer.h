@@ -4,6 +4,7 @@
 // HttpHandler; an answer that comes later (an add waiting for its commit) suspends the connection
 // until it is ready. TLS (GnuTLS) handshakes run in the same loops, without blocking.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     int Port() const { return port; }
+    // Connections closed for a time-out, and at once for being past their address's bound.
+    std::uint64_t TimedOut() const { return guard.TimedOut(); }
+    std::uint64_t RefusedForBound() const { return guard.RefusedForBound(); }
 
     // Takes no more connections; those open are still served.
     void StopListening();

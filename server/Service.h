@@ -67,6 +67,9 @@ public:
     // Answers every request and logs each answer to stderr.
     void Handle(const HttpRequest& request, HttpReply reply) override;
 
+    // Where GET /metrics reads the connections the transport closed.
+    void SetClosedConnections(Metrics::ClosedConnections source) { metrics.SetClosedConnections(std::move(source)); }
+
 private:
     // One request on its way through: when it came and the metrics' route label it is counted under.
     struct Exchange {

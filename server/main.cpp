@@ -10,8 +10,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,7 +18,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Admin.h"
@@ -240,6 +237,9 @@ int main(int argc, char** argv) {
         transport.unbounded = proxies;
         transport.tls = certificate.get();
         lbserver::HttpServer server(service, std::move(transport));
+        service.SetClosedConnections([&server]() -> std::vector<std::pair<std::string, std::uint64_t>> {
+            return {{"timeout", server.TimedOut()}, {"address_bound", server.RefusedForBound()}};
+        });
         const int port = server.Port();
         const std::string hostPort = UrlHost(address->host) + ":" + std::to_string(port);
         const std::string url = std::string(secure ? "https://" : "http://") + hostPort + "/lb/";

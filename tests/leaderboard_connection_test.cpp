@@ -125,6 +125,10 @@ protected:
         EXPECT_EQ(rows->front().playerName, "Probe");
     }
 
+    std::string Metrics() const {
+        return LocalService::Get(service.base.substr(0, service.base.size() - 4) + "/metrics");
+    }
+
     LocalService service;
     int fileLimit = 1024;
 };
@@ -153,6 +157,8 @@ TEST_F(LeaderboardConnections, ConnectionsThatSendNoCompleteHeadAreClosedAfterTh
     // A client that sends its request at once is served as before.
     Connection prompt(service.Port(), "127.0.0.1");
     EXPECT_EQ(prompt.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+    EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"timeout\"} 3\n"), std::string::npos)
+        << Metrics();
 }
 
 TEST_F(LeaderboardConnections, ARequestWhoseBodyNeverArrivesIsClosedAfterTheBodyTimeout) {
@@ -175,6 +181,8 @@ TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServe
     std::this_thread::sleep_for(200ms);  // Lets the service take the four before the fifth comes.
     Connection fifth(service.Port(), "127.0.0.2");
     EXPECT_EQ(fifth.StatusLineOf("/healthz"), "") << "the fifth connection of one address was served";
+    EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"address_bound\"} 1\n"), std::string::npos)
+        << Metrics();
 
     Connection other(service.Port(), "127.0.0.1");
     EXPECT_EQ(other.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");

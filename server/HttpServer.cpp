@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@ namespace {
 
 // Room for the request head; a longer one is answered by the library with 431 or 414.
 constexpr size_t kConnectionMemory = 16 * 1024;
+// No route takes a body: a small one is read and dropped, a larger one refused.
+constexpr size_t kMaxBodyBytes = 4096;
 
 // One request: its raw target (the library hands the handler an unescaped path) and the answer,
 // which may come from another thread while the connection is suspended.
@@ -32,6 +35,7 @@ struct RequestState {
     std::string target;
     bool headSeen = false;
     bool handled = false;
+    size_t bodyBytes = 0;
     std::mutex mutex;
     std::optional<HttpResponse> answer;
     bool suspended = false;
@@ -153,11 +157,19 @@ struct HttpServer::Callbacks {
         if (!state->headSeen) {  // The first call has the head alone; the body follows.
             state->headSeen = true;
             if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) server.guard.HeadArrived(guarded);
+            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
+            if (length && std::strtoull(length, nullptr, 10) > kMaxBodyBytes) {
+                state->handled = true;  // Answered now; the library closes the connection after it.
+                HttpResponse tooLarge;
+                tooLarge.status = 413;
+                return Queue(connection, tooLarge);
+            }
             return MHD_YES;
         }
         if (*uploadSize != 0) {
-            *uploadSize = 0;  // A body is read and dropped: no route takes one.
-            return MHD_YES;
+            state->bodyBytes += *uploadSize;
+            *uploadSize = 0;
+            return state->bodyBytes > kMaxBodyBytes ? MHD_NO : MHD_YES;
         }
         if (!state->handled) {
             state->handled = true;

@@ -71,8 +71,11 @@ public:
     }
 
     // One request and its answer's status line ("" when the service closes without one).
-    std::string StatusLineOf(const std::string& target) {
-        if (!Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")) return "";
+    std::string StatusLineOf(const std::string& target, const std::string& headers = "", const std::string& body = "") {
+        if (!Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n" +
+                  body)) {
+            return "";
+        }
         bool closed = false;
         const std::string reply = ReadUntilClosed(10s, closed);
         return reply.substr(0, reply.find("\r\n"));
@@ -161,7 +164,7 @@ TEST_F(LeaderboardConnections, ConnectionsThatSendNoCompleteHeadAreClosedAfterTh
         << Metrics();
 }
 
-TEST_F(LeaderboardConnections, ARequestWhoseBodyNeverArrivesIsClosedAfterTheBodyTimeout) {
+TEST_F(LeaderboardConnections, ARequestBodyIsBoundInTimeAndInSize) {
     Start({"--header-timeout", "60", "--body-timeout", "0.5"});
     Connection stuck(service.Port(), "127.0.0.1");
     ASSERT_TRUE(stuck.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab"));
@@ -169,6 +172,12 @@ TEST_F(LeaderboardConnections, ARequestWhoseBodyNeverArrivesIsClosedAfterTheBody
     const std::string got = stuck.ReadUntilClosed(10s, closed);
     EXPECT_TRUE(closed) << "still open long after the body time-out";
     EXPECT_EQ(got, "");
+
+    // No route takes a body: a large one is refused before it is read.
+    Connection large(service.Port(), "127.0.0.1");
+    EXPECT_EQ(large.StatusLineOf("/healthz", "Content-Length: 100000\r\n"), "HTTP/1.1 413 Content Too Large");
+    Connection small(service.Port(), "127.0.0.1");
+    EXPECT_EQ(small.StatusLineOf("/healthz", "Content-Length: 5\r\n", "hello"), "HTTP/1.1 200 OK");
 }
 
 TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServed) {

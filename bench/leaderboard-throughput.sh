@@ -10,7 +10,8 @@
 # Use a build without sanitizers, e.g.
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-release --target rollguard-leaderboard
 # Knobs: DURATION (s, default 5), THREADS (wrk threads, 4), CONNECTIONS (the fetch loads, "8 64";
-# the add load is the last of them), IDLE (10000), SLOW (200).
+# the add load is the last of them), IDLE (10000), SLOW (200), SERVICE_ARGS (more options for the
+# service, e.g. "--threads 8").
 set -euo pipefail
 ulimit -n "$(ulimit -Hn)"  # The idle connections are descriptors here and in the service.
 
@@ -48,7 +49,7 @@ setting() { sed -n "s/^$1 = [\"']\\(.*\\)[\"']\$/\\1/p" "$work/settings.toml"; }
 # The idle connections stay for the whole measurement: a header time-out longer than it, and no
 # per-address bound (they all come from one machine).
 "$bin" --listen 127.0.0.1:0 --db "$work/board.db" --client-settings "$work/settings.toml" --max-rows 1000 \
-  --header-timeout 300 --max-connections-per-address 0 --max-connections 20000 \
+  --header-timeout 300 --max-connections-per-address 0 --max-connections 20000 ${SERVICE_ARGS:-} \
   >"$work/ready.txt" 2>"$work/service.log" &
 service_pid=$!
 for _ in $(seq 100); do [ -s "$work/ready.txt" ] && break; sleep 0.1; done

@@ -67,6 +67,11 @@ void Board::Current(std::function<void(View)> done) {
     done(Now());
 }
 
+std::optional<Board::View> Board::CurrentIfSettled() {
+    if (committed.load() < received.load()) return std::nullopt;
+    return Now();
+}
+
 Codes Board::CurrentCodes() {
     RefreshIfChanged();
     return LastCodes();

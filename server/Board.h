@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -47,6 +48,8 @@ public:
     // The same without blocking: `done` gets the view at once on this thread when no add is
     // pending, else on the writer's thread once the adds received before the call are committed.
     void Current(std::function<void(View)> done);
+    // The view when no add is pending (as Current would give it at once), else nothing.
+    std::optional<View> CurrentIfSettled();
 
     // The codes, once any change made by someone else is read; pending adds are not waited for.
     Codes CurrentCodes();

@@ -247,20 +247,24 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
         }
         return Add(request, exchange, response, reply, parts[2], parts[3]);
     }
+    if (std::optional<Board::View> view = board.CurrentIfSettled()) {
+        ServeList(parts[0], std::move(*view), response);
+        return true;
+    }
     // Served once the adds received before it are in the list, without holding this thread meanwhile.
     board.Current([this, request, exchange, response = std::move(response), reply,
                    code = std::string(parts[0])](Board::View view) mutable {
-        if (!SameCode(code, view.codes.readCode)) {
-            Refuse(response, 403);
-        } else if (!view.list) {
-            Refuse(response, 500);
-        } else {
-            response.status = 200;
-            response.SetBody(std::move(view.list), kTextType);
-        }
+        ServeList(code, std::move(view), response);
         Finish(request, exchange, std::move(response), reply);
     });
     return false;
+}
+
+void Service::ServeList(std::string_view readCode, Board::View view, HttpResponse& response) {
+    if (!SameCode(readCode, view.codes.readCode)) return Refuse(response, 403);
+    if (!view.list) return Refuse(response, 500);
+    response.status = 200;
+    response.SetBody(std::move(view.list), kTextType);
 }
 
 bool Service::Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Board.h"
 #include "BoardStore.h"
 #include "Codes.h"
 #include "HttpExchange.h"
@@ -24,8 +25,6 @@
 #include "TrustedProxies.h"
 
 namespace lbserver {
-
-class Board;
 
 inline constexpr std::string_view kSameRequestText = "ERROR SAME REQUEST WITHIN A SECOND";
 inline constexpr size_t kMaxTargetBytes = 2048;
@@ -84,6 +83,7 @@ private:
     bool Route(const HttpRequest& request, Exchange& exchange, HttpResponse& response, const HttpReply& reply);
     bool Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,
              std::string_view nameText, std::string_view scoreText);
+    void ServeList(std::string_view readCode, Board::View view, HttpResponse& response);
     void Health(const HttpRequest& request, HttpResponse& response);
     void ServeMetrics(const HttpRequest& request, HttpResponse& response);
     void ServeTop(const HttpRequest& request, HttpResponse& response);

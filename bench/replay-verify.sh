@@ -1,14 +1,26 @@
 #!/bin/sh
 # Replaying a long game: a ten-minute game is recorded headless from a script (a cube every
 # second, the ball put back on the board every second so the game lasts), then played back from
-# its replay file, as the service's verification does. Both runs are pinned to one core and timed
-# side by side; the report gives the replay's size, the game time reached and the CPU seconds.
-# Usage: bench/replay-verify.sh [BUILD_DIR] [MINUTES]   (a Release build is best)
+# its replay file, as the service's verification does. Runs are pinned to one core; the report
+# gives the replay's size, the game time reached and the CPU seconds.
+#
+# With a reference build (e.g. the main branch built in another folder) the same replay file is
+# also played by the reference, the two alternating ROUNDS times side by side, and the report
+# gives the ratio of their CPU seconds (best of the rounds each) and whether both print the
+# recorded game's final state. With INSTRUCTIONS=1 the two replays are counted in instructions
+# under callgrind instead (slow: use a few minutes of game), which a shared machine does not skew.
+# Usage: bench/replay-verify.sh [BUILD_DIR] [MINUTES] [REFERENCE_BUILD_DIR]   (Release builds are best)
+#        env ROUNDS (default 3), INSTRUCTIONS=1
 set -eu
 build=${1:-build}
 minutes=${2:-10}
+reference=${3:-}
+rounds=${ROUNDS:-3}
 game="$build/rollguard"
 [ -x "$game" ] || { echo "no $game: build the rollguard target first" >&2; exit 2; }
+if [ -n "$reference" ]; then
+    [ -x "$reference/rollguard" ] || { echo "no $reference/rollguard: build the reference first" >&2; exit 2; }
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
@@ -24,18 +36,52 @@ done >"$work/script"
 echo dump >>"$work/script"
 
 common="--headless --lang en --settings $work/settings.toml --seed 7"
-timed() {  # prints the CPU seconds (user + system) of the command
+timed() {  # prints the CPU seconds (user + system) of the command; its last output line goes to $work/out
     # A script line may fail (no ball to put back once the game is over); the run is timed all the same.
     /usr/bin/time -f '%U %S' -o "$work/time" taskset -c 0 "$@" >"$work/out" 2>/dev/null || true
     tail -n 1 "$work/time" | awk '{ printf "%.2f", $1 + $2 }'
 }
+counted() {  # prints the instructions callgrind counts for the command
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >"$work/out" 2>"$work/callgrind" || true
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind"
+}
+replay() {  # replay BINARY: CPU seconds or instructions of one headless replay
+    if [ "${INSTRUCTIONS:-0}" = 1 ]; then counted "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"
+    else timed "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"; fi
+}
+# The game's state in a dump, without the lists of the UI's controls and labels (a reference from
+# before a control was added differs there only).
+state() { printf '%s' "$1" | python3 -c 'import json, sys
+d = json.load(sys.stdin)
+for k in ("clickable", "labels", "shown"): d.pop(k, None)
+print(json.dumps(d, sort_keys=True))'; }
+best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+
 echo '{"NoEsLaPrimeraPartida":1}' >"$work/prefs.json"
 record=$(timed "$game" $common --prefs "$work/prefs.json" --mode joc --script "$work/script" --replay-out "$work/game.rgr")
 recorded=$(tail -n 1 "$work/out")
-play=$(timed "$game" $common --prefs "$work/prefs.json" --replay "$work/game.rgr")
-played=$(tail -n 1 "$work/out")
-[ "$recorded" = "$played" ] && same=yes || same=NO
-ms=$(printf '%s' "$played" | sed -n 's/.*"tempsJocMs":\([0-9]*\).*/\1/p')
-frames=$(printf '%s' "$played" | sed -n 's/.*"frame":\([0-9]*\).*/\1/p')
+unit="CPU seconds"
+[ "${INSTRUCTIONS:-0}" = 1 ] && { unit="instructions"; rounds=1; }
+play=""
+ref=""
+same=yes
+refsame=yes
+n=0
+while [ "$n" -lt "$rounds" ]; do
+    play=$(best "$play" "$(replay "$game")")
+    [ "$(tail -n 1 "$work/out")" = "$recorded" ] || same=NO
+    if [ -n "$reference" ]; then
+        ref=$(best "$ref" "$(replay "$reference/rollguard")")
+        [ "$(state "$(tail -n 1 "$work/out")")" = "$(state "$recorded")" ] || refsame=NO
+    fi
+    n=$((n + 1))
+done
+ms=$(printf '%s' "$recorded" | sed -n 's/.*"tempsJocMs":\([0-9]*\).*/\1/p')
+frames=$(printf '%s' "$recorded" | sed -n 's/.*"frame":\([0-9]*\).*/\1/p')
 echo "frames: $frames   game time: ${ms} ms   replay file: $(stat -c %s "$work/game.rgr") bytes"
-echo "CPU seconds, one core: scripted run (recording) $record   replay $play   final dumps identical: $same"
+echo "CPU seconds, one core: scripted run (recording) $record"
+echo "replay, $unit (best of $rounds): $play   final dump as recorded: $same"
+if [ -n "$reference" ]; then
+    echo "reference replay, $unit (best of $rounds): $ref   final game state as recorded: $refsame"
+    awk -v r="$ref" -v p="$play" 'BEGIN { if (p > 0) printf "reference / this build: %.2f\n", r / p }'
+fi

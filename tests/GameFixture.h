@@ -43,6 +43,7 @@ protected:
         options.prefsFile = (dir / "prefs.json").string();
         options.settingsFile = (dir / "settings.toml").string();
         options.canQuit = canQuit;
+        options.canWatchLastGame = canWatchLastGame;
         std::string error;
         runtime = GameRuntime::Create(options, error);
         ASSERT_TRUE(runtime) << error;
@@ -65,7 +66,8 @@ protected:
     }
     nlohmann::json State() { return Dump::Build(); }
 
-    bool canQuit = true;  // false: a web page, nothing to quit to
+    bool canQuit = true;            // false: a web page, nothing to quit to
+    bool canWatchLastGame = false;  // true: the desktop window, which can play the last game again
     std::string settings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
     std::filesystem::path dir;
     std::unique_ptr<GameRuntime> runtime;

@@ -12,6 +12,8 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/render/RenderComponents.h"
 
 namespace {
 
@@ -250,6 +252,61 @@ TEST_F(EngineCore, TemplateCopiesKeepTheirHierarchyAndRemapInternalReferences) {
     EXPECT_TRUE(copy->ActiveInHierarchy());
     EXPECT_EQ(copy->GetComponent<Holder>()->piece, copy->transform.Children()[0]);
     EXPECT_EQ(copy->transform.Children()[0]->transform.localPosition, glm::vec3(1, 2, 3));
+}
+
+// Lookups by type find a component as its own class or as any of its bases, in component
+// order, and agree with what a dynamic_cast says of every component.
+TEST_F(EngineCore, ComponentLookupsFindClassesAndBasesInOrderAsADynamicCastWould) {
+    rg::GameObject& parent = scene().CreateObject("parent");
+    parent.AddComponent<rg::Rigidbody>();
+    auto& sphere = parent.AddComponent<rg::SphereCollider>();
+    auto& box = parent.AddComponent<rg::BoxCollider>();
+    auto& probe = parent.AddComponent<Probe>("p");
+    rg::GameObject& child = scene().CreateObject("child", &parent);
+    auto& childBox = child.AddComponent<rg::BoxCollider>();
+
+    EXPECT_EQ(parent.GetComponent<rg::Collider>(), &sphere) << "the first collider, found as its base";
+    EXPECT_EQ(parent.GetComponent<rg::BoxCollider>(), &box);
+    EXPECT_EQ(parent.GetComponent<Probe>(), &probe);
+    EXPECT_EQ(parent.GetComponent<rg::Camera>(), nullptr);
+    EXPECT_EQ(child.GetComponent<rg::SphereCollider>(), nullptr);
+    std::vector<rg::Collider*> colliders;
+    parent.GetComponentsInChildren(colliders);
+    EXPECT_EQ(colliders, (std::vector<rg::Collider*>{&sphere, &box, &childBox}));
+    EXPECT_EQ(scene().FindObjectsOfType<rg::BoxCollider>(), (std::vector<rg::BoxCollider*>{&box, &childBox}));
+
+    for (const rg::GameObject* o : {&parent, &child})
+        for (const auto& c : o->Components()) {
+            rg::Component* component = c.get();
+            EXPECT_EQ(component->As<rg::Component>(), dynamic_cast<rg::Component*>(component));
+            EXPECT_EQ(component->As<rg::Collider>(), dynamic_cast<rg::Collider*>(component));
+            EXPECT_EQ(component->As<rg::BoxCollider>(), dynamic_cast<rg::BoxCollider*>(component));
+            EXPECT_EQ(component->As<rg::SphereCollider>(), dynamic_cast<rg::SphereCollider*>(component));
+            EXPECT_EQ(component->As<rg::Rigidbody>(), dynamic_cast<rg::Rigidbody*>(component));
+            EXPECT_EQ(component->As<Probe>(), dynamic_cast<Probe*>(component));
+        }
+}
+
+// The component of the first object with the tag that searches see, as FindWithTag finds it.
+TEST_F(EngineCore, FindComponentWithTagLooksAtTheFirstActiveTaggedObjectOnly) {
+    rg::GameObject& hidden = scene().CreateObject("hidden");
+    hidden.tag = "GameController";
+    hidden.AddComponent<Probe>("hidden");
+    hidden.SetActive(false);
+    rg::GameObject& bare = scene().CreateObject("bare");
+    bare.tag = "Other";
+    rg::GameObject& shown = scene().CreateObject("shown");
+    shown.tag = "GameController";
+    Probe& probe = shown.AddComponent<Probe>("shown");
+    scene().CreateObject("later").AddComponent<Probe>("later");
+
+    EXPECT_EQ(scene().FindComponentWithTag<Probe>("GameController"), &probe);
+    EXPECT_EQ(rg::FindComponentWithTag<Probe>("GameController"), &probe) << "the current scene's";
+    EXPECT_EQ(scene().FindComponentWithTag<Probe>("Other"), nullptr) << "the tagged object has none";
+    EXPECT_EQ(scene().FindComponentWithTag<Probe>("Missing"), nullptr);
+    rg::Destroy(&shown);
+    Frame();
+    EXPECT_EQ(scene().FindComponentWithTag<Probe>("GameController"), nullptr);
 }
 
 TEST(RandomConventions, IntegerRangesExcludeTheTopFloatRangesIncludeBothEndsAndASeedRepeats) {

@@ -29,6 +29,13 @@ using lbtest::ServiceProcess;
 
 constexpr std::string_view kRefusal = "ERROR SAME REQUEST WITHIN A SECOND";
 
+// "w<writer>-<index>"; built by appending (GCC 12 warns falsely on literal + std::string here).
+std::string WriterRowName(int writer, int index) {
+    std::string name = "w";
+    name.append(std::to_string(writer)).append("-").append(std::to_string(index));
+    return name;
+}
+
 struct Reply {
     long status = 0;
     std::string body;
@@ -157,7 +164,7 @@ TEST_F(PgServices, AddLimitPerAddressHoldsAcrossInstances) {
     ASSERT_FALSE(HasFailure());
     int answeredWithRows = 0;
     for (int i = 0; i < kTries; ++i) {
-        const std::string name = "L" + std::to_string(i);
+        const std::string name = std::string("L").append(std::to_string(i));
         const Reply reply = Get((i % 2 == 0 ? a : b).AddUrl(name, 100 + i));
         if (reply.status == 200 && Names(reply).count(name)) ++answeredWithRows;
     }
@@ -177,8 +184,7 @@ TEST_F(PgServices, NothingAcknowledgedIsLostWhenAnInstanceIsKilled) {
         writers.emplace_back([&, w] {
             auto client = rg::MakeCurlHttp({});
             for (int i = 0; !stop && i < 100000; ++i) {
-                const auto request =
-                    client->Get(instances[w].AddUrl("w" + std::to_string(w) + "-" + std::to_string(i), i));
+                const auto request = client->Get(instances[w].AddUrl(WriterRowName(w, i), i));
                 if (!client->WaitIdle(10) || request->Status() != 200) break;
                 acknowledged[w] = i + 1;
             }
@@ -201,7 +207,7 @@ TEST_F(PgServices, NothingAcknowledgedIsLostWhenAnInstanceIsKilled) {
     const std::set<std::string> names = Names(Get(restarted.FetchUrl()));
     for (int w = 0; w < 2; ++w) {
         for (int i = 0; i < acknowledged[w]; ++i) {
-            const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+            const std::string name = WriterRowName(w, i);
             EXPECT_TRUE(names.count(name)) << name << " of " << acknowledged[w];
         }
     }

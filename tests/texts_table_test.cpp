@@ -31,6 +31,7 @@ const char* const kKeys[] = {
     "TextPuntuacioGuardada",
     "TextPuntuacioNoGuardada",
     "BtnPuntuacionsGameOver",
+    "BtnVeureRepeticio",
     "BtnReiniciarGameOver",
     "BtnMenuPrincipalGameOver",
     "TitolPausa",
@@ -86,8 +87,8 @@ protected:
     }
 };
 
-TEST_F(Texts, EveryLanguageHasExactlyTheSixtyKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 60u);
+TEST_F(Texts, EveryLanguageHasExactlyTheSixtyOneKeysAndOnlyTheEmptyTitleIsEmpty) {
+    ASSERT_EQ(std::size(kKeys), 61u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);

@@ -11,7 +11,7 @@
 namespace {
 
 // Where two outputs first differ, with a little of each around it.
-std::string FirstDifference(const std::string& a, const std::string& b) {
+[[maybe_unused]] std::string FirstDifference(const std::string& a, const std::string& b) {
     const size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
     const size_t line = std::count(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
     const size_t from = at > 60 ? at - 60 : 0;

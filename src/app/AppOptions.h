@@ -22,6 +22,7 @@ struct AppOptions {
     std::string replayOutFile;           // "" = the default: where the last game is kept
     std::optional<uint64_t> verifySeed;  // with replayFile: refuse a replay not played with this seed
     bool canQuit = true;                 // false in a web page: no Exit button
+    bool canWatchLastGame = false;       // the desktop window: the game-over screen offers a replay
     int fps = 0;                         // 0 = vsync
     int width = 540, height = 960;
     bool windowSizeGiven = false;  // --window-size: width and height as given, nothing fitted or remembered

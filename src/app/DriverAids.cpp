@@ -31,8 +31,7 @@ bool PlaceBall(float x, float z, float vx, float vz, std::string& error) {
 bool PlacePickup(const std::string& kind, float x, float z, std::string& error) {
     Bonuses::Bonus bonus;
     if (!BonusFromName(kind, bonus)) return error = "unknown kind '" + kind + "'", false;
-    rg::GameObject* go = rg::CurrentScene().FindWithTag(Tags::GameController);
-    ControladorJoc* cj = go ? go->GetComponent<ControladorJoc>() : nullptr;
+    ControladorJoc* cj = ControladorJoc::OfScene();
     if (!cj) return error = "no controller", false;
     cj->PosarBonus(bonus, {x, 0.5f, z});
     return true;

@@ -25,12 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-ControladorJoc* Controller() {
-    rg::Scene* scene = rg::Scene::Current();
-    rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
-    return go ? go->GetComponent<ControladorJoc>() : nullptr;
-}
-
 // Floats rounded to 4 decimals, so dumps compare cleanly.
 double R(float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; }
 
@@ -38,7 +32,7 @@ void Flow(json& out) {
     out["frame"] = rg::Time::frameCount();
     out["timeScale"] = rg::Time::timeScale();
     out["tipusPartida"] = Partida::EsTipusJoc() ? "Joc" : "Menu";
-    ControladorJoc* cj = Controller();
+    ControladorJoc* cj = ControladorJoc::OfScene();
     if (!cj) return;
     out["estat"] = EstatName(cj->estat);
     out["tempsJocMs"] = Utils::DateTimeToInt(cj->TempsJoc());
@@ -125,7 +119,7 @@ void Vibrations(json& out) {
 void Requests(json& out) {
     json requests = json::array();
     rg::Http* http = rg::Application::Get().http;
-    ControladorJoc* cj = Controller();
+    ControladorJoc* cj = ControladorJoc::OfScene();
     const vantelLeaderBoard* client = cj ? cj->vantelLeaderBoardObj : nullptr;
     if (http)
         for (const std::string& url : http->SentUrls())

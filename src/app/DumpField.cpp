@@ -16,12 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-ControladorJoc* Controller() {
-    rg::Scene* scene = rg::Scene::Current();
-    rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
-    return go ? go->GetComponent<ControladorJoc>() : nullptr;
-}
-
 long long Ms(float seconds) { return std::llround(static_cast<double>(seconds) * 1000.0); }
 
 json Wheel(const rg::Image* wheel) {
@@ -34,7 +28,7 @@ void Field(json& out) {
     rg::Scene* scene = rg::Scene::Current();
     if (!scene) return;
     out["debris"] = scene->FindObjectsOfType<TrossosObjecte>().size();
-    ControladorJoc* cj = Controller();
+    ControladorJoc* cj = ControladorJoc::OfScene();
     if (!cj || !cj->bs || !cj->dp) return;
     const Bonuses& bs = *cj->bs;
     const DadesPantalla& dp = *cj->dp;

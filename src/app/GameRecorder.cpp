@@ -35,6 +35,7 @@ void GameRecorder::OnSceneBuild(const rg::Scene& scene, bool startsGame) {
     if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) h.prefs = prefs->Dump().dump();
     firstObject_ = scene.NextObjectId();
     written_ = false;
+    framesAtGameOver_ = 0;
 }
 
 void GameRecorder::NoteBeforeFrame(Event event) {
@@ -54,8 +55,19 @@ void GameRecorder::RecordFrame(float unscaledSeconds, const rg::FrameInput& inpu
 }
 
 void GameRecorder::AfterFrame(bool gameOver) {
-    if (recording_ && gameOver && !wasOver_) Write();
+    if (recording_ && gameOver && !wasOver_) {
+        framesAtGameOver_ = replay_.frames.size();
+        Write();
+    }
     wasOver_ = gameOver;
+}
+
+std::optional<rg::replay::Replay> GameRecorder::LastGameOver() const {
+    if (!recording_ || framesAtGameOver_ == 0) return std::nullopt;
+    rg::replay::Replay game;
+    game.header = replay_.header;
+    game.frames.assign(replay_.frames.begin(), replay_.frames.begin() + static_cast<std::ptrdiff_t>(framesAtGameOver_));
+    return game;
 }
 
 void GameRecorder::Finish() {

@@ -37,6 +37,9 @@ public:
     bool Recording() const { return recording_; }
     uint64_t FirstObject() const { return firstObject_; }  // id of the game scene's first object
     const rg::replay::Replay& Current() const { return replay_; }
+    // The game recorded now up to its last game over, as its file was written then; nothing
+    // before a game over.
+    std::optional<rg::replay::Replay> LastGameOver() const;
     const std::filesystem::path& File() const { return file_; }
 
     // Converting between the engine's input and a replay frame (object ids relative to `firstObject`).
@@ -57,4 +60,5 @@ private:
     bool recording_ = false;
     bool written_ = true;  // nothing new since the last write
     bool wasOver_ = false;
+    size_t framesAtGameOver_ = 0;  // 0: the game recorded now has not ended yet
 };

@@ -122,9 +122,7 @@ std::filesystem::path ReplayFileFor(const AppOptions& options) {
 bool StartsGame() { return Partida::TipusQueHaDeSer() == Partida::Tipus::Joc; }
 
 bool GameOver() {
-    const rg::Scene* scene = rg::Scene::Current();
-    const rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
-    const ControladorJoc* cj = go ? go->GetComponent<ControladorJoc>() : nullptr;
+    const ControladorJoc* cj = ControladorJoc::OfScene();
     return cj && cj->estat == ControladorJoc::Estat::JocAcabat;
 }
 
@@ -171,6 +169,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
 
     rg::Application::ResetForTests();
     rg::Application::SetCanQuit(options.canQuit);
+    rg::Application::SetCanWatchLastGame(options.canWatchLastGame);
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
     rg::Random::Seed(options.seed.value_or(static_cast<uint64_t>(rg::Time::realtimeSinceStartup() * 1e9)));
     rg::Time::ResetForTests();

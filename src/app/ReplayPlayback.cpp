@@ -53,18 +53,34 @@ int RunHeadlessReplay(const AppOptions& options) {
             return 3;
         }
     }
-    auto runtime = GameRuntime::Create(options, error, &replay->header);
-    if (!runtime) {
+    auto player = ReplayPlayer::Create(options, std::move(*replay), error);
+    if (!player) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
     RegisterDumpSections();
-    const uint64_t firstObject = runtime->Recorder().FirstObject();
-    for (const rg::replay::Frame& frame : replay->frames) {
-        if (runtime->QuitRequested()) break;
-        ApplyBeforeFrame(frame, runtime->Recorder());
-        runtime->Frame(frame.dt, GameRecorder::ToFrameInput(frame, firstObject));
-    }
+    while (!player->Ended()) player->PlayFrame();
     std::cout << Dump::Build().dump() << "\n" << std::flush;
     return 0;
+}
+
+std::unique_ptr<ReplayPlayer> ReplayPlayer::Create(const AppOptions& options, rg::replay::Replay replay,
+                                                   std::string& error) {
+    std::unique_ptr<ReplayPlayer> player(new ReplayPlayer());
+    player->replay_ = std::move(replay);
+    player->runtime_ = GameRuntime::Create(options, error, &player->replay_.header);
+    if (!player->runtime_) return nullptr;
+    player->firstObject_ = player->runtime_->Recorder().FirstObject();
+    return player;
+}
+
+ReplayPlayer::~ReplayPlayer() = default;
+
+bool ReplayPlayer::Ended() const { return next_ >= replay_.frames.size() || runtime_->QuitRequested(); }
+
+void ReplayPlayer::PlayFrame() {
+    if (Ended()) return;
+    const rg::replay::Frame& frame = replay_.frames[next_++];
+    ApplyBeforeFrame(frame, runtime_->Recorder());
+    runtime_->Frame(frame.dt, GameRecorder::ToFrameInput(frame, firstObject_));
 }

@@ -66,12 +66,6 @@ std::string RestAfter(const std::string& line, int words) {
     return line.substr(std::min(i, line.size()));
 }
 
-ControladorJoc* Controller() {
-    rg::Scene* scene = rg::Scene::Current();
-    rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
-    return go ? go->GetComponent<ControladorJoc>() : nullptr;
-}
-
 }  // namespace
 
 // clang-format off
@@ -232,7 +226,7 @@ bool ScriptRunner::TapCellCommand(const Call& c) {
     long long col = 0, row = 0;
     if (!ToInt(c.args[0], col) || !ToInt(c.args[1], row) || col < 0 || col > 9 || row < 0 || row > 9)
         return UsageError(*current_, c.line);
-    ControladorJoc* cj = Controller();
+    ControladorJoc* cj = ControladorJoc::OfScene();
     rg::GameObject* area = cj && cj->gc ? cj->gc->areaSpawnCubs : nullptr;
     const auto* rt = area ? area->GetComponent<rg::RectTransform>() : nullptr;
     if (!rt) return Fail(c.line, "tap-cell: the scene has no board area");

@@ -151,8 +151,7 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
     rg::UiRect rect;
     int c = 0, r = 0;
     if (std::sscanf(what, "cell %d %d", &c, &r) == 2) {
-        rg::GameObject* go = rg::Scene::Current() ? rg::Scene::Current()->FindWithTag(Tags::GameController) : nullptr;
-        const ControladorJoc* cj = go ? go->GetComponent<ControladorJoc>() : nullptr;
+        const ControladorJoc* cj = ControladorJoc::OfScene();
         rt = cj && cj->gc && cj->gc->areaSpawnCubs ? cj->gc->areaSpawnCubs->GetComponent<rg::RectTransform>() : nullptr;
         if (!rt) return text.c_str();
         rect = {rt->rect.x + static_cast<float>(c) * rt->rect.w / 10,

@@ -17,35 +17,21 @@
 #include "app/ScriptRunner.h"
 #include "app/WindowPrefs.h"
 #include "app/Windowed.h"
+#include "app/WindowedReplay.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/window/Window.h"
+#include "replay/ReplayFile.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr float kMaxFrameSeconds = 1.0f / 3.0f;  // a stall must not turn into a burst of game time
-
-// Holds the loop to `fps` frames per second (0: the display's vsync does).
-class Pacer {
-public:
-    explicit Pacer(int fps) : period_(fps > 0 ? std::chrono::nanoseconds(1'000'000'000LL / fps) : Clock::duration{}) {}
-    void Wait() {
-        if (period_ == Clock::duration{}) return;
-        const Clock::time_point now = Clock::now();
-        if (next_ < now - period_) next_ = now;  // fell behind: do not rush to catch up
-        next_ += period_;
-        if (next_ > now) std::this_thread::sleep_until(next_);
-    }
-
-private:
-    Clock::duration period_;
-    Clock::time_point next_ = Clock::now();
-};
 
 // Puts the window in the remembered (or asked for) state, and remembers the changes the player
 // makes: once the size has held still for a moment (not at every step of a drag), and at exit.
@@ -81,12 +67,47 @@ private:
     Clock::time_point changedAt_ = Clock::now();
 };
 
+// The game just ended, played in the window; then a new run of the game begins at the main menu.
+// False when the window closed meanwhile.
+bool WatchLastGame(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
+                   std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options) {
+    std::optional<rg::replay::Replay> game = runtime->Recorder().LastGameOver();
+    if (!game) return true;
+    memory->Save();
+    memory.reset();
+    runtime.reset();  // one runtime at a time: they share the engine's global state
+    rg::Log::Info("Watching the last game again: Space pauses, 1, 2 and 4 set the speed, Escape leaves");
+    std::string error;
+    const WatchEnd end = WatchInWindow(window, renderer, options, std::move(*game), error);
+    if (end == WatchEnd::Failed) rg::Log::Warning("The last game cannot be played again: " + error);
+    if (end == WatchEnd::Quit) return false;
+    AppOptions again = runtimeOptions;
+    again.mode = "menu";
+    again.deferAudioDevice = false;
+    runtime = GameRuntime::Create(again, error);
+    if (!runtime) {
+        rg::Log::Error("The game cannot go on: " + error);
+        return false;
+    }
+    memory.emplace(window, *rg::Application::Get().prefs, options);
+    return true;
+}
+
 }  // namespace
 
 int RunWindowed(const AppOptions& options) {
+    std::optional<rg::replay::Replay> replay;
+    std::string error;
     if (!options.replayFile.empty()) {
-        std::cerr << "rollguard: replays play headless for now: add --headless to print the replayed game's dump\n";
-        return 2;
+        if (!options.scriptFile.empty()) {
+            std::cerr << "rollguard: --replay and --script cannot go together\n";
+            return 2;
+        }
+        replay = rg::replay::ReadFile(options.replayFile, error);
+        if (!replay) {
+            std::cerr << "rollguard: " << error << "\n";
+            return 2;
+        }
     }
     std::ifstream file;
     std::istream* script = nullptr;
@@ -102,7 +123,6 @@ int RunWindowed(const AppOptions& options) {
     }
     const bool screenshot = !options.screenshotFile.empty();
 
-    std::string error;
     // A screenshot is the window's picture at the size asked for (540 x 960 by default), whatever
     // the display or the remembered size.
     rg::WindowOptions windowOptions;
@@ -122,24 +142,29 @@ int RunWindowed(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
+    RegisterDumpSections();
+    if (replay) {
+        const WatchEnd end = WatchInWindow(*window, renderer, options, std::move(*replay), error);
+        if (end == WatchEnd::Failed) std::cerr << "rollguard: " << error << "\n";
+        return end == WatchEnd::Failed ? 2 : 0;
+    }
     AppOptions runtimeOptions = options;
     runtimeOptions.deferAudioDevice = true;  // opened once the first frame is on screen
+    runtimeOptions.canWatchLastGame = true;
     auto runtime = GameRuntime::Create(runtimeOptions, error);
     if (!runtime) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
-    RegisterDumpSections();
     std::optional<WindowMemory> memory;
     if (!screenshot) memory.emplace(*window, *rg::Application::Get().prefs, options);
-    rg::Scene& scene = runtime->Engine().GetScene();
     Pacer pacer(PacedFrameRate(screenshot, options.fps, window->SwapWaitsForDisplay()));
 
     // `clock` drives blinking (the caret); a screenshot is drawn at a fixed phase.
     auto draw = [&](double clock) {
         int w = 0, h = 0;
         window->DrawableSize(w, h);
-        renderer.Draw(scene, w, h, clock);
+        renderer.Draw(runtime->Engine().GetScene(), w, h, clock);
         window->SetTextInput(runtime->Engine().Layout().inputFocused);
     };
     int framesShown = 0;
@@ -182,10 +207,15 @@ int RunWindowed(const AppOptions& options) {
         const float dt = std::round(measured * 65536.0f) / 65536.0f;
         last = now;
         runtime->Frame(dt);
+        if (rg::Application::TakeWatchLastGameRequest()) {
+            if (!WatchLastGame(*window, renderer, runtime, memory, runtimeOptions, options)) break;
+            last = Clock::now();
+            continue;
+        }
         draw(rg::Time::realtimeSinceStartup());
         present();
         memory->Update(now);
     }
-    memory->Save();
+    if (memory) memory->Save();
     return scriptOk ? 0 : 1;
 }

@@ -76,6 +76,8 @@ void ControladorJoc::Awake() {
     PrepararVibracio();
 }
 
+ControladorJoc* ControladorJoc::OfScene() { return rg::FindComponentWithTag<ControladorJoc>(Tags::GameController); }
+
 void ControladorJoc::Start() {
     if (rg::Screen::width() < 1080 || rg::Screen::height() < 1920) rg::Screen::SetResolution(1080, 1920, true);
 

@@ -37,6 +37,9 @@ public:
     ControladorJoc(const ControladorJoc&);
     ~ControladorJoc() override;
 
+    // The current scene's controller (on the object tagged GameController); null without one.
+    static ControladorJoc* OfScene();
+
     // --- Fields, in declaration order ---------------------------------------------------
     GestionarCubs* gc = nullptr;
     DadesPantalla* dp = nullptr;

@@ -15,17 +15,13 @@
 #include "screen/Audio.h"
 
 ControladorJoc* Utils::InstanciarCJ() {
-    rg::Scene* scene = rg::Scene::Current();
-    rg::GameObject* go = scene ? scene->FindWithTag(Tags::GameController) : nullptr;
-    ControladorJoc* cj = go ? go->GetComponent<ControladorJoc>() : nullptr;
+    ControladorJoc* cj = ControladorJoc::OfScene();
     if (!cj) rg::Log::Error("No s'ha pogut trobar l'script ControladorJoc de ControladorJoc");
     return cj;
 }
 
 Audio* Utils::InstanciarAudio() {
-    rg::Scene* scene = rg::Scene::Current();
-    rg::GameObject* go = scene ? scene->FindWithTag(Tags::AudioSource) : nullptr;
-    Audio* au = go ? go->GetComponent<Audio>() : nullptr;
+    Audio* au = rg::FindComponentWithTag<Audio>(Tags::AudioSource);
     if (!au) rg::Log::Error("No s'ha pogut trobar l'script Audio de AudioSource");
     return au;
 }

@@ -1,8 +1,9 @@
 // The game-over screen: title and score sentence, the continue-with-video offer, the save form
-// (name and Save) whose place the save report takes after a save, then Top 100, restart and
-// main menu.
+// (name and Save) whose place the save report takes after a save, then Top 100 (beside the
+// replay of the game where it can be watched), restart and main menu.
 #include "game/ControladorJoc.h"
 #include "platform/anim/Animator.h"
+#include "platform/app/Application.h"
 #include "platform/core/Scene.h"
 #include "scene/Screens.h"
 #include "screen/DadesPantalla.h"
@@ -99,9 +100,18 @@ void BuildGameOver(SceneContext& ctx) {
 
     BuildSaveForm(ctx, over);
 
-    OnClick(ctx.MakeButton("BtnPuntuacionsGameOver", &over, Style::Centred(715, w, Style::ButtonH), Style::Secondary,
-                           &li.BtnPuntuacionsGameOver, Style::ButtonText),
+    // Where the last game can be watched again, Top 100 shares its row with the replay.
+    const bool replay = rg::Application::CanWatchLastGame();
+    const rg::UiRect row = Style::Centred(715, w, Style::ButtonH);
+    const float half = (w - 20) / 2;
+    const rg::UiRect top = replay ? rg::UiRect{row.x, row.y, half, row.h} : row;
+    OnClick(ctx.MakeButton("BtnPuntuacionsGameOver", &over, top, Style::Secondary, &li.BtnPuntuacionsGameOver,
+                           Style::ButtonText),
             [&dp] { dp.ObrirPuntuacions(); });
+    rg::Button& watch = ctx.MakeButton("BtnVeureRepeticio", &over, {row.x + row.w - half, row.y, half, row.h},
+                                       Style::Secondary, &li.BtnVeureRepeticio, Style::ButtonText);
+    OnClick(watch, [] { rg::Application::RequestWatchLastGame(); });
+    watch.gameObject().SetActive(replay);
     OnClick(ctx.MakeButton("BtnReiniciarGameOver", &over, Style::Centred(565, w, Style::ButtonH), Style::Secondary,
                            &li.BtnReiniciarGameOver, Style::ButtonText),
             [&cj] { cj.Reiniciar_Click(); });

@@ -39,6 +39,7 @@ void IndexLabels(SceneContext& ctx) {
         {"BtnGuardarPuntuacio", li.BtnGuardarPuntuacio},
         {"TextPuntuacioGuardada", li.TextPuntuacioGuardada},
         {"BtnPuntuacionsGameOver", li.BtnPuntuacionsGameOver},
+        {"BtnVeureRepeticio", li.BtnVeureRepeticio},
         {"BtnReiniciarGameOver", li.BtnReiniciarGameOver},
         {"BtnMenuPrincipalGameOver", li.BtnMenuPrincipalGameOver},
         {"TitolPausa", li.TitolPausa},

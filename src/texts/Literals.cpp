@@ -81,6 +81,7 @@ void Literals::OmpleTextosJoc() {
         {PlaceholderNomUsuari, "PlaceholderNomUsuari"},
         {BtnGuardarPuntuacio, "BtnGuardarPuntuacio"},
         {BtnPuntuacionsGameOver, "BtnPuntuacionsGameOver"},
+        {BtnVeureRepeticio, "BtnVeureRepeticio"},
         {BtnReiniciarGameOver, "BtnReiniciarGameOver"},
         {BtnMenuPrincipalGameOver, "BtnMenuPrincipalGameOver"},
         {TitolPausa, "TitolPausa"},

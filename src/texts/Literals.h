@@ -42,6 +42,7 @@ public:
     rg::Text* BtnGuardarPuntuacio = nullptr;
     rg::Text* TextPuntuacioGuardada = nullptr;
     rg::Text* BtnPuntuacionsGameOver = nullptr;
+    rg::Text* BtnVeureRepeticio = nullptr;
     rg::Text* BtnReiniciarGameOver = nullptr;
     rg::Text* BtnMenuPrincipalGameOver = nullptr;
     rg::Text* TitolPausa = nullptr;

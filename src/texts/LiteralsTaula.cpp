@@ -36,6 +36,7 @@ constexpr Fila kTaula[] = {
     {"TextPuntuacioNoGuardada", "La puntuació no s'ha pogut desar", "La puntuación no se pudo guardar",
      "High score couldn't be saved"},
     {"BtnPuntuacionsGameOver", "Top 100", "Top 100", "Top 100"},
+    {"BtnVeureRepeticio", "Repetició", "Repetición", "Replay"},
     {"BtnReiniciarGameOver", "Reinicia", "Reiniciar", "Restart"},
     {"BtnMenuPrincipalGameOver", "Menú principal", "Menú principal", "Main menu"},
     {"TitolPausa", "Pausa", "Pausa", "Pause"},

@@ -30,6 +30,12 @@ public:
     // False where there is nothing to quit to (a web page): the game offers no exit.
     static bool CanQuit();
     static void SetCanQuit(bool canQuit);
+    // True where the program can play the last game again (the desktop window): the game-over
+    // screen offers it, and a request waits for the program's main loop to take it.
+    static bool CanWatchLastGame();
+    static void SetCanWatchLastGame(bool can);
+    static void RequestWatchLastGame();
+    static bool TakeWatchLastGameRequest();
     static std::string Version();
     static bool IsEditor() { return false; }
     // Two-letter language code of the device ("ca", "es", "en", ...), or "" when unknown.

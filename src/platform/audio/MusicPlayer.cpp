@@ -12,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
 
 namespace rg {

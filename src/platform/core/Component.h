@@ -3,6 +3,7 @@
 // step), every frame (Update), trigger contact begins (OnTriggerEnter) and destroyed (OnDestroy).
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,15 @@ class Transform;
 // Maps objects of a template to their copies while an object is instantiated.
 using CloneMap = std::unordered_map<const GameObject*, GameObject*>;
 
+// One key per component class, for lookups by type that compare pointers instead of the
+// run-time type names a dynamic_cast compares: a static local of an inline function is one
+// object in the whole program.
+template <class T>
+const void* ComponentKey() {
+    static const char key = 0;
+    return &key;
+}
+
 class Component {
 public:
     Component() = default;
@@ -24,6 +34,25 @@ public:
     virtual ~Component() = default;
 
     bool enabled = true;
+
+    // The class every component class names for lookups by type (see ComponentBase).
+    using KindSelf = Component;
+
+    // Whether this component is a T (its class or one of its bases), and the component as a T.
+    template <class T>
+    bool Is() const {
+        static_assert(std::is_same_v<typename T::KindSelf, T>,
+                      "derive the component class from ComponentOf or ComponentBase, naming itself");
+        return IsKind(ComponentKey<T>());
+    }
+    template <class T>
+    T* As() {
+        return Is<T>() ? static_cast<T*>(this) : nullptr;
+    }
+    template <class T>
+    const T* As() const {
+        return Is<T>() ? static_cast<const T*>(this) : nullptr;
+    }
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -46,6 +75,9 @@ public:
     void StopAllRoutines() { routines_.clear(); }
     size_t RoutineCount() const { return routines_.size(); }
 
+protected:
+    virtual bool IsKind(const void* key) const { return key == ComponentKey<Component>(); }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -55,11 +87,23 @@ private:
     std::vector<Routine> routines_;
 };
 
-// Gives a component its Clone by copy construction.
-template <class Derived, class Base = Component>
-class ComponentOf : public Base {
+// A component class that other component classes derive from: lookups by type find their
+// components as one of these.
+template <class Self, class Base = Component>
+class ComponentBase : public Base {
 public:
     using Base::Base;
+    using KindSelf = Self;
+
+protected:
+    bool IsKind(const void* key) const override { return key == ComponentKey<Self>() || Base::IsKind(key); }
+};
+
+// Gives a component its Clone by copy construction, and its key for lookups by type.
+template <class Derived, class Base = Component>
+class ComponentOf : public ComponentBase<Derived, Base> {
+public:
+    using ComponentBase<Derived, Base>::ComponentBase;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }

@@ -70,7 +70,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = c->As<T>()) return t;
         return nullptr;
     }
     template <class T>
@@ -104,7 +104,7 @@ T* GameObject::GetComponentInChildren() const {
 template <class T>
 void GameObject::GetComponentsInChildren(std::vector<T*>& out) const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (T* t = c->As<T>()) out.push_back(t);
     for (GameObject* child : transform.Children()) child->GetComponentsInChildren(out);
 }
 

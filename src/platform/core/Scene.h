@@ -33,13 +33,19 @@ public:
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     int CountWithTag(std::string_view tag) const;
+    // The T of the first object with the tag, as FindWithTag finds it; null without one.
+    template <class T>
+    T* FindComponentWithTag(std::string_view tag) const {
+        const GameObject* o = FindWithTag(tag);
+        return o ? o->GetComponent<T>() : nullptr;
+    }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
         for (const auto& o : objects_)
             if (o->ActiveInHierarchy() && !o->IsBeingDestroyed())
                 for (const auto& c : o->Components())
-                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                    if (T* t = c->As<T>()) out.push_back(t);
         return out;
     }
     const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
@@ -100,6 +106,12 @@ private:
 
 // Shorthands used by game code.
 inline Scene& CurrentScene() { return *Scene::Current(); }
+// Scene::FindComponentWithTag in the current scene; null without a scene.
+template <class T>
+T* FindComponentWithTag(std::string_view tag) {
+    const Scene* s = Scene::Current();
+    return s ? s->FindComponentWithTag<T>(tag) : nullptr;
+}
 void Destroy(GameObject* object, float delay = 0.0f);
 GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
 

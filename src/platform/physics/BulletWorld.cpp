@@ -301,9 +301,8 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
         t.rb = o.GetComponent<Rigidbody>();
         t.colliders.clear();
         for (const auto& c : o.Components()) {
-            if (auto* box = dynamic_cast<BoxCollider*>(c.get())) t.colliders.push_back({box, box, nullptr});
-            else if (auto* sphere = dynamic_cast<SphereCollider*>(c.get()))
-                t.colliders.push_back({sphere, nullptr, sphere});
+            if (auto* box = c->As<BoxCollider>()) t.colliders.push_back({box, box, nullptr});
+            else if (auto* sphere = c->As<SphereCollider>()) t.colliders.push_back({sphere, nullptr, sphere});
         }
         if (t.colliders.size() > 1)
             Log::Warning("object '" + o.name + "' has several colliders; the first enabled one is used");

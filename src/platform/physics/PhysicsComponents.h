@@ -34,7 +34,7 @@ public:
     void SetVelocity(const glm::vec3& v) { velocity = v; }
 };
 
-class Collider : public Component {
+class Collider : public ComponentBase<Collider> {
 public:
     bool isTrigger = false;
     glm::vec3 center{0.0f};

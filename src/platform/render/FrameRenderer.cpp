@@ -46,6 +46,12 @@ void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seco
     ads_->Draw(*ui_, picture_, seconds);  // the ads SDK's banner and video, over everything
 }
 
+void FrameRenderer::DrawOver(const Scene& overlay, double seconds) {
+    if (picture_.w <= 0) return;
+    ui_->Prepare(overlay, picture_, seconds);
+    ui_->DrawFront();
+}
+
 std::vector<uint8_t> FrameRenderer::ReadPicture() const {
     const PixelRect& p = picture_;
     std::vector<uint8_t> pixels(static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4);

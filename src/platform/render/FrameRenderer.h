@@ -23,6 +23,8 @@ public:
     // Needs the window's GL context to be current.
     bool Init(std::string& error);
     void Draw(Scene& scene, int drawableW, int drawableH, double seconds);
+    // The UI of another scene (controls of the program's own) over the frame just drawn.
+    void DrawOver(const Scene& overlay, double seconds);
     const PixelRect& Picture() const { return picture_; }
 
     struct Stats {

@@ -203,7 +203,7 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
             for (const auto& comp : o.Components()) {
                 const Component* component = comp.get();
                 if (!component->enabled) continue;
-                if (const auto* r = dynamic_cast<const Renderer*>(component)) {
+                if (const auto* r = component->As<Renderer>()) {
                     if (HiddenByScale(world)) continue;
                     DrawInstance inst{world, glm::vec4(1), glm::vec4(0)};
                     if (r->material) {
@@ -219,9 +219,9 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
                     if (inst.color.a <= 0.0f) continue;
                     if (inst.color.a < 1.0f) c.translucent.push_back({r->mesh, inst});
                     else c.opaque[static_cast<size_t>(r->mesh)].push_back(inst);
-                } else if (const auto* cam = dynamic_cast<const Camera*>(component)) {
+                } else if (const auto* cam = component->As<Camera>()) {
                     c.cameras.push_back({cam, world});
-                } else if (const auto* light = dynamic_cast<const Light*>(component)) {
+                } else if (const auto* light = component->As<Light>()) {
                     if (!hasLight) {
                         hasLight = true;
                         const glm::vec3 forward = glm::mat3(world) * glm::vec3(0, 0, 1);

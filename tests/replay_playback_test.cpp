@@ -1,0 +1,221 @@
+// Watching a replay: the pace turns the viewer's time into recorded frames at 1x, 2x or 4x, or
+// none while paused; the controls drawn over the game and the viewer's keys change it; a game
+// watched with pauses and speed changes ends in the same state as the recorded game did at its
+// game over; the game-over screen offers the replay only where it can be watched.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "GameFixture.h"
+#include "app/ReplayOverlay.h"
+#include "app/ReplayPace.h"
+#include "app/ReplayPlayback.h"
+#include "platform/app/Application.h"
+#include "platform/input/Input.h"
+#include "platform/ui/UiComponents.h"
+#include "scene/SceneIndex.h"
+#include "scene/Screens.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+rg::replay::Replay FramesOf(int count, float dt = kFrame) {
+    rg::replay::Replay r;
+    r.frames.resize(static_cast<size_t>(count));
+    for (rg::replay::Frame& f : r.frames) f.dt = dt;
+    return r;
+}
+
+rg::FrameInput Typed(const std::string& text) {
+    rg::FrameInput in;
+    in.typed = {text};
+    return in;
+}
+
+TEST(ReplayPace, ViewerTimeBecomesRecordedFramesAtTheChosenSpeed) {
+    struct Case {
+        const char* what;
+        int speed;
+        bool paused;
+        float viewerSeconds;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {"1x: a window frame per recorded frame", 1, false, kFrame, 1},
+        {"2x", 2, false, kFrame, 2},
+        {"4x", 4, false, kFrame, 4},
+        {"half a frame is not yet due", 1, false, kFrame / 2, 0},
+        {"paused", 1, true, 1.0f, 0},
+        {"a stall is let go beyond the most frames a step plays", 4, false, 5.0f, ReplayPace::kMaxFramesPerStep},
+        {"no viewer time", 4, false, 0.0f, 0},
+        {"time that is not a number", 2, false, std::nanf(""), 0},
+    };
+    for (const Case& c : cases) {
+        ReplayPace pace(FramesOf(600));
+        pace.SetSpeed(c.speed);
+        if (c.paused) pace.TogglePause();
+        EXPECT_EQ(pace.Advance(c.viewerSeconds), c.frames) << c.what;
+        EXPECT_EQ(pace.FramesPlayed(), c.frames) << c.what;
+        EXPECT_FLOAT_EQ(pace.Progress(), static_cast<float>(c.frames) / 600) << c.what;
+        EXPECT_EQ(pace.Advance(0), 0u) << c.what << ": nothing left owed";
+    }
+}
+
+TEST(ReplayPace, PlaysToTheEndOnceAndKeepsItsSpeedChoices) {
+    ReplayPace pace(FramesOf(10));
+    pace.SetSpeed(3);
+    EXPECT_EQ(pace.Speed(), 1) << "only 1, 2 and 4";
+    pace.SetSpeed(4);
+    size_t played = 0;
+    for (int i = 0; i < 10; ++i) played += pace.Advance(kFrame);
+    EXPECT_EQ(played, 10u);
+    EXPECT_TRUE(pace.Ended());
+    EXPECT_FLOAT_EQ(pace.Progress(), 1.0f);
+    EXPECT_NEAR(pace.PlayedSeconds(), pace.TotalSeconds(), 1e-9);
+    EXPECT_EQ(pace.Advance(1.0f), 0u);
+
+    ReplayPace empty(FramesOf(0));
+    EXPECT_TRUE(empty.Ended());
+    EXPECT_FLOAT_EQ(empty.Progress(), 1.0f);
+}
+
+TEST(ReplayPace, SpaceAndDigitsAreCommandsAndTheBackKeyLeaves) {
+    ReplayPace pace(FramesOf(60));
+    EXPECT_FALSE(pace.HandleKeys(Typed(" ")));
+    EXPECT_TRUE(pace.Paused());
+    EXPECT_FALSE(pace.HandleKeys(Typed("4")));
+    EXPECT_EQ(pace.Speed(), 4);
+    EXPECT_FALSE(pace.HandleKeys(Typed("7a")));
+    EXPECT_EQ(pace.Speed(), 4);
+    EXPECT_FALSE(pace.HandleKeys(Typed("2 ")));
+    EXPECT_EQ(pace.Speed(), 2);
+    EXPECT_FALSE(pace.Paused());
+    rg::FrameInput back;
+    back.back = true;
+    EXPECT_TRUE(pace.HandleKeys(back));
+}
+
+// A tap on a control: the pointer goes down over it in one window frame and up in the next.
+bool Tap(ReplayOverlay& overlay, const std::string& name) {
+    rg::Button* button = overlay.Control(name);
+    EXPECT_NE(button, nullptr) << name;
+    if (!button) return false;
+    const rg::UiRect r = button->gameObject().GetComponent<rg::RectTransform>()->rect;
+    rg::FrameInput down;
+    down.pointer = {r.CenterX(), r.CenterY()};
+    down.held = down.wentDown = true;
+    rg::FrameInput up;
+    up.pointer = down.pointer;
+    up.wentUp = true;
+    const bool left = overlay.HandleInput(down);
+    return overlay.HandleInput(up) || left;
+}
+
+TEST(ReplayOverlay, ControlsChangeThePaceAndShowItWithoutTouchingTheGamesInput) {
+    ReplayPace pace(FramesOf(3600));
+    ReplayOverlay overlay(pace);
+    rg::Input::Current() = {};
+    rg::Input::Current().clickObject = 77;  // the game's input of its frame
+
+    EXPECT_FALSE(Tap(overlay, "2x"));
+    EXPECT_EQ(pace.Speed(), 2);
+    EXPECT_EQ(overlay.Control("2x")->gameObject().GetComponent<rg::Image>()->color, Style::Primary);
+    EXPECT_EQ(overlay.Control("1x")->gameObject().GetComponent<rg::Image>()->color, Style::Secondary);
+    EXPECT_FALSE(Tap(overlay, "pause"));
+    EXPECT_TRUE(pace.Paused());
+    EXPECT_EQ(rg::Input::Current().clickObject, 77u);
+
+    pace.TogglePause();
+    for (int i = 0; i < 45 * 60 / 2; ++i) pace.Advance(kFrame);  // 45 s of the game at 2x
+    overlay.Refresh();
+    bool shown = false;
+    for (const auto& o : overlay.GetScene().Objects())
+        if (const auto* text = o->GetComponent<rg::Text>(); text && text->text == "0:45 / 1:00") shown = true;
+    EXPECT_TRUE(shown) << "the played and the recorded time";
+    for (const auto& o : overlay.GetScene().Objects())
+        if (o->name == "ReplayProgress") {
+            EXPECT_FLOAT_EQ(o->GetComponent<rg::Image>()->fillAmount, 0.75f);
+        }
+
+    EXPECT_TRUE(Tap(overlay, "leave"));
+    EXPECT_EQ(ReplayOverlay::Clock(3599.9), "59:59");
+    EXPECT_EQ(ReplayOverlay::Clock(-1), "0:00");
+}
+
+class ReplayWatching : public GameFixture {
+protected:
+    // Plays a game to its game over and a few frames of the game-over screen; the dump of the
+    // game-over frame.
+    nlohmann::json PlayToGameOver() {
+        Run("tap-cell 2 3\nframes 30\ntap-cell 6 6\n");
+        for (int i = 0; i < 60 * 120 && cj().estat != ControladorJoc::Estat::JocAcabat; ++i) Frames(1);
+        EXPECT_EQ(cj().estat, ControladorJoc::Estat::JocAcabat);
+        nlohmann::json over = State();
+        Frames(30);
+        return over;
+    }
+};
+
+nlohmann::json WithoutHistory(nlohmann::json j) {
+    for (const char* key : {"requests", "ads", "vibrations"}) j.erase(key);
+    return j;
+}
+
+TEST_F(ReplayWatching, AGameWatchedWithPausesAndSpeedChangesEndsAsItsGameOverFrame) {
+    Start("joc", R"({"NoEsLaPrimeraPartida":1})", "en", 17);
+    EXPECT_FALSE(runtime->Recorder().LastGameOver()) << "no game over yet";
+    const nlohmann::json over = PlayToGameOver();
+    std::optional<rg::replay::Replay> game = runtime->Recorder().LastGameOver();
+    ASSERT_TRUE(game);
+    EXPECT_LT(game->frames.size(), runtime->Recorder().Current().frames.size()) << "the game-over screen is left out";
+    runner.reset();
+    runtime.reset();
+
+    AppOptions options;
+    options.headless = true;
+    options.lang = "en";
+    options.replayFile = "(in memory)";
+    options.settingsFile = (dir / "settings.toml").string();
+    std::string error;
+    auto player = ReplayPlayer::Create(options, std::move(*game), error);
+    ASSERT_TRUE(player) << error;
+    ReplayPace pace(player->Recording());
+    const struct {
+        int windowFrames;
+        std::string keys;
+    } viewer[] = {{200, ""}, {50, "4"}, {40, " "}, {10, " 2"}, {1000000, "1"}};
+    for (const auto& step : viewer) {
+        pace.HandleKeys(Typed(step.keys));
+        for (int i = 0; i < step.windowFrames && !pace.Ended(); ++i)
+            for (size_t n = pace.Advance(kFrame); n > 0; --n) player->PlayFrame();
+    }
+    EXPECT_TRUE(player->Ended());
+    EXPECT_EQ(player->FramesPlayed(), pace.FramesPlayed());
+    EXPECT_EQ(WithoutHistory(Dump::Build()), WithoutHistory(over));
+    player.reset();
+}
+
+TEST_F(ReplayWatching, TheGameOverScreenOffersTheReplayOnlyWhereItCanBeWatched) {
+    for (const bool can : {true, false}) {
+        canWatchLastGame = can;
+        Start("joc", R"({"NoEsLaPrimeraPartida":1})", "en", 3);
+        PlayToGameOver();
+        rg::GameObject* watch = SceneIndex::Find()->Object("BtnVeureRepeticio");
+        ASSERT_NE(watch, nullptr);
+        EXPECT_EQ(watch->ActiveInHierarchy(), can);
+        const float topWidth =
+            SceneIndex::Find()->Object("BtnPuntuacionsGameOver")->GetComponent<rg::RectTransform>()->rect.w;
+        EXPECT_EQ(topWidth < 760, can) << "Top 100 shares its row with the replay";
+        if (can) {
+            Run("click BtnVeureRepeticio\n");
+            EXPECT_TRUE(rg::Application::TakeWatchLastGameRequest());
+        } else {
+            rg::Application::RequestWatchLastGame();
+        }
+        EXPECT_FALSE(rg::Application::TakeWatchLastGameRequest()) << "taken once, or never asked where it cannot be";
+    }
+    canWatchLastGame = false;
+}
+
+}  // namespace

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Fetch and add throughput of rollguard-leaderboard on loopback, with nginx serving the same
-# 1000-row reply from a file as the yardstick for fetches.
+# 1000-row reply from a file as the yardstick for fetches (requests/s at 8 and 64 connections, p99
+# at 64), then the latency of a fetch while 10,000 idle connections and 200 clients sending a byte
+# a second are open.
 #
 #   bench/leaderboard-throughput.sh [path/to/rollguard-leaderboard]
 #
 # Needs wrk and nginx (not part of the normal test set-up): apt-get install wrk nginx-light
 # Use a build without sanitizers, e.g.
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-release --target rollguard-leaderboard
-# Knobs: DURATION (s, default 5), THREADS (wrk threads, 4), CONNECTIONS (8; keep it at or below
-# the service's worker threads, which serve one kept-alive connection each).
+# Knobs: DURATION (s, default 5), THREADS (wrk threads, 4), CONNECTIONS (the fetch loads, "8 64";
+# the add load is the last of them), IDLE (10000), SLOW (200), SERVICE_ARGS (more options for the
+# service, e.g. "--threads 8").
 set -euo pipefail
+ulimit -n "$(ulimit -Hn)"  # The idle connections are descriptors here and in the service.
 
 bin=${1:-}
 if [ -z "$bin" ]; then
@@ -24,7 +28,10 @@ done
 
 duration=${DURATION:-5}
 threads=${THREADS:-4}
-connections=${CONNECTIONS:-8}
+connection_loads=${CONNECTIONS:-8 64}
+connections=${connection_loads##* }
+idle=${IDLE:-10000}
+slow=${SLOW:-200}
 work=$(mktemp -d)
 service_pid=""
 nginx_pid=""
@@ -39,7 +46,10 @@ requests_per_second() { awk '/^Requests\/sec:/ { print $2 }'; }
 setting() { sed -n "s/^$1 = [\"']\\(.*\\)[\"']\$/\\1/p" "$work/settings.toml"; }
 
 # The service, on a fresh database.
+# The idle connections stay for the whole measurement: a header time-out longer than it, and no
+# per-address bound (they all come from one machine).
 "$bin" --listen 127.0.0.1:0 --db "$work/board.db" --client-settings "$work/settings.toml" --max-rows 1000 \
+  --header-timeout 300 --max-connections-per-address 0 --max-connections 20000 ${SERVICE_ARGS:-} \
   >"$work/ready.txt" 2>"$work/service.log" &
 service_pid=$!
 for _ in $(seq 100); do [ -s "$work/ready.txt" ] && break; sleep 0.1; done
@@ -93,8 +103,11 @@ function request()
   return wrk.format("GET", wrk.path .. "?r=" .. counter)
 end
 LUA
-fetch() { wrk -t"$threads" -c"$connections" -d"${duration}s" -s "$work/fetch.lua" "$1" | requests_per_second; }
-service_rps=$(fetch "$base$read_code/pipe")
+fetch() { wrk -t"$threads" -c"$2" -d"${duration}s" --latency -s "$work/fetch.lua" "$1" >"$3"; }
+p99_ms() {  # wrk's 99% line ("99%  1.23ms"), in milliseconds.
+  awk '$1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
+    f = (u == "us") ? 0.001 : (u == "s") ? 1000 : (u == "m") ? 60000 : 1; printf "%.2f", v * f }' "$1"
+}
 
 # nginx serving the same bytes at the same path.
 nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -130,12 +143,68 @@ nginx_pid=$!
 for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe" && break; sleep 0.1; done
 cmp -s "$work/pipe.txt" <(curl -s "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe") ||
   { echo "$0: nginx does not serve the same body" >&2; cat "$work/nginx/start.log" "$work/nginx/error.log" >&2; exit 1; }
-nginx_rps=$(fetch "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe")
 
-echo "board: $rows rows, $bytes bytes per reply; wrk -t$threads -c$connections -d${duration}s on loopback, $(nproc) CPUs"
-printf 'fetch, rollguard-leaderboard: %12.0f requests/s\n' "$service_rps"
-printf 'fetch, nginx (same body):     %12.0f requests/s\n' "$nginx_rps"
-printf 'fetch ratio service/nginx:    %12.2f\n' "$(awk -v a="$service_rps" -v b="$nginx_rps" 'BEGIN { print a / b }')"
-printf 'add, durable (synced commit): %12.0f requests/s (%s answered, %s rows stored, %s errors)\n' \
-  "$add_rps" "$added" "$stored" "${add_errors:-0}"
-printf 'add, durable, one connection: %12.0f requests/s\n' "$single_rps"
+echo "board: $rows rows, $bytes bytes per reply; wrk -t$threads -d${duration}s on loopback, $(nproc) CPUs"
+# One after the other at each load, so both see the same machine.
+for c in $connection_loads; do
+  fetch "$base$read_code/pipe" "$c" "$work/service-$c.txt"
+  fetch "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe" "$c" "$work/nginx-$c.txt"
+  service_rps=$(requests_per_second <"$work/service-$c.txt")
+  nginx_rps=$(requests_per_second <"$work/nginx-$c.txt")
+  printf 'fetch, %3d connections: service %9.0f requests/s (p99 %6s ms), nginx %9.0f requests/s (p99 %6s ms), ratio %.2f\n' \
+    "$c" "$service_rps" "$(p99_ms "$work/service-$c.txt")" "$nginx_rps" "$(p99_ms "$work/nginx-$c.txt")" \
+    "$(awk -v a="$service_rps" -v b="$nginx_rps" 'BEGIN { print a / b }')"
+done
+printf 'add, durable, %d connections: %9.0f requests/s (%s answered, %s rows stored, %s errors)\n' \
+  "$connections" "$add_rps" "$added" "$stored" "${add_errors:-0}"
+printf 'add, durable, one connection: %9.0f requests/s\n' "$single_rps"
+
+# Idle and slow clients, each idle one from one of many loopback addresses, then fetches timed
+# from a client of its own.
+python3 - "$host_port" "/${path_prefix}${read_code}/pipe" "$idle" "$slow" <<'PY'
+import resource, socket, sys, time
+host, port = sys.argv[1].rsplit(":", 1)
+path, idle, slow = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+def connect(index, block):
+    s = socket.socket()
+    s.bind(("127.%d.%d.%d" % (block, index // 250 % 250, index % 250 + 1), 0))
+    s.connect((host, int(port)))
+    return s
+held = [connect(i // 50, 1) for i in range(idle)]
+slow_clients = [connect(i, 2) for i in range(slow)]
+head = b"GET /healthz HTTP/1.1\r\nX-Slow: "
+def trickle(step):
+    for s in slow_clients:
+        s.send(head[step:step + 1] if step < len(head) else b"a")
+def fetch():
+    start = time.monotonic()
+    s = socket.create_connection((host, int(port)))
+    s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path).encode())
+    got = b""
+    while True:
+        part = s.recv(65536)
+        if not part:
+            break
+        got += part
+    s.close()
+    assert got.startswith(b"HTTP/1.1 200"), got[:100]
+    return (time.monotonic() - start) * 1000
+times = []
+for step in range(10):
+    trickle(step)
+    for _ in range(5):
+        times.append(fetch())
+        time.sleep(0.2)
+still_open = 0
+for s in held:
+    s.setblocking(False)
+    try:
+        still_open += s.recv(1) != b""
+    except BlockingIOError:
+        still_open += 1
+times.sort()
+print("fetch behind %d idle (%d still open) and %d slow connections: median %.1f ms, max %.1f ms over %d fetches"
+      % (idle, still_open, slow, times[len(times) // 2], times[-1], len(times)))
+PY

@@ -12,16 +12,26 @@ namespace lbserver {
 
 namespace {
 constexpr size_t kMaxBatch = 512;
-}
+// A fetch trusts a look at the store's change stamp begun this recently: asking the store at every
+// fetch would make all fetches take turns at it. A change committed elsewhere is seen by every
+// fetch that arrives this long after the commit.
+constexpr std::chrono::microseconds kStampFreshFor{100};
+}  // namespace
 
 std::string FormatRowDate(std::int64_t unixSeconds) {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    const int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+    // Calendar arithmetic of its own: the C library's conversion takes a process-wide lock.
+    using namespace std::chrono;
+    const sys_seconds at{seconds{unixSeconds}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss time{at - day};
+    const int hour = static_cast<int>(time.hours().count());
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%d/%04d %d:%02d:%02d %s", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900, hour12,
-                  tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? "AM" : "PM");
+    std::snprintf(text, sizeof text, "%u/%u/%04d %d:%02d:%02d %s", static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(date.year()), hour12,
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                  hour < 12 ? "AM" : "PM");
     return text;
 }
 
@@ -38,14 +48,53 @@ Board::Board(BoardStore& store, int maxRows, int maxStoredRows)
 Board::~Board() { Stop(); }
 
 Board::View Board::Current() {
-    {
+    if (committed.load() < received.load()) {
         std::unique_lock lock(queueMutex);
         const std::uint64_t wanted = received;
         committedChanged.wait(lock, [&] { return committed >= wanted; });
     }
+    return Now();
+}
+
+void Board::Current(std::function<void(View)> done) {
+    {
+        std::lock_guard lock(queueMutex);
+        if (committed < received) {
+            waiters.push_back(Waiter{received, std::move(done)});
+            return;
+        }
+    }
+    done(Now());
+}
+
+std::optional<Board::View> Board::CurrentIfSettled() {
+    if (committed.load() < received.load()) return std::nullopt;
+    return Now();
+}
+
+Codes Board::CurrentCodes() {
+    RefreshIfChanged();
+    return LastCodes();
+}
+
+Board::View Board::Now() {
     const bool fresh = RefreshIfChanged();
     std::lock_guard lock(listMutex);
     return View{fresh ? list : nullptr, codes};
+}
+
+void Board::AnswerWaiters() {
+    std::vector<Waiter> ready;
+    {
+        std::lock_guard lock(queueMutex);
+        while (!waiters.empty() && waiters.front().until <= committed) {
+            ready.push_back(std::move(waiters.front()));
+            waiters.pop_front();
+        }
+    }
+    if (ready.empty()) return;
+    const View view = Now();
+    for (Waiter& waiter : ready) waiter.done(view);
 }
 
 Codes Board::LastCodes() {
@@ -54,19 +103,29 @@ Codes Board::LastCodes() {
 }
 
 bool Board::RefreshIfChanged() {
-    std::lock_guard lock(listMutex);
+    const auto started = std::chrono::steady_clock::now().time_since_epoch();
+    if (started - std::chrono::nanoseconds(checkedAt.load()) < kStampFreshFor) return true;
     try {
-        const std::uint64_t stamp = store.ChangeStamp();
-        if (stamp == seenStamp) return true;
-        std::string error;
-        Text updated = Render(error);
-        if (!updated) {
-            std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
-            return false;
+        // Asked outside the list's lock, so fetches do not queue behind each other's question.
+        if (store.ChangeStamp() != seenStamp) {
+            std::lock_guard lock(listMutex);
+            const std::uint64_t stamp = store.ChangeStamp();
+            if (stamp != seenStamp) {
+                std::string error;
+                Text updated = Render(error);
+                if (!updated) {
+                    std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+                    return false;
+                }
+                codes = store.GetCodes();
+                list = std::move(updated);
+                seenStamp = stamp;
+            }
         }
-        codes = store.GetCodes();
-        list = std::move(updated);
-        seenStamp = stamp;
+        // Published once applied: whoever trusts it sees every change committed before `started`.
+        std::int64_t previous = checkedAt.load();
+        const std::int64_t mine = std::chrono::duration_cast<std::chrono::nanoseconds>(started).count();
+        while (previous < mine && !checkedAt.compare_exchange_weak(previous, mine)) {}
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", e.what());
@@ -75,18 +134,26 @@ bool Board::RefreshIfChanged() {
 }
 
 Board::Text Board::Add(std::string name, int score) {
+    std::promise<Text> answer;
+    std::future<Text> answered = answer.get_future();
+    Add(std::move(name), score, [&answer](Text list) { answer.set_value(std::move(list)); });
+    return answered.get();
+}
+
+void Board::Add(std::string name, int score, std::function<void(Text)> done) {
     const auto now = std::chrono::system_clock::now();
     const std::int64_t unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    std::future<Text> answer;
+    bool queued = false;
     {
         std::lock_guard lock(queueMutex);
-        if (stopping) return nullptr;
-        Pending& pending = queue.emplace_back(Pending{Entry{std::move(name), score, unixSeconds}, {}});
-        answer = pending.answer.get_future();
-        ++received;
+        if (!stopping) {
+            queue.push_back(Pending{Entry{std::move(name), score, unixSeconds}, std::move(done)});
+            ++received;
+            queued = true;
+        }
     }
+    if (!queued) return done(nullptr);
     queueChanged.notify_one();
-    return answer.get();
 }
 
 void Board::Stop() {
@@ -126,22 +193,38 @@ void Board::WriterLoop() {
         if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
         {
             std::lock_guard lock(queueMutex);
-            committed += batch.size();
+            committed.fetch_add(batch.size());
         }
         committedChanged.notify_all();
-        for (Pending& pending : batch) pending.answer.set_value(updated);
+        for (Pending& pending : batch) pending.done(updated);
+        AnswerWaiters();
     }
 }
 
 Board::Text Board::Render(std::string& error) {
     const std::vector<Entry> top = store.Top(maxRows, error);
     if (!error.empty()) return nullptr;
-    std::vector<lbproto::Score> rows;
-    rows.reserve(top.size());
+    // A row's text changes only with its score or date: the rows rendered last time are reused.
+    std::unordered_map<std::string, RenderedRow> rendered;
+    rendered.reserve(top.size());
+    auto text = std::make_shared<std::string>();
     for (const Entry& entry : top) {
-        rows.push_back(lbproto::Score{entry.name, entry.score, entry.score / 1000, "", FormatRowDate(entry.addedUnix)});
+        const auto kept = renderedRows.find(entry.name);
+        RenderedRow row;
+        if (kept != renderedRows.end() && kept->second.score == entry.score &&
+            kept->second.addedUnix == entry.addedUnix) {
+            row = std::move(kept->second);
+        } else {
+            row = RenderedRow{entry.score, entry.addedUnix,
+                              lbproto::FormatRow(lbproto::Score{entry.name, entry.score, entry.score / 1000, "",
+                                                                FormatRowDate(entry.addedUnix)}) +
+                                  "\n"};
+        }
+        *text += row.line;
+        rendered.emplace(entry.name, std::move(row));
     }
-    return std::make_shared<const std::string>(lbproto::FormatRows(rows));
+    renderedRows = std::move(rendered);
+    return text;
 }
 
 }  // namespace lbserver

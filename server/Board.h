@@ -2,17 +2,22 @@
 // The rendered list and the single writer. Fetches read the cached text once every add received
 // before them is in it; adds queue up for the writer thread, which commits every queued add in one
 // transaction, renders the list once and only then answers each of them. A commit made by anyone
-// else (an admin command, another instance) is noticed by the store's change stamp before a fetch
-// is served, and the list and codes are read again.
+// else (an admin command, another instance) is noticed by the store's change stamp, looked at
+// before a fetch is served unless a look began within the last 100 microseconds, and the list and
+// codes are read again.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "BoardStore.h"
 
@@ -40,12 +45,23 @@ public:
     // The list and codes once the adds received before the call are committed and any change made
     // by someone else is read.
     View Current();
+    // The same without blocking: `done` gets the view at once on this thread when no add is
+    // pending, else on the writer's thread once the adds received before the call are committed.
+    void Current(std::function<void(View)> done);
+    // The view when no add is pending (as Current would give it at once), else nothing.
+    std::optional<View> CurrentIfSettled();
+
+    // The codes, once any change made by someone else is read; pending adds are not waited for.
+    Codes CurrentCodes();
 
     // The codes as last read, without looking at the store.
     Codes LastCodes();
 
     // Blocks until the add is committed; the list after it, or null when the store failed.
     Text Add(std::string name, int score);
+    // Queues the add and returns; `done` gets what Add would return, on the writer's thread (or at
+    // once, on this one, when the board is stopping).
+    void Add(std::string name, int score, std::function<void(Text)> done);
 
     // Answers what is queued and ends the writer; later adds fail.
     void Stop();
@@ -53,10 +69,18 @@ public:
 private:
     struct Pending {
         Entry entry;
-        std::promise<Text> answer;
+        std::function<void(Text)> done;
+    };
+
+    struct Waiter {
+        std::uint64_t until;  // Answered once this many adds are committed.
+        std::function<void(View)> done;
     };
 
     void WriterLoop();
+    View Now();
+    // Calls the waiters whose adds are all committed.
+    void AnswerWaiters();
     Text Render(std::string& error);
     // Reads the list and codes again when someone else has committed; false when that fails.
     bool RefreshIfChanged();
@@ -65,17 +89,27 @@ private:
     const int maxRows;
     const int maxStoredRows;
 
-    std::mutex listMutex;
+    struct RenderedRow {
+        int score = 0;
+        std::int64_t addedUnix = 0;
+        std::string line;  // With its newline.
+    };
+
+    std::mutex listMutex;  // Also guards renderedRows.
     Text list;
+    std::unordered_map<std::string, RenderedRow> renderedRows;  // By name, as in the list last rendered.
     Codes codes;
-    std::uint64_t seenStamp = 0;
+    std::atomic<std::uint64_t> seenStamp = 0;  // Written under listMutex.
+    std::atomic<std::int64_t> checkedAt = 0;   // Steady nanoseconds when the last applied look began.
 
     std::mutex queueMutex;
     std::condition_variable queueChanged;
     std::condition_variable committedChanged;
     std::deque<Pending> queue;
-    std::uint64_t received = 0;   // adds queued so far
-    std::uint64_t committed = 0;  // of those, the ones answered (in queue order)
+    std::deque<Waiter> waiters;  // In the order they came, so `until` never decreases.
+    // Written under queueMutex; read without it when nothing is pending.
+    std::atomic<std::uint64_t> received = 0;   // adds queued so far
+    std::atomic<std::uint64_t> committed = 0;  // of those, the ones answered (in queue order)
     bool stopping = false;
     std::thread writer;
 };

@@ -19,6 +19,11 @@ void Metrics::CountRefusedAdd(const std::string& reason) {
     ++refusedAdds[reason];
 }
 
+void Metrics::SetClosedConnections(ClosedConnections source) {
+    std::lock_guard lock(mutex);
+    closedConnections = std::move(source);
+}
+
 std::string Metrics::Render(std::int64_t rows) const {
     std::lock_guard lock(mutex);
     std::string out;
@@ -49,6 +54,15 @@ std::string Metrics::Render(std::int64_t rows) const {
         std::snprintf(line, sizeof line, "rollguard_adds_refused_total{reason=\"%s\"} %llu\n", reason.c_str(),
                       static_cast<unsigned long long>(count));
         out += line;
+    }
+    if (closedConnections) {
+        out += "# HELP rollguard_connections_closed_total Connections closed by the service, by reason.\n";
+        out += "# TYPE rollguard_connections_closed_total counter\n";
+        for (const auto& [reason, count] : closedConnections()) {
+            std::snprintf(line, sizeof line, "rollguard_connections_closed_total{reason=\"%s\"} %llu\n", reason.c_str(),
+                          static_cast<unsigned long long>(count));
+            out += line;
+        }
     }
     out += "# HELP rollguard_rows Rows stored on the board.\n# TYPE rollguard_rows gauge\n";
     std::snprintf(line, sizeof line, "rollguard_rows %lld\n", static_cast<long long>(rows));

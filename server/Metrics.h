@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace lbserver {
 
@@ -14,6 +16,10 @@ class Metrics {
 public:
     void CountRequest(const std::string& route, int status, double seconds);
     void CountRefusedAdd(const std::string& reason);
+
+    // The transport's count of the connections it closed, by reason, read at each rendering.
+    using ClosedConnections = std::function<std::vector<std::pair<std::string, std::uint64_t>>()>;
+    void SetClosedConnections(ClosedConnections source);
 
     // Every counter, plus `rows` as the stored-row gauge.
     std::string Render(std::int64_t rows) const;
@@ -29,6 +35,7 @@ private:
     std::array<std::uint64_t, kBuckets.size()> bucketCounts{};
     std::uint64_t latencyCount = 0;
     double latencySum = 0;
+    ClosedConnections closedConnections;
 };
 
 }  // namespace lbserver

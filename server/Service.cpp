@@ -1,6 +1,6 @@
 #include "Service.h"
 
-#include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,10 +21,6 @@ using StopWatch = std::chrono::steady_clock;
 
 constexpr size_t kMaxLoggedTarget = 200;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
-
-// Start of the request being served by this thread, for the log line.
-thread_local StopWatch::time_point requestStart{};
-thread_local const char* requestRoute = "other";  // The metrics' route label of that request.
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -102,9 +98,9 @@ bool IsUtf8(std::string_view text) {
 }
 
 // A refusal: the status alone, so no client can read the body as rows.
-void Refuse(httplib::Response& response, int status) {
+void Refuse(HttpResponse& response, int status) {
     response.status = status;
-    response.body.clear();
+    response.body.reset();
 }
 
 bool IsCodeShaped(std::string_view segment, const Codes& codes) {
@@ -129,6 +125,19 @@ std::string_view MaskFor(std::string_view segment, const Codes& codes) {
     return "<code>";
 }
 
+// "2026-01-02T03:04:05Z", formatted once a second per thread (the C library's conversion takes a lock).
+const std::string& WallStamp() {
+    thread_local std::time_t shownSecond = -1;
+    thread_local std::string shown = "-";
+    const std::time_t wall = std::time(nullptr);
+    if (wall == shownSecond) return shown;
+    char stamp[32];
+    std::tm tm{};
+    if (gmtime_r(&wall, &tm) && std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm) > 0) shown = stamp;
+    shownSecond = wall;
+    return shown;
+}
+
 }  // namespace
 
 std::string PercentDecode(std::string_view text) {
@@ -143,6 +152,24 @@ std::string PercentDecode(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string QueryValue(std::string_view target, std::string_view name) {
+    const size_t question = target.find('?');
+    if (question == std::string_view::npos) return {};
+    for (std::string_view rest = target.substr(question + 1); !rest.empty();) {
+        const size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        const size_t equals = pair.find('=');
+        std::string key(pair.substr(0, equals));
+        std::replace(key.begin(), key.end(), '+', ' ');
+        if (PercentDecode(key) != name) continue;
+        std::string value(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
+        std::replace(value.begin(), value.end(), '+', ' ');
+        return PercentDecode(value);
+    }
+    return {};
 }
 
 std::string RedactTarget(std::string_view target, const Codes& codes) {
@@ -168,126 +195,156 @@ std::string RedactTarget(std::string_view target, const Codes& codes) {
     return shown;
 }
 
-void Service::Install(httplib::Server& server) {
-    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        requestStart = StopWatch::now();
-        requestRoute = "other";
-        Handle(request, response);
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-        Log(request, response);
-        requestStart = {};
-    });
+std::string Service::ClientOf(const HttpRequest& request) const {
+    return proxies.ClientOf(request.peer, request.Header("X-Forwarded-For"));
 }
 
-std::string Service::ClientOf(const httplib::Request& request) const {
-    return proxies.ClientOf(request.remote_addr, request.get_header_value("X-Forwarded-For"));
+void Service::Handle(const HttpRequest& request, HttpReply reply) {
+    Exchange exchange{StopWatch::now()};
+    HttpResponse response;
+    if (Route(request, exchange, response, reply)) Finish(request, exchange, std::move(response), reply);
 }
 
-void Service::Handle(const httplib::Request& request, httplib::Response& response) {
+bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse& response, const HttpReply& reply) {
     const std::string& target = request.target;
-    if (target.size() > kMaxTargetBytes) return Refuse(response, 414);
-    if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405);
+    if (target.size() > kMaxTargetBytes) return Refuse(response, 414), true;
+    if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405), true;
 
     AddCorsHeaders(request, response);
     const std::string_view path = std::string_view(target).substr(0, target.find('?'));
-    if (path == "/healthz") return Health(response);
-    if (path == "/metrics") return ServeMetrics(response);
-    if (path == "/top") return ServeTop(request, response);
-    if (path == kPageSettingsPath && web.files) return ServePageSettings(request, response);
+    const struct {
+        std::string_view path;
+        const char* route;
+        void (Service::*serve)(const HttpRequest&, HttpResponse&);
+    } pages[] = {{"/healthz", "healthz", &Service::Health},
+                 {"/metrics", "metrics", &Service::ServeMetrics},
+                 {"/top", "top", &Service::ServeTop},
+                 {web.files ? kPageSettingsPath : std::string_view(), "settings", &Service::ServePageSettings}};
+    for (const auto& page : pages) {
+        if (page.path.empty() || path != page.path) continue;
+        exchange.route = page.route;
+        (this->*page.serve)(request, response);
+        return true;
+    }
     constexpr std::string_view prefix = "/lb/";
     if (path.substr(0, prefix.size()) != prefix) {
-        if (web.files) return ServeFile(request, path, response);
-        return Refuse(response, 404);
+        if (!web.files) return Refuse(response, 404), true;
+        exchange.route = "static";
+        ServeFile(request, path, response);
+        return true;
     }
     const std::vector<std::string_view> parts = SplitPath(path.substr(prefix.size()));
 
     const bool isFetch = parts.size() == 2 && parts[1] == "pipe";
     const bool isAdd = parts.size() == 4 && parts[1] == "add-pipe";
-    if (!isFetch && !isAdd) return Refuse(response, 404);
-    requestRoute = isFetch ? "fetch" : "add";
+    if (!isFetch && !isAdd) return Refuse(response, 404), true;
+    exchange.route = isFetch ? "fetch" : "add";
 
-    const Board::View view = board.Current();
-    if (!SameCode(parts[0], isFetch ? view.codes.readCode : view.codes.writeCode)) {
-        if (isAdd) metrics.CountRefusedAdd("code");
-        return Refuse(response, 403);
+    if (isAdd) {
+        if (!SameCode(parts[0], board.CurrentCodes().writeCode)) {
+            metrics.CountRefusedAdd("code");
+            return Refuse(response, 403), true;
+        }
+        return Add(request, exchange, response, reply, parts[2], parts[3]);
     }
-    if (isFetch) {
-        if (!view.list) return Refuse(response, 500);
-        response.status = 200;
-        response.set_content(*view.list, kTextType);
-        return;
+    if (std::optional<Board::View> view = board.CurrentIfSettled()) {
+        ServeList(parts[0], std::move(*view), response);
+        return true;
     }
+    // Served once the adds received before it are in the list, without holding this thread meanwhile.
+    board.Current([this, request, exchange, response = std::move(response), reply,
+                   code = std::string(parts[0])](Board::View view) mutable {
+        ServeList(code, std::move(view), response);
+        Finish(request, exchange, std::move(response), reply);
+    });
+    return false;
+}
 
-    std::string name = PercentDecode(parts[2]);
+void Service::ServeList(std::string_view readCode, Board::View view, HttpResponse& response) {
+    if (!SameCode(readCode, view.codes.readCode)) return Refuse(response, 403);
+    if (!view.list) return Refuse(response, 500);
+    response.status = 200;
+    response.SetBody(std::move(view.list), kTextType);
+}
+
+bool Service::Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,
+                  std::string_view nameText, std::string_view scoreText) {
+    std::string name = PercentDecode(nameText);
     if (name.empty() || name.size() > kMaxNameBytes || HasControlByte(name) || !IsUtf8(name)) {
         metrics.CountRefusedAdd("name");
-        return Refuse(response, 400);
+        return Refuse(response, 400), true;
     }
-    const std::optional<int> score = ParseScore(parts[3]);
+    const std::optional<int> score = ParseScore(scoreText);
     if (!score) {
         metrics.CountRefusedAdd("score");
-        return Refuse(response, 400);
+        return Refuse(response, 400), true;
     }
 
     const std::string client = ClientOf(request);
     const SteadyTime when = now();
-    if (limits.IsRepeatedAdd(client, target, when)) {
+    if (limits.IsRepeatedAdd(client, request.target, when)) {
         metrics.CountRefusedAdd("repeat");
         response.status = 200;
-        response.set_content(std::string(kSameRequestText) + "\n", kTextType);
-        return;
+        response.SetBody(std::string(kSameRequestText) + "\n", kTextType);
+        return true;
     }
     if (!limits.TakeAddToken(client, when)) {
         metrics.CountRefusedAdd("rate");
-        return Refuse(response, 429);
+        return Refuse(response, 429), true;
     }
 
-    const Board::Text list = board.Add(std::move(name), *score);
-    if (!list) {
-        metrics.CountRefusedAdd("storage");
-        return Refuse(response, 500);
-    }
-    response.status = 200;
-    response.set_content(*list, kTextType);
+    // Answered once committed, from the board's writer: no thread of the transport waits for the disk.
+    board.Add(std::move(name), *score,
+              [this, request, exchange, response = std::move(response), reply](Board::Text list) mutable {
+                  if (!list) {
+                      metrics.CountRefusedAdd("storage");
+                      Refuse(response, 500);
+                  } else {
+                      response.status = 200;
+                      response.SetBody(std::move(list), kTextType);
+                  }
+                  Finish(request, exchange, std::move(response), reply);
+              });
+    return false;
 }
 
-void Service::Health(httplib::Response& response) {
-    requestRoute = "healthz";
+void Service::Finish(const HttpRequest& request, const Exchange& exchange, HttpResponse response,
+                     const HttpReply& reply) {
+    Log(request, exchange, response);
+    reply(std::move(response));
+}
+
+void Service::Health(const HttpRequest&, HttpResponse& response) {
     if (!board.Current().list) return Refuse(response, 503);
     response.status = 200;
-    response.set_content("ok\n", kTextType);
+    response.SetBody("ok\n", kTextType);
 }
 
-void Service::ServeMetrics(httplib::Response& response) {
-    requestRoute = "metrics";
+void Service::ServeMetrics(const HttpRequest&, HttpResponse& response) {
     std::int64_t rows = -1;
     try {
         rows = store.RowCount();
     } catch (const std::exception&) {}
     response.status = 200;
-    response.set_content(metrics.Render(rows), "text/plain; version=0.0.4; charset=utf-8");
+    response.SetBody(metrics.Render(rows), "text/plain; version=0.0.4; charset=utf-8");
 }
 
-void Service::ServeTop(const httplib::Request& request, httplib::Response& response) {
-    requestRoute = "top";
+void Service::ServeTop(const HttpRequest& request, HttpResponse& response) {
     const Board::View view = board.Current();
     if (!view.list) return Refuse(response, 500);
-    const std::string search = request.get_param_value("name").substr(0, kMaxNameBytes);
+    const std::string search = QueryValue(request.target, "name").substr(0, kMaxNameBytes);
     response.status = 200;
-    response.set_header("Cache-Control", "no-cache");
-    response.set_content(RenderTopPage(*view.list, search), "text/html; charset=utf-8");
+    response.SetHeader("Cache-Control", "no-cache");
+    response.SetBody(RenderTopPage(*view.list, search), "text/html; charset=utf-8");
 }
 
-void Service::ServePageSettings(const httplib::Request& request, httplib::Response& response) {
-    requestRoute = "settings";
-    const std::string host = request.get_header_value("Host");
+void Service::ServePageSettings(const HttpRequest& request, HttpResponse& response) {
+    const std::string host = request.Header("Host");
     const bool hostIsPlain = !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
     });
     if (!hostIsPlain) return Refuse(response, 400);
-    const bool viaTls = web.secure || request.get_header_value("X-Forwarded-Proto") == "https";
+    const bool viaTls = web.secure || request.Header("X-Forwarded-Proto") == "https";
     const Codes codes = board.Current().codes;
     ClientSettings settings;
     settings.baseUrl = std::string(viaTls ? "https://" : "http://") + host + "/lb/";
@@ -296,52 +353,40 @@ void Service::ServePageSettings(const httplib::Request& request, httplib::Respon
     settings.publicCode = codes.readCode;
     settings.privateCode = codes.writeCode;
     response.status = 200;
-    response.set_header("Cache-Control", "no-cache");
-    response.set_content(FormatPageSettings(settings), "application/toml; charset=utf-8");
+    response.SetHeader("Cache-Control", "no-cache");
+    response.SetBody(FormatPageSettings(settings), "application/toml; charset=utf-8");
 }
 
-void Service::ServeFile(const httplib::Request& request, std::string_view path, httplib::Response& response) {
-    requestRoute = "static";
-    const bool acceptsGzip = request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+void Service::ServeFile(const HttpRequest& request, std::string_view path, HttpResponse& response) {
+    const bool acceptsGzip = request.Header("Accept-Encoding").find("gzip") != std::string::npos;
     std::optional<StaticFile> file = web.files->Find(path, acceptsGzip);
     if (!file) return Refuse(response, 404);
     response.status = 200;
-    response.set_header("Cache-Control", file->cacheControl);
-    response.set_header("Vary", "Accept-Encoding");
-    response.set_header("X-Content-Type-Options", "nosniff");
-    if (!file->gzipped) return response.set_content(std::move(file->body), file->contentType);
-    // Given as a provider of known length, which the library sends as it is instead of compressing again.
-    response.set_header("Content-Encoding", "gzip");
-    auto body = std::make_shared<const std::string>(std::move(file->body));
-    response.set_content_provider(body->size(), file->contentType,
-                                  [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                      return sink.write(body->data() + offset, length);
-                                  });
+    response.SetHeader("Cache-Control", file->cacheControl);
+    response.SetHeader("Vary", "Accept-Encoding");
+    response.SetHeader("X-Content-Type-Options", "nosniff");
+    if (file->gzipped) response.SetHeader("Content-Encoding", "gzip");
+    response.SetBody(std::move(file->body), file->contentType);
 }
 
-void Service::AddCorsHeaders(const httplib::Request& request, httplib::Response& response) const {
+void Service::AddCorsHeaders(const HttpRequest& request, HttpResponse& response) const {
     if (web.allowedOrigins.empty()) return;
-    response.set_header("Vary", "Origin");
-    const std::string origin = request.get_header_value("Origin");
+    response.SetHeader("Vary", "Origin");
+    const std::string origin = request.Header("Origin");
     if (std::find(web.allowedOrigins.begin(), web.allowedOrigins.end(), origin) == web.allowedOrigins.end()) return;
-    response.set_header("Access-Control-Allow-Origin", origin);
+    response.SetHeader("Access-Control-Allow-Origin", origin);
 }
 
-void Service::Log(const httplib::Request& request, const httplib::Response& response) {
-    char stamp[32] = "-";
-    const std::time_t wall = std::time(nullptr);
-    std::tm tm{};
-    if (gmtime_r(&wall, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    char elapsed[32] = "-";
-    if (requestStart != StopWatch::time_point{}) {
-        const double seconds = std::chrono::duration<double>(StopWatch::now() - requestStart).count();
-        std::snprintf(elapsed, sizeof elapsed, "%.2fms", seconds * 1000);
-        metrics.CountRequest(requestRoute, response.status, seconds);
-    }
-    const std::string line = std::string(stamp) + " " + ClientOf(request) + " " + request.method + " " +
+void Service::Log(const HttpRequest& request, const Exchange& exchange, const HttpResponse& response) {
+    const double seconds = std::chrono::duration<double>(StopWatch::now() - exchange.start).count();
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.2fms", seconds * 1000);
+    metrics.CountRequest(exchange.route, response.status, seconds);
+    const std::string line = WallStamp() + " " + ClientOf(request) + " " + request.method + " " +
                              RedactTarget(request.target, board.LastCodes()) + " " + std::to_string(response.status) +
                              " " + elapsed + "\n";
-    std::fputs(line.c_str(), stderr);
+    // One write per line, never split or interleaved with another thread's, and no lock of ours.
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace lbserver

@@ -16,21 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Board.h"
 #include "BoardStore.h"
 #include "Codes.h"
+#include "HttpExchange.h"
 #include "Metrics.h"
 #include "StaticFiles.h"
 #include "TrustedProxies.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace lbserver {
-
-class Board;
 
 inline constexpr std::string_view kSameRequestText = "ERROR SAME REQUEST WITHIN A SECOND";
 inline constexpr size_t kMaxTargetBytes = 2048;
@@ -47,11 +41,14 @@ struct WebOptions {
 // %XX sequences decoded; "+" and malformed escapes are kept as they are.
 std::string PercentDecode(std::string_view text);
 
+// The value of the target's first query parameter of that name, decoded ("+" as a space); "" when absent.
+std::string QueryValue(std::string_view target, std::string_view name);
+
 // The request target fit for a log line: every code-shaped segment (wherever it stands, percent-
 // escaped or not) shown as <read>, <write> or <code>, non-printable bytes as "?", long targets cut.
 std::string RedactTarget(std::string_view target, const Codes& codes);
 
-class Service {
+class Service final : public HttpHandler {
 public:
     using Clock = std::function<SteadyTime()>;
     static SteadyTime SteadyNow() { return std::chrono::steady_clock::now(); }
@@ -66,20 +63,34 @@ public:
           now(std::move(now)),
           web(std::move(web)) {}
 
-    // Routes every request through this service and logs each answer to stderr.
-    void Install(httplib::Server& server);
+    // Answers every request and logs each answer to stderr.
+    void Handle(const HttpRequest& request, HttpReply reply) override;
 
-    void Handle(const httplib::Request& request, httplib::Response& response);
+    // Where GET /metrics reads the connections the transport closed.
+    void SetClosedConnections(Metrics::ClosedConnections source) { metrics.SetClosedConnections(std::move(source)); }
 
 private:
-    std::string ClientOf(const httplib::Request& request) const;
-    void Health(httplib::Response& response);
-    void ServeMetrics(httplib::Response& response);
-    void ServeTop(const httplib::Request& request, httplib::Response& response);
-    void ServePageSettings(const httplib::Request& request, httplib::Response& response);
-    void ServeFile(const httplib::Request& request, std::string_view path, httplib::Response& response);
-    void AddCorsHeaders(const httplib::Request& request, httplib::Response& response) const;
-    void Log(const httplib::Request& request, const httplib::Response& response);
+    // One request on its way through: when it came and the metrics' route label it is counted under.
+    struct Exchange {
+        std::chrono::steady_clock::time_point start;
+        const char* route = "other";
+    };
+
+    std::string ClientOf(const HttpRequest& request) const;
+    // Logs and counts the answer, then sends it.
+    void Finish(const HttpRequest& request, const Exchange& exchange, HttpResponse response, const HttpReply& reply);
+    // Fills `response` and returns true, or returns false when the answer comes later through `reply`.
+    bool Route(const HttpRequest& request, Exchange& exchange, HttpResponse& response, const HttpReply& reply);
+    bool Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,
+             std::string_view nameText, std::string_view scoreText);
+    void ServeList(std::string_view readCode, Board::View view, HttpResponse& response);
+    void Health(const HttpRequest& request, HttpResponse& response);
+    void ServeMetrics(const HttpRequest& request, HttpResponse& response);
+    void ServeTop(const HttpRequest& request, HttpResponse& response);
+    void ServePageSettings(const HttpRequest& request, HttpResponse& response);
+    void ServeFile(const HttpRequest& request, std::string_view path, HttpResponse& response);
+    void AddCorsHeaders(const HttpRequest& request, HttpResponse& response) const;
+    void Log(const HttpRequest& request, const Exchange& exchange, const HttpResponse& response);
 
     BoardStore& store;
     Board& board;

@@ -166,7 +166,10 @@ SqliteStore::SqliteStore(const std::string& path) : path(path) {
     }
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db); }
+SqliteStore::~SqliteStore() {
+    sqlite3_finalize(dataVersion);
+    sqlite3_close(db);
+}
 
 void SqliteStore::Exec(const char* sql) { ExecOn(db, sql); }
 
@@ -258,8 +261,14 @@ std::int64_t SqliteStore::RowCount() {
 
 std::uint64_t SqliteStore::ChangeStamp() {
     std::lock_guard lock(mutex);
-    Statement version(db, "PRAGMA data_version");
-    return version.Step() ? static_cast<std::uint64_t>(version.Int(0)) : 0;
+    if (!dataVersion && sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersion, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+    }
+    const int rc = sqlite3_step(dataVersion);
+    const auto version = rc == SQLITE_ROW ? static_cast<std::uint64_t>(sqlite3_column_int64(dataVersion, 0)) : 0;
+    sqlite3_reset(dataVersion);
+    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db));
+    return version;
 }
 
 void SqliteStore::Backup(const std::string& file) {

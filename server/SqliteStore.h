@@ -34,6 +34,7 @@ private:
 
     std::mutex mutex;
     sqlite3* db = nullptr;
+    sqlite3_stmt* dataVersion = nullptr;  // Asked before every fetch: prepared once.
     std::string path;
 };
 

@@ -1,93 +1,111 @@
 #include "TlsCertificate.h"
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
-#include <cstdio>
+#include <atomic>
+#include <fstream>
+#include <sstream>
 
 namespace lbserver {
 
-struct TlsCertificate::Pair {
-    X509* leaf = nullptr;
-    STACK_OF(X509) * chain = nullptr;
-    EVP_PKEY* key = nullptr;
-    ~Pair() {
-        X509_free(leaf);
-        sk_X509_pop_free(chain, X509_free);
-        EVP_PKEY_free(key);
-    }
-};
-
 namespace {
 
-std::string LastOpenSslError() {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0) return "unknown error";
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    return text;
+constexpr unsigned kMaxChainLength = 16;
+
+std::atomic<TlsCertificate*> active{nullptr};
+
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+gnutls_datum_t Datum(std::string& text) {
+    return gnutls_datum_t{reinterpret_cast<unsigned char*>(text.data()), static_cast<unsigned>(text.size())};
+}
+
+// The key id of a public key, or empty.
+std::string KeyId(gnutls_pubkey_t key) {
+    unsigned char id[64];
+    size_t size = sizeof id;
+    if (gnutls_pubkey_get_key_id(key, 0, id, &size) != 0) return {};
+    return std::string(reinterpret_cast<char*>(id), size);
 }
 
 }  // namespace
 
+struct TlsCertificate::Pair {
+    gnutls_pcert_st chain[kMaxChainLength]{};
+    unsigned chainLength = 0;
+    gnutls_privkey_t key = nullptr;
+    ~Pair() {
+        for (unsigned i = 0; i < chainLength; ++i) gnutls_pcert_deinit(&chain[i]);
+        if (key) gnutls_privkey_deinit(key);
+    }
+};
+
 TlsCertificate::TlsCertificate(std::string certPath, std::string keyPath)
     : certPath(std::move(certPath)), keyPath(std::move(keyPath)) {}
 
-TlsCertificate::~TlsCertificate() = default;
+TlsCertificate::~TlsCertificate() {
+    TlsCertificate* self = this;
+    active.compare_exchange_strong(self, nullptr);
+}
 
 bool TlsCertificate::Reload(std::string& error) {
-    auto pair = std::make_shared<Pair>();
-    FILE* certFile = std::fopen(certPath.c_str(), "r");
-    if (!certFile) {
+    std::string certText, keyText;
+    if (!ReadWhole(certPath, certText)) {
         error = "cannot read " + certPath;
         return false;
     }
-    pair->leaf = PEM_read_X509(certFile, nullptr, nullptr, nullptr);
-    pair->chain = sk_X509_new_null();
-    while (X509* next = PEM_read_X509(certFile, nullptr, nullptr, nullptr)) sk_X509_push(pair->chain, next);
-    ERR_clear_error();  // The loop ends on a "no start line" error.
-    std::fclose(certFile);
-    if (!pair->leaf) {
-        error = certPath + " holds no PEM certificate";
-        return false;
-    }
-    FILE* keyFile = std::fopen(keyPath.c_str(), "r");
-    if (!keyFile) {
+    if (!ReadWhole(keyPath, keyText)) {
         error = "cannot read " + keyPath;
         return false;
     }
-    pair->key = PEM_read_PrivateKey(keyFile, nullptr, nullptr, nullptr);
-    std::fclose(keyFile);
-    if (!pair->key) {
-        error = keyPath + " holds no PEM private key: " + LastOpenSslError();
+    auto pair = std::make_unique<Pair>();
+    gnutls_datum_t certData = Datum(certText);
+    pair->chainLength = kMaxChainLength;
+    if (gnutls_pcert_list_import_x509_raw(pair->chain, &pair->chainLength, &certData, GNUTLS_X509_FMT_PEM, 0) < 0 ||
+        pair->chainLength == 0) {
+        pair->chainLength = 0;
+        error = certPath + " holds no PEM certificate";
         return false;
     }
-    if (X509_check_private_key(pair->leaf, pair->key) != 1) {
-        ERR_clear_error();
+    gnutls_datum_t keyData = Datum(keyText);
+    int rc = gnutls_privkey_init(&pair->key);
+    if (rc == 0) rc = gnutls_privkey_import_x509_raw(pair->key, &keyData, GNUTLS_X509_FMT_PEM, nullptr, 0);
+    if (rc < 0) {
+        error = keyPath + " holds no PEM private key: " + gnutls_strerror(rc);
+        return false;
+    }
+    gnutls_pubkey_t keysPublic = nullptr;
+    gnutls_pubkey_init(&keysPublic);
+    const bool imported = gnutls_pubkey_import_privkey(keysPublic, pair->key, 0, 0) == 0;
+    const std::string keyId = imported ? KeyId(keysPublic) : "";
+    gnutls_pubkey_deinit(keysPublic);
+    if (keyId.empty() || keyId != KeyId(pair->chain[0].pubkey)) {
         error = "the key in " + keyPath + " does not belong to the certificate in " + certPath;
         return false;
     }
     std::lock_guard lock(mutex);
-    current = std::move(pair);
+    current = pair.get();
+    loaded.push_back(std::move(pair));
     return true;
 }
 
-void TlsCertificate::Install(SSL_CTX* context) {
-    SSL_CTX_set_cert_cb(context, &TlsCertificate::SelectCertificate, this);
-}
+void TlsCertificate::MakeActive() { active = this; }
 
-int TlsCertificate::SelectCertificate(SSL* ssl, void* self) {
-    auto* certificate = static_cast<TlsCertificate*>(self);
-    std::shared_ptr<const Pair> pair;
-    {
-        std::lock_guard lock(certificate->mutex);
-        pair = certificate->current;
-    }
-    if (!pair) return 0;
-    return SSL_use_cert_and_key(ssl, pair->leaf, pair->key, pair->chain, 1) == 1 ? 1 : 0;
+int TlsCertificate::SelectCertificate(gnutls_session_t, const gnutls_datum_t*, int, const gnutls_pk_algorithm_t*, int,
+                                      gnutls_pcert_st** chain, unsigned int* chainLength, gnutls_privkey_t* key) {
+    TlsCertificate* self = active;
+    if (!self) return -1;
+    std::lock_guard lock(self->mutex);
+    if (!self->current) return -1;
+    *chain = const_cast<gnutls_pcert_st*>(self->current->chain);
+    *chainLength = self->current->chainLength;
+    *key = self->current->key;
+    return 0;
 }
 
 }  // namespace lbserver

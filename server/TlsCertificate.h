@@ -1,13 +1,14 @@
 #pragma once
 // The certificate and key the TLS server presents, replaceable while it runs: every handshake
-// picks up the pair loaded last, so a reload (SIGHUP) never touches a context in use.
+// picks up the pair loaded last, so a reload (SIGHUP) never touches a handshake in progress.
 
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-typedef struct ssl_ctx_st SSL_CTX;
-typedef struct ssl_st SSL;
+#include <gnutls/abstract.h>
+#include <gnutls/gnutls.h>
 
 namespace lbserver {
 
@@ -21,16 +22,22 @@ public:
     // Reads both files again; the pair in use stays when they are unreadable or do not match.
     bool Reload(std::string& error);
 
-    // Makes `context` ask this object for the pair at each handshake.
-    void Install(SSL_CTX* context);
+    // The handshake's certificate callback (GnuTLS calls it without a user pointer, so it asks the
+    // one instance made active here). The pair it hands out stays alive for the life of this object.
+    void MakeActive();
+    static int SelectCertificate(gnutls_session_t session, const gnutls_datum_t* acceptedIssuers, int issuerCount,
+                                 const gnutls_pk_algorithm_t* algorithms, int algorithmCount, gnutls_pcert_st** chain,
+                                 unsigned int* chainLength, gnutls_privkey_t* key);
 
 private:
     struct Pair;
-    static int SelectCertificate(SSL* ssl, void* self);
 
     const std::string certPath, keyPath;
     std::mutex mutex;
-    std::shared_ptr<const Pair> current;
+    const Pair* current = nullptr;
+    // Pairs handed to handshakes are never freed while the service runs: a session may still read
+    // the one it was given after a reload.
+    std::vector<std::unique_ptr<Pair>> loaded;
 };
 
 }  // namespace lbserver

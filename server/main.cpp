@@ -8,25 +8,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <httplib.h>
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Admin.h"
 #include "Board.h"
 #include "BoardStore.h"
 #include "ClientSettings.h"
+#include "HttpServer.h"
 #include "Service.h"
 #include "SystemdNotify.h"
 #include "TlsCertificate.h"
@@ -87,12 +85,33 @@ void RaiseFileLimit() {
     }
 }
 
+std::chrono::milliseconds Milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+// Serves SIGHUP (reloads the certificate) until SIGTERM or SIGINT comes; that signal.
+int WaitForStop(const sigset_t& signals, lbserver::TlsCertificate* certificate) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        if (signal != SIGHUP) return signal;
+        std::string error;
+        if (!certificate) {
+            std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, nothing to reload without TLS\n");
+        } else if (certificate->Reload(error)) {
+            std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, TLS certificate and key reloaded\n");
+        } else {
+            std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, keeping the old certificate: %s\n", error.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "admin") return lbserver::RunAdmin(argc, argv);
 
-    // Blocked in every thread; one thread waits for them so the service stops between requests.
+    // Blocked in every thread; the main thread waits for them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
@@ -115,6 +134,11 @@ int main(int argc, char** argv) {
     int maxRows = 1000;
     int maxStoredRows = 0;
     int threads = 16;
+    double headerTimeout = 10;
+    double bodyTimeout = 30;
+    int perAddress = 64;
+    int maxConnections = 16384;
+    int backlog = 4096;
     lbserver::LimitRules limitRules;
     std::vector<std::string> proxyRanges;
     std::string webRoot;
@@ -145,7 +169,26 @@ int main(int argc, char** argv) {
     app.add_option("--allow-origin", allowedOrigins,
                    "an origin (scheme://host[:port]) allowed to call the API from "
                    "a page elsewhere (repeatable)");
-    app.add_option("--threads", threads, "worker threads")->check(CLI::Range(1, 1024));
+    app.add_option("--threads", threads, "threads, each serving its share of the connections (default: 16)")
+        ->check(CLI::Range(1, 1024));
+    app.add_option("--header-timeout", headerTimeout,
+                   "SECONDS a connection may take to send a request head (TLS handshake included), counted "
+                   "from its opening or its previous answer; then it is closed (default: 10)")
+        ->check(CLI::Range(0.05, 3600.0));
+    app.add_option("--body-timeout", bodyTimeout,
+                   "SECONDS from a request's head to its answer sent (any body read, the answer written); "
+                   "then the connection is closed (default: 30)")
+        ->check(CLI::Range(0.05, 3600.0));
+    app.add_option("--max-connections-per-address", perAddress,
+                   "open connections allowed from one client address, more are closed at once; a "
+                   "--trusted-proxy has no bound; 0: no bound (default: 64)")
+        ->check(CLI::Range(0, 1000000));
+    app.add_option("--max-connections", maxConnections, "open connections in all (default: 16384)")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--listen-backlog", backlog,
+                   "connections the kernel may hold before they are taken, up to net.core.somaxconn "
+                   "(default: 4096)")
+        ->check(CLI::Range(1, 1000000));
     CLI11_PARSE(app, argc, argv);
 
     const std::optional<ListenAddress> address = ParseListen(listen);
@@ -176,33 +219,28 @@ int main(int argc, char** argv) {
         web.secure = secure;
         lbserver::Service service(*store, board, *limits, proxies, lbserver::Service::SteadyNow, web);
 
-        std::unique_ptr<httplib::Server> server;
         std::unique_ptr<lbserver::TlsCertificate> certificate;
         if (secure) {
-            auto tls = std::make_unique<httplib::SSLServer>(certPath.c_str(), keyPath.c_str());
-            if (!tls->is_valid()) throw std::runtime_error("cannot load the TLS certificate or key");
             certificate = std::make_unique<lbserver::TlsCertificate>(certPath, keyPath);
             std::string error;
             if (!certificate->Reload(error)) throw std::runtime_error(error);
-            certificate->Install(tls->ssl_context());
-            server = std::move(tls);
-        } else {
-            server = std::make_unique<httplib::Server>();
         }
-        server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-        server->set_tcp_nodelay(true);
-        server->set_keep_alive_max_count(1000);
-        server->set_keep_alive_timeout(2);
-        server->set_payload_max_length(4096);
-        service.Install(*server);
-
-        int port = address->port;
-        if (port == 0) {
-            port = server->bind_to_any_port(address->host);
-            if (port < 0) throw std::runtime_error("cannot listen on " + listen);
-        } else if (!server->bind_to_port(address->host, port)) {
-            throw std::runtime_error("cannot listen on " + listen);
-        }
+        lbserver::HttpServerOptions transport;
+        transport.host = address->host;
+        transport.port = address->port;
+        transport.threads = threads;
+        transport.listenBacklog = backlog;
+        transport.maxConnections = maxConnections;
+        transport.connections.headerTimeout = Milliseconds(headerTimeout);
+        transport.connections.bodyTimeout = Milliseconds(bodyTimeout);
+        transport.connections.maxPerAddress = perAddress;
+        transport.unbounded = proxies;
+        transport.tls = certificate.get();
+        lbserver::HttpServer server(service, std::move(transport));
+        service.SetClosedConnections([&server]() -> std::vector<std::pair<std::string, std::uint64_t>> {
+            return {{"timeout", server.TimedOut()}, {"address_bound", server.RefusedForBound()}};
+        });
+        const int port = server.Port();
         const std::string hostPort = UrlHost(address->host) + ":" + std::to_string(port);
         const std::string url = std::string(secure ? "https://" : "http://") + hostPort + "/lb/";
 
@@ -218,42 +256,17 @@ int main(int argc, char** argv) {
             lbserver::WriteClientSettings(settingsPath, settings);
         }
 
-        std::atomic<bool> finishing = false;
-        std::thread signalWaiter([&server, &finishing, &certificate, stopSignals] {
-            int signal = 0;
-            for (;;) {
-                sigwait(&stopSignals, &signal);
-                if (finishing) return;
-                if (signal != SIGHUP) break;
-                std::string error;
-                if (!certificate) {
-                    std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, nothing to reload without TLS\n");
-                } else if (certificate->Reload(error)) {
-                    std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, TLS certificate and key reloaded\n");
-                } else {
-                    std::fprintf(stderr, "rollguard-leaderboard: SIGHUP, keeping the old certificate: %s\n",
-                                 error.c_str());
-                }
-            }
-            std::fprintf(stderr, "rollguard-leaderboard: %s, stopping\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
-            lbserver::NotifyServiceManager("STOPPING=1");
-            // A stop that comes before the server has started listening does nothing: repeat it.
-            while (!finishing) {
-                server->stop();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-
         std::printf("rollguard-leaderboard listening on %s\n", url.c_str());
         std::fflush(stdout);
         lbserver::NotifyServiceManager("READY=1");
-        const bool listened = server->listen_after_bind();
-        finishing = true;
-        pthread_kill(signalWaiter.native_handle(), SIGTERM);
-        signalWaiter.join();
+        const int signal = WaitForStop(stopSignals, certificate.get());
+        std::fprintf(stderr, "rollguard-leaderboard: %s, stopping\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+        lbserver::NotifyServiceManager("STOPPING=1");
+        // No new connections; the adds queued are committed and answered, then every connection closes.
+        server.StopListening();
         board.Stop();
+        server.Stop();
         if (lockFd >= 0) ::close(lockFd);
-        if (!listened) throw std::runtime_error("the listening socket failed");
         std::fprintf(stderr, "rollguard-leaderboard: stopped\n");
         return 0;
     } catch (const std::exception& e) {

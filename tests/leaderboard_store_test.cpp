@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -271,13 +271,14 @@ TEST_F(BoardFile, TheServicesRepeatWindowRunsOnItsInjectedClock) {
     FakeClock clock;
     lbserver::Service service(store, board, *limits, {}, [&clock] { return clock.now; });
     const auto add = [&] {
-        httplib::Request request;
+        lbserver::HttpRequest request;
         request.method = "GET";
         request.target = "/lb/" + store.GetCodes().writeCode + "/add-pipe/Ann/5";
-        request.remote_addr = "127.0.0.1";
-        httplib::Response response;
-        service.Handle(request, response);
-        return response.body.find(lbserver::kSameRequestText) != std::string::npos;
+        request.peer = "127.0.0.1";
+        std::promise<lbserver::HttpResponse> answer;
+        service.Handle(request, [&answer](lbserver::HttpResponse response) { answer.set_value(std::move(response)); });
+        const lbserver::HttpResponse response = answer.get_future().get();
+        return response.body && response.body->find(lbserver::kSameRequestText) != std::string::npos;
     };
     EXPECT_FALSE(add());
     clock.now += 999ms;

@@ -1,0 +1,91 @@
+#include "ConnectionGuard.h"
+
+#include <sys/socket.h>
+
+namespace lbserver {
+
+namespace {
+
+constexpr std::chrono::milliseconds kWatchInterval{50};
+
+std::int64_t Nanoseconds(std::chrono::milliseconds span) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
+}
+
+}  // namespace
+
+ConnectionGuard::ConnectionGuard(ConnectionRules rules, TrustedProxies unbounded)
+    : rules(rules), unbounded(std::move(unbounded)) {
+    watcher = std::thread([this] { Watch(); });
+}
+
+ConnectionGuard::~ConnectionGuard() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    stopped.notify_all();
+    watcher.join();
+    for (Connection* connection : open) delete connection;
+}
+
+std::int64_t ConnectionGuard::Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ConnectionGuard::Connection* ConnectionGuard::Opened(int fd, std::string address) {
+    auto* connection = new Connection(fd, std::move(address));
+    connection->deadline = Now() + Nanoseconds(rules.headerTimeout);
+    std::lock_guard lock(mutex);
+    open.insert(connection);
+    if (rules.maxPerAddress <= 0 || unbounded.Trusts(connection->address)) return connection;
+    int& count = perAddress[connection->address];
+    if (count >= rules.maxPerAddress) {
+        ++refusedForBound;
+        ::shutdown(fd, SHUT_RDWR);
+        connection->deadline = 0;
+        if (count == 0) perAddress.erase(connection->address);
+        return connection;
+    }
+    ++count;
+    connection->counted = true;
+    return connection;
+}
+
+void ConnectionGuard::HeadArrived(Connection* connection) {
+    if (connection->deadline != 0) connection->deadline = Now() + Nanoseconds(rules.bodyTimeout);
+}
+
+void ConnectionGuard::Answered(Connection* connection) {
+    if (connection->deadline != 0) connection->deadline = Now() + Nanoseconds(rules.headerTimeout);
+}
+
+void ConnectionGuard::Closed(Connection* connection) {
+    {
+        std::lock_guard lock(mutex);
+        open.erase(connection);
+        if (connection->counted) {
+            const auto found = perAddress.find(connection->address);
+            if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
+        }
+    }
+    delete connection;
+}
+
+void ConnectionGuard::Watch() {
+    std::unique_lock lock(mutex);
+    while (!stopped.wait_for(lock, kWatchInterval, [this] { return stopping; })) {
+        const std::int64_t now = Now();
+        for (Connection* connection : open) {
+            const std::int64_t deadline = connection->deadline;
+            if (deadline == 0 || deadline > now) continue;
+            // Under the lock: the server has not closed this descriptor, so it is still this connection's.
+            ::shutdown(connection->fd, SHUT_RDWR);
+            connection->deadline = 0;
+            ++timedOut;
+        }
+    }
+}
+
+}  // namespace lbserver

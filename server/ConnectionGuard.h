@@ -1,0 +1,76 @@
+#pragma once
+// Time limits and a per-address bound for the connections of an HTTP server. A connection whose
+// request head has not arrived within the header time-out (counted from its opening, TLS handshake
+// included, or from its previous answer) is shut down, and so is one whose request is not answered
+// within the body time-out after its head, or one past the bound of its address. Shutting down
+// (not closing) leaves the descriptor to the server, which sees the end of the stream in its own
+// loop and closes it; the watcher only touches connections the server has not yet reported closed.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "TrustedProxies.h"
+
+namespace lbserver {
+
+struct ConnectionRules {
+    std::chrono::milliseconds headerTimeout{10'000};
+    std::chrono::milliseconds bodyTimeout{30'000};
+    int maxPerAddress = 64;  // 0: no bound.
+};
+
+class ConnectionGuard {
+public:
+    class Connection {
+    public:
+        const std::string& Address() const { return address; }
+
+    private:
+        friend class ConnectionGuard;
+        Connection(int fd, std::string address) : fd(fd), address(std::move(address)) {}
+        const int fd;
+        const std::string address;
+        std::atomic<std::int64_t> deadline{0};  // Steady nanoseconds; 0: none.
+        bool counted = false;
+    };
+
+    // Addresses in `unbounded` (proxies whose clients all share their address) have no bound.
+    ConnectionGuard(ConnectionRules rules, TrustedProxies unbounded);
+    ~ConnectionGuard();
+    ConnectionGuard(const ConnectionGuard&) = delete;
+    ConnectionGuard& operator=(const ConnectionGuard&) = delete;
+
+    // A new connection on `fd` from `address`; shut down at once when its address is at the bound.
+    Connection* Opened(int fd, std::string address);
+    void HeadArrived(Connection* connection);
+    void Answered(Connection* connection);
+    // The server is about to close it; the pointer is no longer valid afterwards.
+    void Closed(Connection* connection);
+
+    // Connections shut down so far: past the bound, and for a time-out.
+    std::uint64_t RefusedForBound() const { return refusedForBound; }
+    std::uint64_t TimedOut() const { return timedOut; }
+
+private:
+    static std::int64_t Now();
+    void Watch();
+
+    const ConnectionRules rules;
+    const TrustedProxies unbounded;
+    std::mutex mutex;
+    std::unordered_set<Connection*> open;
+    std::unordered_map<std::string, int> perAddress;
+    std::atomic<std::uint64_t> refusedForBound{0}, timedOut{0};
+    std::condition_variable stopped;
+    bool stopping = false;
+    std::thread watcher;
+};
+
+}  // namespace lbserver

@@ -1,0 +1,253 @@
+#include "HttpServer.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <microhttpd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+#include "TlsCertificate.h"
+
+namespace lbserver {
+
+namespace {
+
+// Room for the request head; a longer one is answered by the library with 431 or 414.
+constexpr size_t kConnectionMemory = 16 * 1024;
+// No route takes a body: a small one is read and dropped, a larger one refused.
+constexpr size_t kMaxBodyBytes = 4096;
+
+// One request: its raw target (the library hands the handler an unescaped path) and the answer,
+// which may come from another thread while the connection is suspended.
+struct RequestState {
+    explicit RequestState(std::string target) : target(std::move(target)) {}
+    std::string target;
+    bool headSeen = false;
+    bool handled = false;
+    size_t bodyBytes = 0;
+    std::mutex mutex;
+    std::optional<HttpResponse> answer;
+    bool suspended = false;
+};
+
+std::string AddressText(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    } else if (address->sa_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    }
+    return text;
+}
+
+int ListenOn(const std::string& host, int wantedPort, int backlog, int& boundPort) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(wantedPort);
+    if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        throw std::runtime_error("cannot listen on " + host + ": no such address");
+    }
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+              ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, backlog) == 0;
+    freeaddrinfo(found);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ok = ok && ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
+    if (!ok) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot listen on " + host + ":" + service);
+    }
+    boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    return fd;
+}
+
+// The Date header, formatted once a second per thread (the library would convert the time for every
+// answer, under the C library's process-wide lock).
+const char* DateHeader() {
+    thread_local std::time_t shownSecond = -1;
+    thread_local char shown[64] = "";
+    const std::time_t now = std::time(nullptr);
+    if (now != shownSecond) {
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        std::strftime(shown, sizeof shown, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+        shownSecond = now;
+    }
+    return shown;
+}
+
+void FreeSharedBody(void* holder) { delete static_cast<std::shared_ptr<const std::string>*>(holder); }
+
+MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
+    MHD_Response* response = nullptr;
+    if (answer.body && !answer.body->empty()) {
+        auto* holder = new std::shared_ptr<const std::string>(answer.body);
+        response = MHD_create_response_from_buffer_with_free_callback_cls(
+            answer.body->size(), const_cast<char*>(answer.body->data()), &FreeSharedBody, holder);
+        if (!response) delete holder;
+    } else {
+        response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    }
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_DATE, DateHeader());
+    for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+ConnectionGuard::Connection* GuardedOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionGuard::Connection*>(info->socket_context) : nullptr;
+}
+
+MHD_Result CollectHeader(void* headers, MHD_ValueKind, const char* name, const char* value) {
+    static_cast<HttpHeaders*>(headers)->emplace_back(name, value ? value : "");
+    return MHD_YES;
+}
+
+}  // namespace
+
+struct HttpServer::Callbacks {
+    static void OnConnection(void* self, MHD_Connection* connection, void** socketContext,
+                             MHD_ConnectionNotificationCode code) {
+        ConnectionGuard& guard = static_cast<HttpServer*>(self)->guard;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            *socketContext = guard.Opened(fd->connect_fd, peer ? AddressText(peer->client_addr) : "");
+        } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext) {
+            guard.Closed(static_cast<ConnectionGuard::Connection*>(*socketContext));
+            *socketContext = nullptr;
+        }
+    }
+
+    static void* OnTarget(void*, const char* target, MHD_Connection*) { return new RequestState{target}; }
+
+    static void OnCompleted(void* self, MHD_Connection* connection, void** requestContext, MHD_RequestTerminationCode) {
+        delete static_cast<RequestState*>(*requestContext);
+        *requestContext = nullptr;
+        if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) {
+            static_cast<HttpServer*>(self)->guard.Answered(guarded);
+        }
+    }
+
+    static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char*, const char* method, const char*,
+                                const char*, size_t* uploadSize, void** requestContext) {
+        auto* state = static_cast<RequestState*>(*requestContext);
+        if (!state) return MHD_NO;
+        auto& server = *static_cast<HttpServer*>(self);
+        if (!state->headSeen) {  // The first call has the head alone; the body follows.
+            state->headSeen = true;
+            if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) server.guard.HeadArrived(guarded);
+            const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
+            if (length && std::strtoull(length, nullptr, 10) > kMaxBodyBytes) {
+                state->handled = true;  // Answered now; the library closes the connection after it.
+                HttpResponse tooLarge;
+                tooLarge.status = 413;
+                return Queue(connection, tooLarge);
+            }
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            state->bodyBytes += *uploadSize;
+            *uploadSize = 0;
+            return state->bodyBytes > kMaxBodyBytes ? MHD_NO : MHD_YES;
+        }
+        if (!state->handled) {
+            state->handled = true;
+            return Begin(server, connection, method, *state);
+        }
+        std::lock_guard lock(state->mutex);
+        if (!state->answer) return MHD_YES;
+        const MHD_Result queued = Queue(connection, *state->answer);
+        state->answer.reset();
+        return queued;
+    }
+
+    static MHD_Result Begin(HttpServer& server, MHD_Connection* connection, const char* method, RequestState& state) {
+        const ConnectionGuard::Connection* guarded = GuardedOf(connection);
+        HttpRequest request;
+        request.method = method;
+        request.target = state.target;
+        request.peer = guarded ? guarded->Address() : "";
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
+        server.handler.Handle(request, [&state, connection](HttpResponse response) {
+            std::lock_guard lock(state.mutex);
+            state.answer = std::move(response);
+            if (state.suspended) MHD_resume_connection(connection);
+        });
+        std::lock_guard lock(state.mutex);
+        if (state.answer) {
+            const MHD_Result queued = Queue(connection, *state.answer);
+            state.answer.reset();
+            return queued;
+        }
+        MHD_suspend_connection(connection);
+        state.suspended = true;
+        return MHD_YES;
+    }
+};
+
+HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
+    : handler(handler), guard(options.connections, std::move(options.unbounded)) {
+    listenFd = ListenOn(options.host, options.port, options.listenBacklog, port);
+    const auto longest = std::max(options.connections.headerTimeout, options.connections.bodyTimeout);
+    // The library's own idle limit only backs up the guard's.
+    const auto idleSeconds = static_cast<unsigned>(std::ceil(longest.count() / 1000.0)) + 1;
+    unsigned flags =
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_TURBO | MHD_USE_SUPPRESS_DATE_NO_CLOCK;
+    if (options.tls) flags |= MHD_USE_TLS;
+    MHD_OptionItem tlsOptions[] = {
+        {options.tls ? MHD_OPTION_HTTPS_CERT_CALLBACK : MHD_OPTION_END, 0,
+         reinterpret_cast<void*>(&TlsCertificate::SelectCertificate)},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    if (options.tls) options.tls->MakeActive();
+    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET,
+                              listenFd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options.threads),
+                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections),
+                              MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                              kConnectionMemory, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this,
+                              MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_URI_LOG_CALLBACK,
+                              &Callbacks::OnTarget, this, MHD_OPTION_ARRAY, tlsOptions, MHD_OPTION_END);
+    if (!daemon) {
+        ::close(listenFd);
+        throw std::runtime_error(options.tls ? "cannot start the HTTPS server" : "cannot start the HTTP server");
+    }
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::StopListening() {
+    if (!daemon || listenFd < 0) return;
+    const MHD_socket fd = MHD_quiesce_daemon(daemon);
+    if (fd != MHD_INVALID_SOCKET) ::close(fd);
+    listenFd = -1;
+}
+
+void HttpServer::Stop() {
+    if (!daemon) return;
+    MHD_stop_daemon(daemon);  // Closes the listening socket unless StopListening took it.
+    daemon = nullptr;
+    listenFd = -1;
+}
+
+}  // namespace lbserver

@@ -1,0 +1,246 @@
+// The service's connection model against clients that hold connections without finishing a
+// request: idle sockets, clients trickling a byte a second, half-done TLS handshakes, and many
+// connections from one address. None of them may keep another client from being answered.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LeaderboardServiceFixture.h"
+
+namespace {
+
+using lbtest::LocalService;
+using namespace std::chrono_literals;
+
+// A loopback connection to the service from a source address of the loopback range.
+class Connection {
+public:
+    Connection(int port, const std::string& from) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        target.sin_port = htons(static_cast<uint16_t>(port));
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+            Close();
+        }
+    }
+    ~Connection() { Close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool Connected() const { return fd >= 0; }
+    bool Send(std::string_view bytes) {
+        return fd >= 0 && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // What arrives until the service closes the connection or `limit` passes; `closed` tells which.
+    std::string ReadUntilClosed(std::chrono::milliseconds limit, bool& closed) {
+        std::string got;
+        closed = false;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char buffer[4096];
+        while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                closed = true;
+                break;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+    // One request and its answer's status line ("" when the service closes without one).
+    std::string StatusLineOf(const std::string& target, const std::string& headers = "", const std::string& body = "") {
+        if (!Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n" +
+                  body)) {
+            return "";
+        }
+        bool closed = false;
+        const std::string reply = ReadUntilClosed(10s, closed);
+        return reply.substr(0, reply.find("\r\n"));
+    }
+
+private:
+    void Close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+};
+
+// Source addresses for `count` connections, `perAddress` on each of 127.0.0.10 onwards.
+std::string SpreadAddress(int index, int perAddress = 20) {
+    return "127.0.0." + std::to_string(10 + index / perAddress);
+}
+
+// Raises this process's descriptor limit as far as allowed; the limit then.
+int RaiseFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+std::vector<std::unique_ptr<Connection>> OpenIdle(int port, int count) {
+    std::vector<std::unique_ptr<Connection>> open;
+    for (int i = 0; i < count; ++i) open.push_back(std::make_unique<Connection>(port, SpreadAddress(i)));
+    return open;
+}
+
+class LeaderboardConnections : public ::testing::Test {
+protected:
+    void SetUp() override { fileLimit = RaiseFileLimit(); }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "service log:\n" << service.Log();
+    }
+    void Start(std::vector<std::string> extra = {}) { ASSERT_TRUE(service.Start(std::move(extra))) << service.Log(); }
+
+    // A fetch made by a client of its own answers the board's list.
+    void ExpectFetchAnswered(const std::string& caFile = "") {
+        ASSERT_NE(LocalService::Get(service.AddUrl("Probe", 777), caFile), "");
+        const auto rows = lbproto::ToListHighToLow(LocalService::Get(service.CheckUrl(), caFile));
+        ASSERT_TRUE(rows.has_value());
+        ASSERT_FALSE(rows->empty());
+        EXPECT_EQ(rows->front().playerName, "Probe");
+    }
+
+    std::string Metrics() const {
+        return LocalService::Get(service.base.substr(0, service.base.size() - 4) + "/metrics");
+    }
+
+    LocalService service;
+    int fileLimit = 1024;
+};
+
+TEST_F(LeaderboardConnections, ConnectionsThatSendNoCompleteHeadAreClosedAfterTheHeaderTimeout) {
+    Start({"--header-timeout", "0.5"});
+    const struct {
+        const char* name;
+        std::string sent;
+    } cases[] = {
+        {"nothing sent", ""},
+        {"a head never finished", "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
+        {"kept alive after an answer", "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection idle(service.Port(), "127.0.0.1");
+        ASSERT_TRUE(idle.Connected());
+        ASSERT_TRUE(idle.Send(c.sent));
+        bool closed = false;
+        const std::string got = idle.ReadUntilClosed(10s, closed);
+        EXPECT_TRUE(closed);
+        // The one complete request is answered before its connection times out.
+        EXPECT_EQ(got.rfind("HTTP/1.1 200", 0) == 0, c.sent.find("\r\n\r\n") != std::string::npos) << got;
+    }
+    // A client that sends its request at once is served as before.
+    Connection prompt(service.Port(), "127.0.0.1");
+    EXPECT_EQ(prompt.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+    EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"timeout\"} 3\n"), std::string::npos)
+        << Metrics();
+}
+
+TEST_F(LeaderboardConnections, ARequestBodyIsBoundInTimeAndInSize) {
+    Start({"--header-timeout", "60", "--body-timeout", "0.5"});
+    Connection stuck(service.Port(), "127.0.0.1");
+    ASSERT_TRUE(stuck.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nab"));
+    bool closed = false;
+    const std::string got = stuck.ReadUntilClosed(10s, closed);
+    EXPECT_TRUE(closed) << "still open long after the body time-out";
+    EXPECT_EQ(got, "");
+
+    // No route takes a body: a large one is refused before it is read.
+    Connection large(service.Port(), "127.0.0.1");
+    EXPECT_EQ(large.StatusLineOf("/healthz", "Content-Length: 100000\r\n"), "HTTP/1.1 413 Content Too Large");
+    Connection small(service.Port(), "127.0.0.1");
+    EXPECT_EQ(small.StatusLineOf("/healthz", "Content-Length: 5\r\n", "hello"), "HTTP/1.1 200 OK");
+}
+
+TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServed) {
+    Start({"--max-connections-per-address", "4", "--trusted-proxy", "127.0.0.3"});
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.2"));
+        ASSERT_TRUE(held.back()->Connected());
+    }
+    std::this_thread::sleep_for(200ms);  // Lets the service take the four before the fifth comes.
+    Connection fifth(service.Port(), "127.0.0.2");
+    EXPECT_EQ(fifth.StatusLineOf("/healthz"), "") << "the fifth connection of one address was served";
+    EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"address_bound\"} 1\n"), std::string::npos)
+        << Metrics();
+
+    Connection other(service.Port(), "127.0.0.1");
+    EXPECT_EQ(other.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+
+    // A trusted proxy speaks for many clients: it has no bound.
+    std::vector<std::unique_ptr<Connection>> viaProxy;
+    for (int i = 0; i < 6; ++i) viaProxy.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.3"));
+    for (auto& connection : viaProxy) EXPECT_EQ(connection->StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+
+    // A closed connection frees its place.
+    held.pop_back();
+    std::this_thread::sleep_for(200ms);
+    Connection again(service.Port(), "127.0.0.2");
+    EXPECT_EQ(again.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+}
+
+TEST_F(LeaderboardConnections, HalfDoneTlsHandshakesDoNotDelayAFetch) {
+    const std::filesystem::path cert = lbtest::MakeCertificate(service.dir);
+    if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
+    Start({"--tls-cert", cert.string(), "--tls-key", (service.dir / "key.pem").string()});
+    // Each starts a handshake record of 512 bytes and sends none of them.
+    std::vector<std::unique_ptr<Connection>> stalled = OpenIdle(service.Port(), 200);
+    for (auto& connection : stalled) ASSERT_TRUE(connection->Send(std::string("\x16\x03\x01\x02\x00", 5)));
+    ExpectFetchAnswered(cert.string());
+}
+
+// Stress: a thousand idle sockets (fewer when the descriptor limit is low; sixteen would hold
+// every thread of a thread-per-connection server) and two hundred clients sending a byte a second.
+TEST_F(LeaderboardConnections, StressAFetchIsAnsweredBehindIdleAndTricklingClients) {
+    constexpr int kSpare = 100;  // Descriptors for everything else of this test.
+    const int idleCount = std::min(1000, fileLimit - 200 - kSpare);
+    if (idleCount < 100) GTEST_SKIP() << "a descriptor limit of " << fileLimit << " leaves too few sockets";
+    Start();
+    std::vector<std::unique_ptr<Connection>> idle = OpenIdle(service.Port(), idleCount);
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<Connection>(service.Port(), SpreadAddress(i, 4)));
+    for (auto& connection : idle) ASSERT_TRUE(connection->Connected());
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        const std::string head = "GET /healthz HTTP/1.1\r\nX-Slow: ";
+        for (size_t at = 0; !done; ++at) {
+            for (auto& connection : slow) connection->Send(std::string(1, at < head.size() ? head[at] : 'a'));
+            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(100ms);
+        }
+    });
+    std::this_thread::sleep_for(2s);  // The trickle is under way.
+    for (int i = 0; i < 3; ++i) ExpectFetchAnswered();
+    done = true;
+    trickle.join();
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 #include "platform/audio/MusicPlayer.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/MixerLibrary.h"
 #include "platform/core/Log.h"
 
 namespace rg {
@@ -22,7 +22,9 @@ namespace {
 // Process-wide audio state: it outlives every player and every scene load.
 struct AudioState {
     bool open = false;
-    bool warned = false;  // a silent-music warning was given since the device last opened
+    bool warned = false;
+    const MixerLibrary* mix = nullptr;  // loaded when the device first opens  // a silent-music warning was given since
+                                        // the device last opened
     std::unordered_map<std::string, Mix_Music*> tracks;  // by canonical path
     SdlMusicPlayer* owner = nullptr;                     // the player the mixer's music belongs to
 
@@ -44,7 +46,7 @@ void WarnSilent(const std::string& why) {
 }
 
 bool SoundfontAvailable(std::string& searched) {
-    const char* list = Mix_GetSoundFonts();
+    const char* list = Audio().mix->GetSoundFonts();
     if (!list || !*list) return true;  // none configured: the decoder's own default decides
     searched = list;
     std::stringstream paths(searched);
@@ -211,9 +213,9 @@ Mix_Music* Track(const std::filesystem::path& file, bool warn) {
     AudioState& audio = Audio();
     const std::string key = TrackKey(file);
     if (const auto it = audio.tracks.find(key); it != audio.tracks.end()) return it->second;
-    Mix_Music* music = Mix_LoadMUS(file.c_str());
+    Mix_Music* music = audio.mix->LoadMUS(file.c_str());
     if (!music) {
-        if (warn) Log::Warning("Music track " + file.string() + " cannot be decoded: " + Mix_GetError());
+        if (warn) Log::Warning("Music track " + file.string() + " cannot be decoded: " + SDL_GetError());
         return nullptr;
     }
     audio.tracks.emplace(key, music);
@@ -232,17 +234,25 @@ bool InitAudioDevice() {
         WarnSilent(std::string("No audio device (") + SDL_GetError() + ")");
         return false;
     }
-    Mix_Init(MIX_INIT_MID);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-        WarnSilent(std::string("No audio device (") + Mix_GetError() + ")");
-        Mix_Quit();
+    std::string error;
+    audio.mix = LoadMixerLibrary(error);
+    if (!audio.mix) {
+        WarnSilent("No audio mixer (" + error + ")");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    const MixerLibrary& mix = *audio.mix;
+    mix.Init(MIX_INIT_MID);
+    if (mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        WarnSilent(std::string("No audio device (") + SDL_GetError() + ")");
+        mix.Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     if (std::string searched; !SoundfontAvailable(searched)) {
         WarnSilent("No soundfont found at " + searched);
-        Mix_CloseAudio();
-        Mix_Quit();
+        mix.CloseAudio();
+        mix.Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -255,12 +265,13 @@ bool InitAudioDevice() {
 void QuitAudioDevice() {
     AudioState& audio = Audio();
     if (!audio.open) return;
-    Mix_HaltMusic();
-    for (auto& [key, music] : audio.tracks) Mix_FreeMusic(music);
+    const MixerLibrary& mix = *audio.mix;
+    mix.HaltMusic();
+    for (auto& [key, music] : audio.tracks) mix.FreeMusic(music);
     audio.tracks.clear();
     audio.owner = nullptr;
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix.CloseAudio();
+    mix.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio.open = false;
 }
@@ -327,7 +338,7 @@ int HeadlessMusicPlayer::LoadClip(const std::filesystem::path& file) {
 
 SdlMusicPlayer::~SdlMusicPlayer() {
     if (Audio().owner != this) return;
-    if (Audio().open) Mix_HaltMusic();
+    if (Audio().open) Audio().mix->HaltMusic();
     Audio().owner = nullptr;
 }
 
@@ -351,8 +362,8 @@ void SdlMusicPlayer::Sound() {
     if (!playing_ || Audio().owner != this || !Audio().open) return;
     Mix_Music* music = Track(clips_[static_cast<size_t>(clip_)], true);
     if (!music) return;
-    if (Mix_PlayMusic(music, -1) != 0) {
-        Log::Warning(std::string("Music track cannot be played: ") + Mix_GetError());
+    if (Audio().mix->PlayMusic(music, -1) != 0) {
+        Log::Warning(std::string("Music track cannot be played: ") + SDL_GetError());
         return;
     }
     ApplyVolume();
@@ -361,7 +372,7 @@ void SdlMusicPlayer::Sound() {
 void SdlMusicPlayer::Stop() {
     MusicPlayer::Stop();
     if (Audio().owner != this) return;
-    if (Audio().open) Mix_HaltMusic();
+    if (Audio().open) Audio().mix->HaltMusic();
     Audio().owner = nullptr;
 }
 
@@ -379,7 +390,7 @@ bool SdlMusicPlayer::Playing() const { return playing_ && Audio().owner == this;
 
 void SdlMusicPlayer::ApplyVolume() const {
     if (Audio().owner != this || !Audio().open) return;
-    Mix_VolumeMusic(mute_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+    Audio().mix->VolumeMusic(mute_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
 }
 
 int SdlMusicPlayer::DecodedTrackCount() { return static_cast<int>(Audio().tracks.size()); }

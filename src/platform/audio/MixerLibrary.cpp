@@ -49,6 +49,7 @@ bool Load(MixerLibrary& mix, std::string& error) {
 
 const MixerLibrary* LoadMixerLibrary(std::string& error) {
 #ifdef __EMSCRIPTEN__
+    static_cast<void>(error);  // linked: it cannot fail
     static const MixerLibrary linked = Linked();
     return &linked;
 #else

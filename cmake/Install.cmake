@@ -79,9 +79,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME rollguard)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-# The game loads SDL_mixer when audio opens, so shlibdeps cannot see it.
+# The game loads SDL_mixer and libcurl when it first needs them, so shlibdeps cannot see them.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
-    "libsdl2-mixer-2.0-0, fonts-dejavu-core, timgm6mb-soundfont | fluid-soundfont-gm")
+    "libsdl2-mixer-2.0-0, libcurl4, fonts-dejavu-core, timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS rollguard-leaderboard)
 set(CPACK_COMPONENT_GAME_DESCRIPTION
     "A ball rolls on a 10 x 10 board; touch the board to drop cubes that deflect it and keep it on the board.")

@@ -1,7 +1,7 @@
 #include "platform/audio/MixerLibrary.h"
 
 #ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
+#include "platform/core/SharedLibrary.h"
 #endif
 
 namespace rg {
@@ -17,30 +17,16 @@ MixerLibrary Linked() {
 
 #else
 
-constexpr const char* kLibraryFile = "libSDL2_mixer-2.0.so.0";
-
-template <typename Function>
-bool Bind(void* library, const char* name, Function& function, std::string& error) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (!function) error = std::string(kLibraryFile) + " has no " + name;
-    return function != nullptr;
-}
-
 bool Load(MixerLibrary& mix, std::string& error) {
-    void* library = dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
-    if (!library) {
-        const char* why = dlerror();
-        error = why ? why : std::string("cannot load ") + kLibraryFile;
-        return false;
-    }
-    return Bind(library, "Mix_Init", mix.Init, error) && Bind(library, "Mix_Quit", mix.Quit, error) &&
-           Bind(library, "Mix_OpenAudio", mix.OpenAudio, error) &&
-           Bind(library, "Mix_CloseAudio", mix.CloseAudio, error) &&
-           Bind(library, "Mix_GetSoundFonts", mix.GetSoundFonts, error) &&
-           Bind(library, "Mix_LoadMUS", mix.LoadMUS, error) && Bind(library, "Mix_FreeMusic", mix.FreeMusic, error) &&
-           Bind(library, "Mix_PlayMusic", mix.PlayMusic, error) &&
-           Bind(library, "Mix_HaltMusic", mix.HaltMusic, error) &&
-           Bind(library, "Mix_VolumeMusic", mix.VolumeMusic, error);
+    static SharedLibrary library;
+    if (!library.Open("libSDL2_mixer-2.0.so.0", error)) return false;
+    return library.Bind("Mix_Init", mix.Init, error) && library.Bind("Mix_Quit", mix.Quit, error) &&
+           library.Bind("Mix_OpenAudio", mix.OpenAudio, error) &&
+           library.Bind("Mix_CloseAudio", mix.CloseAudio, error) &&
+           library.Bind("Mix_GetSoundFonts", mix.GetSoundFonts, error) &&
+           library.Bind("Mix_LoadMUS", mix.LoadMUS, error) && library.Bind("Mix_FreeMusic", mix.FreeMusic, error) &&
+           library.Bind("Mix_PlayMusic", mix.PlayMusic, error) && library.Bind("Mix_HaltMusic", mix.HaltMusic, error) &&
+           library.Bind("Mix_VolumeMusic", mix.VolumeMusic, error);
 }
 
 #endif

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Admin.h"
@@ -133,7 +135,10 @@ int main(int argc, char** argv) {
     std::string keyPath;
     int maxRows = 1000;
     int maxStoredRows = 0;
-    int threads = 16;
+    // Half the CPUs for the event loops: the rest is for the kernel's network work, which takes as
+    // much CPU as the loops do, and the board's writer. Measured on loopback against nginx, 15
+    // CPUs: 7 or 8 loops 1.04-1.10x nginx's fetches at 64 connections, 16 loops 0.85x.
+    int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency() / 2));
     double headerTimeout = 10;
     double bodyTimeout = 30;
     int perAddress = 64;
@@ -169,7 +174,8 @@ int main(int argc, char** argv) {
     app.add_option("--allow-origin", allowedOrigins,
                    "an origin (scheme://host[:port]) allowed to call the API from "
                    "a page elsewhere (repeatable)");
-    app.add_option("--threads", threads, "threads, each serving its share of the connections (default: 16)")
+    app.add_option("--threads", threads,
+                   "event-loop threads, each serving its share of the connections (default: half the CPUs, at least 2)")
         ->check(CLI::Range(1, 1024));
     app.add_option("--header-timeout", headerTimeout,
                    "SECONDS a connection may take to send a request head (TLS handshake included), counted "

@@ -243,4 +243,33 @@ TEST_F(LeaderboardConnections, StressAFetchIsAnsweredBehindIdleAndTricklingClien
     trickle.join();
 }
 
+TEST_F(LeaderboardConnections, StressTwoThousandConcurrentFetchesAreAllAnswered) {
+    constexpr int kClients = 2000;
+    if (fileLimit < kClients + 300) GTEST_SKIP() << "a descriptor limit of " << fileLimit << " is too low";
+    Start();
+    ASSERT_NE(LocalService::Get(service.AddUrl("Probe", 777)), "");
+    // Every connection is made and its request sent before any answer is read: the service has
+    // to take all of them at once, from its listen queue on.
+    // A listen queue too short drops connections, which the clients' kernels retry a second and
+    // more later: all of it then takes tens of seconds (38 s with a queue of 4) instead of well
+    // under one.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<Connection>> clients;
+    const std::string target = service.CheckUrl().substr(service.CheckUrl().find("/lb/"));
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<Connection>(service.Port(), SpreadAddress(i)));
+        ASSERT_TRUE(clients.back()->Connected()) << "connection " << i;
+        ASSERT_TRUE(clients.back()->Send(request)) << "connection " << i;
+    }
+    int answered = 0;
+    for (auto& client : clients) {
+        bool closed = false;
+        const std::string reply = client->ReadUntilClosed(30s, closed);
+        if (reply.rfind("HTTP/1.1 200", 0) == 0 && reply.find("Probe|777|") != std::string::npos) ++answered;
+    }
+    EXPECT_EQ(answered, kClients);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "connections waited for the listen queue";
+}
+
 }  // namespace

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "platform/core/Component.h"
 

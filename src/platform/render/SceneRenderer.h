@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include <glm/glm.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/render/RenderComponents.h"
 #include "platform/window/Letterbox.h"

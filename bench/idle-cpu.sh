@@ -7,13 +7,7 @@ set -eu
 build=${1:-build}
 seconds=${2:-10}
 reference=${3:-}
-game="$build/rollguard"
-[ -x "$game" ] || { echo "no $game" >&2; exit 2; }
-unset DISPLAY WAYLAND_DISPLAY || true
-export MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-printf '[leaderboard]\nbase_url = "http://127.0.0.1:9/lb/"\n' >"$work/settings.toml"
+. "$(dirname "$0")/offscreen-game.sh"
 ticks=$(getconf CLK_TCK)
 
 cpu_percent() { # binary -> percent of one core over the idle window (after a 2 s warm-up)

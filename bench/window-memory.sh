@@ -9,13 +9,7 @@ build=${1:-build}
 short=${2:-300}
 long=${3:-2400}
 reference=${4:-}
-game="$build/rollguard"
-[ -x "$game" ] || { echo "no $game" >&2; exit 2; }
-unset DISPLAY WAYLAND_DISPLAY || true
-export MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-printf '[leaderboard]\nbase_url = "http://127.0.0.1:9/lb/"\n' >"$work/settings.toml"
+. "$(dirname "$0")/offscreen-game.sh"
 
 peak_mb() { # binary frames -> peak RSS in MB
     printf 'frames %s\n' "$2" >"$work/script"

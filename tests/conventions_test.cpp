@@ -133,13 +133,14 @@ TEST_F(AppOptionsTest, UsageErrorsExitTwoWithAMessageAndHelpOrVersionExitZero) {
         {{"--help"}, 0},
         {{"--version"}, 0},
         {{"--no-such-option"}, 2},
-        {{"--lang", "fr"}, 2},          // not one of the choices
-        {{"--mode", "jocs"}, 2},        // not one of the choices
-        {{"--seed", "many"}, 2},        // not a number
-        {{"--fps", "-5"}, 2},           // out of range
-        {{"--seed"}, 2},                // missing value
-        {{"--verbose", "--quiet"}, 2},  // mutually exclusive
-        {{"stray"}, 2},                 // positional argument
+        {{"--lang", "fr"}, 2},                            // not one of the choices
+        {{"--mode", "jocs"}, 2},                          // not one of the choices
+        {{"--seed", "many"}, 2},                          // not a number
+        {{"--fps", "-5"}, 2},                             // out of range
+        {{"--seed"}, 2},                                  // missing value
+        {{"--verbose", "--quiet"}, 2},                    // mutually exclusive
+        {{"--replay", "r.rgr", "--script", "s.txt"}, 2},  // a replay brings its own input
+        {{"stray"}, 2},                                   // positional argument
     };
     for (const auto& c : cases) {
         std::string described;

@@ -35,11 +35,13 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         ->check(CLI::IsMember({"menu", "joc"}));
     app.add_option("--settings", options.settingsFile, "Settings file (TOML)");
     app.add_option("--prefs", options.prefsFile, "Preferences file (JSON)");
-    app.add_option("--script", options.scriptFile, "Script of driver commands, or - for standard input");
+    CLI::Option* script =
+        app.add_option("--script", options.scriptFile, "Script of driver commands, or - for standard input");
     app.add_option("--screenshot", options.screenshotFile, "Write the last frame as PNG, then exit");
     app.add_option("--replay", options.replayFile,
                    "Play a replay file in the window (Space pauses, 1 2 4 set the speed, Escape leaves; headless: "
-                   "print one dump when it ends)");
+                   "print one dump when it ends)")
+        ->excludes(script);
     app.add_option("--replay-out", options.replayOutFile, "Keep the last game's replay in this file");
     app.add_option("--verify-seed", options.verifySeed,
                    "With --replay --headless: refuse a replay not played with this seed, a test aid or another build");

@@ -9,13 +9,7 @@
 #include "app/ScriptSource.h"
 
 int RunHeadless(const AppOptions& options) {
-    if (!options.replayFile.empty()) {
-        if (!options.scriptFile.empty()) {
-            std::cerr << "rollguard: --replay and --script cannot go together\n";
-            return 2;
-        }
-        return RunHeadlessReplay(options);
-    }
+    if (!options.replayFile.empty()) return RunHeadlessReplay(options);
     if (options.scriptFile.empty()) {
         std::cerr << "rollguard: --headless needs --script FILE (or - for standard input)\n";
         return 2;

@@ -99,10 +99,6 @@ int RunWindowed(const AppOptions& options) {
     std::optional<rg::replay::Replay> replay;
     std::string error;
     if (!options.replayFile.empty()) {
-        if (!options.scriptFile.empty()) {
-            std::cerr << "rollguard: --replay and --script cannot go together\n";
-            return 2;
-        }
         replay = rg::replay::ReadFile(options.replayFile, error);
         if (!replay) {
             std::cerr << "rollguard: " << error << "\n";

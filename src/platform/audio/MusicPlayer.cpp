@@ -22,9 +22,8 @@ namespace {
 // Process-wide audio state: it outlives every player and every scene load.
 struct AudioState {
     bool open = false;
-    bool warned = false;
-    const MixerLibrary* mix = nullptr;  // loaded when the device first opens  // a silent-music warning was given since
-                                        // the device last opened
+    bool warned = false;                // a silent-music warning was given since the device last opened
+    const MixerLibrary* mix = nullptr;  // loaded when the device first opens
     std::unordered_map<std::string, Mix_Music*> tracks;  // by canonical path
     SdlMusicPlayer* owner = nullptr;                     // the player the mixer's music belongs to
 

@@ -1,7 +1,5 @@
 #include "replay/ReplayFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <bit>
@@ -11,6 +9,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/BitCast.h"
 
 namespace rg::replay {
@@ -276,8 +275,6 @@ bool ReadFrames(Reader& r, std::vector<Frame>& frames) {
     return !r.Failed();
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
-
 bool InRange(float v, float maxAbs) { return std::isfinite(v) && std::fabs(v) <= maxAbs; }
 
 bool EventWritable(const Event& e, std::string& why) {
@@ -395,30 +392,8 @@ std::optional<Replay> Decode(std::span<const uint8_t> bytes, std::string& error)
 
 bool WriteFile(const std::filesystem::path& file, const Replay& replay, std::string& error) {
     const std::vector<uint8_t> data = Encode(replay);
-    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::string temp = (dir / (file.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot write " + file.string() + " (" + ErrnoText() + ")";
-        return false;
-    }
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = done == data.size() && ::fsync(fd) == 0;
-    const std::string writeError = written ? "" : ErrnoText();
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), file.c_str()) != 0) {
-        error = "cannot write " + file.string() + " (" + (written ? ErrnoText() : writeError) + ")";
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return rg::WriteFileAtomically(file, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                   error);
 }
 
 std::optional<Replay> ReadFile(const std::filesystem::path& file, std::string& error) {

@@ -15,25 +15,13 @@
 #include <sstream>
 
 #include "platform/app/XdgDirs.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
 
 namespace rg {
 namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string Timestamp() {
     const std::time_t now = std::time(nullptr);
@@ -138,13 +126,6 @@ bool RemoveIfAbandoned(const std::filesystem::path& temporary) {
     return removed;
 }
 
-void SyncDirectory(const std::filesystem::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 PrefsStore::PrefsStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -215,34 +196,9 @@ void PrefsStore::SetAside(const std::string& reason) {
 
 void PrefsStore::Persist() {
     if (file_.empty()) return;
-    const std::filesystem::path dir = file_.has_parent_path() ? file_.parent_path() : std::filesystem::path(".");
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-
-    std::string tempName = (dir / (file_.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0) {
-        Log::Warning("Preferences could not be written to " + file_.string() + " (" + ErrnoText() + ")");
-        return;
-    }
-    ::flock(fd, LOCK_EX);  // marks the file as in use until it is renamed or removed
     const std::string data = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    const bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
-    const std::string writeError = written ? "" : ErrnoText();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(tempName.c_str());
-        Log::Warning("Preferences could not be written to " + file_.string() + " (" +
-                     (written ? ErrnoText() : writeError) + ")");
-        return;
-    }
-    if (::rename(tempName.c_str(), file_.c_str()) != 0) {
-        const std::string error = ErrnoText();
-        ::unlink(tempName.c_str());
-        Log::Warning("Preferences could not be written to " + file_.string() + " (" + error + ")");
-        return;
-    }
-    SyncDirectory(dir);
+    std::string error;
+    if (!WriteFileAtomically(file_, data, error)) Log::Warning("Preferences could not be written: " + error);
 }
 
 bool PrefsStore::HasKey(const std::string& key) const { return values_.contains(key); }

@@ -3,6 +3,8 @@
 // temporary folder, a script runner, and quick access to the controller and the dump.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "LogCapture.h"
 #include "platform/core/Log.h"
@@ -231,11 +232,11 @@ TEST_F(PrefsStoreTest, MemoryOnlyStoreKeepsValuesAndRecordsWritesWithoutFiles) {
     prefs.DeleteKey("NomUsuari");
     EXPECT_EQ(prefs.GetInt("Mute", 9), 0);
     EXPECT_FALSE(prefs.HasKey("NomUsuari"));
-    const std::vector<nlohmann::json> expected = {
-        {{"key", "Mute"}, {"value", 1}},
-        {{"key", "Mute"}, {"value", 0}},
-        {{"key", "NomUsuari"}, {"value", "abc"}},
-        {{"key", "NomUsuari"}, {"deleted", true}},
+    const std::vector<rg::PrefsWrite> expected = {
+        {"Mute", int64_t{1}},
+        {"Mute", int64_t{0}},
+        {"NomUsuari", std::string("abc")},
+        {"NomUsuari", std::nullopt},
     };
     EXPECT_EQ(prefs.Writes(), expected);
     EXPECT_TRUE(fs::is_empty(dir));

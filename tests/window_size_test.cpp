@@ -1,5 +1,6 @@
 // The first window's size: fitted to the display, given as WxH, remembered in the prefs.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 

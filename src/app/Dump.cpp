@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 std::vector<std::pair<std::string, Dump::Section>>& Sections() {

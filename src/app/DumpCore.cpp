@@ -2,6 +2,8 @@
 // labels, and the objects on the board.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Dump.h"
 #include "field/Bonuses.h"
 #include "field/GameobjectBonus.h"

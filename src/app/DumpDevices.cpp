@@ -2,6 +2,8 @@
 // SDK's requests and events in order.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Dump.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"

@@ -2,6 +2,8 @@
 // (elapsed and total in whole milliseconds; the rain in cubes placed and cubes in all).
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Dump.h"
 #include "field/Bonuses.h"
 #include "field/TrossosObjecte.h"

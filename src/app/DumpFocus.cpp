@@ -3,6 +3,8 @@
 // preview (where the next cube would go, when shown).
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Dump.h"
 #include "field/BoardCursor.h"
 #include "field/GestionarCubs.h"

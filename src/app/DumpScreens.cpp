@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Dump.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiComponents.h"

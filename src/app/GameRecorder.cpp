@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "Version.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"

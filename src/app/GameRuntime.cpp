@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "ads/Anuncis.h"
 #include "app/MusicTracks.h"
 #include "game/Const.h"

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/DriverAids.h"
 #include "app/Dump.h"
 #include "app/GameRecorder.h"

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/DriverAids.h"
 #include "app/Dump.h"
 #include "app/GameRecorder.h"

@@ -9,6 +9,8 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>

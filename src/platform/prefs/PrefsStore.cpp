@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/app/XdgDirs.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
@@ -38,18 +40,20 @@ std::string ValidUtf8(const std::string& text) {
     return nlohmann::json::parse(quoted).get<std::string>();
 }
 
+using Values = std::map<std::string, PrefsValue, std::less<>>;
+
 // Builds a flat object of integers and strings; stops at the first value of any other shape, so
-// nesting of any depth costs nothing.
+// nesting of any depth costs nothing. A key given twice keeps its last value.
 class FlatObjectReader : public nlohmann::json_sax<nlohmann::json> {
 public:
-    nlohmann::json result = nlohmann::json::object();
+    Values result;
 
     bool null() override { return false; }
     bool boolean(bool) override { return false; }
-    bool number_integer(number_integer_t v) override { return Store(v); }
-    bool number_unsigned(number_unsigned_t v) override { return Store(v); }
+    bool number_integer(number_integer_t v) override { return Store(int64_t{v}); }
+    bool number_unsigned(number_unsigned_t v) override { return Store(uint64_t{v}); }
     bool number_float(number_float_t, const string_t&) override { return false; }
-    bool string(string_t& v) override { return Store(v); }
+    bool string(string_t& v) override { return Store(std::move(v)); }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override { return !started_ && (started_ = true); }
     bool key(string_t& k) override {
@@ -62,10 +66,9 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    template <class T>
-    bool Store(T&& v) {
+    bool Store(PrefsValue v) {
         if (!started_) return false;  // a bare value is no object
-        result[key_] = std::forward<T>(v);
+        result.insert_or_assign(key_, std::move(v));
         return true;
     }
     bool started_ = false;
@@ -73,7 +76,7 @@ private:
 };
 
 // Nothing unless `text` is one JSON object whose values are all integers or strings.
-std::optional<nlohmann::json> ParseFlatObject(const std::string& text) {
+std::optional<Values> ParseFlatObject(const std::string& text) {
     FlatObjectReader reader;
     if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
     return std::move(reader.result);
@@ -154,7 +157,7 @@ void PrefsStore::Load() {
         SetAside("cannot be read (" + ErrnoText() + ")");
         return;
     }
-    std::optional<nlohmann::json> parsed = ParseFlatObject(text);
+    std::optional<Values> parsed = ParseFlatObject(text);
     if (!parsed) {
         SetAside("is damaged");
         return;
@@ -179,7 +182,7 @@ void PrefsStore::RemoveLeftoverTemporaries() {
 }
 
 void PrefsStore::SetAside(const std::string& reason) {
-    values_ = nlohmann::json::object();
+    values_.clear();
     const std::string base = file_.string() + ".damaged-" + Timestamp();
     std::filesystem::path aside = base;
     std::error_code ec;
@@ -196,7 +199,7 @@ void PrefsStore::SetAside(const std::string& reason) {
 
 void PrefsStore::Persist() {
     if (file_.empty()) return;
-    const std::string data = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string data = Dump().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     std::string error;
     if (!WriteFileAtomically(file_, data, error)) Log::Warning("Preferences could not be written: " + error);
 }
@@ -205,41 +208,45 @@ bool PrefsStore::HasKey(const std::string& key) const { return values_.contains(
 
 int PrefsStore::GetInt(const std::string& key, int def) const {
     const auto it = values_.find(key);
-    if (it == values_.end() || !it->is_number_integer()) return def;
-    if (it->is_number_unsigned()) {
-        const auto v = it->get<uint64_t>();
-        return v <= static_cast<uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v) : def;
-    }
-    const auto v = it->get<int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return def;
-    return static_cast<int>(v);
+    if (it == values_.end()) return def;
+    if (const auto* v = std::get_if<int64_t>(&it->second))
+        return *v >= std::numeric_limits<int>::min() && *v <= std::numeric_limits<int>::max() ? static_cast<int>(*v)
+                                                                                              : def;
+    if (const auto* v = std::get_if<uint64_t>(&it->second))
+        return *v <= static_cast<uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(*v) : def;
+    return def;
 }
 
 std::string PrefsStore::GetString(const std::string& key, const std::string& def) const {
     const auto it = values_.find(key);
-    if (it == values_.end() || !it->is_string()) return def;
-    return it->get<std::string>();
+    if (it == values_.end()) return def;
+    const auto* text = std::get_if<std::string>(&it->second);
+    return text ? *text : def;
 }
 
 void PrefsStore::SetInt(const std::string& key, int value) {
-    values_[key] = value;
-    writes_.push_back({{"key", key}, {"value", value}});
+    values_.insert_or_assign(key, int64_t{value});
+    writes_.push_back({key, int64_t{value}});
     Persist();
 }
 
 void PrefsStore::SetString(const std::string& key, const std::string& value) {
     const std::string valid = ValidUtf8(value);
-    values_[key] = valid;
-    writes_.push_back({{"key", key}, {"value", valid}});
+    values_.insert_or_assign(key, valid);
+    writes_.push_back({key, valid});
     Persist();
 }
 
 void PrefsStore::DeleteKey(const std::string& key) {
-    writes_.push_back({{"key", key}, {"deleted", true}});
+    writes_.push_back({key, std::nullopt});
     if (values_.erase(key) > 0) Persist();
 }
 
-nlohmann::json PrefsStore::Dump() const { return values_; }
+nlohmann::json PrefsStore::Dump() const {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : values_) std::visit([&](const auto& v) { out[key] = v; }, value);
+    return out;
+}
 
 std::filesystem::path PrefsStore::DefaultPath() { return XdgBaseDir(XdgKind::Data) / "rollguard" / "prefs.json"; }
 

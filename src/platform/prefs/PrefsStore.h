@@ -7,13 +7,28 @@
 // directory, device) is left untouched and the store lives in memory. A temporary file left by
 // an interrupted write is removed at the next start. Constructed with an empty path, the store
 // lives in memory only.
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace rg {
+
+// A stored value: an integer (as read from the file, of any size) or a string.
+using PrefsValue = std::variant<int64_t, uint64_t, std::string>;
+
+// One change asked of the store; no value: the key was deleted.
+struct PrefsWrite {
+    std::string key;
+    std::optional<PrefsValue> value;
+
+    bool operator==(const PrefsWrite&) const = default;
+};
 
 class PrefsStore {
 public:
@@ -30,8 +45,8 @@ public:
     void DeleteKey(const std::string& key);
 
     nlohmann::json Dump() const;  // the stored object, as it would be written
-    // Every change asked for, in order: {"key", "value"} or {"key", "deleted": true}.
-    const std::vector<nlohmann::json>& Writes() const { return writes_; }
+    // Every change asked for, in order.
+    const std::vector<PrefsWrite>& Writes() const { return writes_; }
 
     bool MemoryOnly() const { return file_.empty(); }
     const std::filesystem::path& File() const { return file_; }
@@ -48,8 +63,8 @@ private:
     void Persist();
 
     std::filesystem::path file_;
-    nlohmann::json values_ = nlohmann::json::object();
-    std::vector<nlohmann::json> writes_;
+    std::map<std::string, PrefsValue, std::less<>> values_;
+    std::vector<PrefsWrite> writes_;
 };
 
 }  // namespace rg

@@ -244,7 +244,7 @@ void PrefsStore::DeleteKey(const std::string& key) {
 
 nlohmann::json PrefsStore::Dump() const {
     nlohmann::json out = nlohmann::json::object();
-    for (const auto& [key, value] : values_) std::visit([&](const auto& v) { out[key] = v; }, value);
+    for (const auto& entry : values_) std::visit([&](const auto& v) { out[entry.first] = v; }, entry.second);
     return out;
 }
 

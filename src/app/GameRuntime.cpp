@@ -104,8 +104,7 @@ void ApplySettings(const Settings& s) {
     ids.IDBANNER_PROVA = s.ads.bannerTestId;
     ids.IDREWARDED_PROVA = s.ads.rewardedTestId;
 
-    Literals::email = s.credits.email;
-    Literals::linkWebMusica = s.credits.musicLink;
+    Literals::CreditsSettings() = {s.credits.email, s.credits.musicLink};
     GameSceneAssets::PickupSymbols() = s.accessibility.pickupSymbols;
 }
 

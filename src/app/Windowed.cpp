@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "app/DataFiles.h"
-#include "app/Dump.h"
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
 #include "app/ScriptRunner.h"
@@ -133,7 +132,6 @@ int RunWindowed(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
-    RegisterDumpSections();
     if (replay) {
         const WatchEnd end = WatchInWindow(*window, renderer, options, std::move(*replay), error);
         if (end == WatchEnd::Failed) std::cerr << "rollguard: " << error << "\n";

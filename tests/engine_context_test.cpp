@@ -228,6 +228,9 @@ TEST_F(Runs, TwoRunsAliveAtOnceKeepTheirOwnClockInputSceneAndAds) {
     EXPECT_FALSE(menu->Context().input.current.wentDown);
     EXPECT_EQ(game->Context().clock.frames, 11);
     EXPECT_EQ(menu->Context().clock.frames, 1);
+
+    game.reset();  // the older run ends first: the newer stays current
+    EXPECT_EQ(&rg::EngineContext::Current(), &menu->Context());
 }
 
 // The strongest check that nothing is shared: a run's dumps, byte for byte, are the same whether

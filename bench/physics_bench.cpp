@@ -29,7 +29,6 @@ struct Board {
     int contacts = 0;
 
     Board() {
-        rg::Time::ResetForTests();
         rg::Scene::SetCurrent(&scene);
         const struct {
             glm::vec3 pos, size;

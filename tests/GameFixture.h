@@ -49,7 +49,6 @@ protected:
         std::string error;
         runtime = GameRuntime::Create(options, error);
         ASSERT_TRUE(runtime) << error;
-        RegisterDumpSections();
         runner = std::make_unique<ScriptRunner>(*runtime, out, err);
     }
 

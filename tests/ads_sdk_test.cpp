@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FreshContext.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -21,16 +22,12 @@ const std::string kRewarded = "ca-app-pub-3940256099942544/5224354917";
 class AdsSdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sdk.ResetForTests();
         previous_ = rg::Log::SetSink([this](rg::LogLevel level, std::string_view message) {
             if (level == rg::LogLevel::Error) errors.emplace_back(message);
             if (level == rg::LogLevel::Warning) warnings.emplace_back(message);
         });
     }
-    void TearDown() override {
-        rg::Log::SetSink(std::move(previous_));
-        sdk.ResetForTests();
-    }
+    void TearDown() override { rg::Log::SetSink(std::move(previous_)); }
 
     // Subscribes handlers that note each event in `events`.
     void Listen() {
@@ -45,6 +42,7 @@ protected:
         ASSERT_TRUE(sdk.OverlayActive());
     }
 
+    FreshContext fresh;  // a fresh SDK: no banners, no video, no handlers, an empty log
     rg::AdsSdk& sdk = rg::AdsSdk::Instance();
     rg::RewardedVideo& video = rg::RewardedVideo::Instance();
     Strings errors, warnings, events;

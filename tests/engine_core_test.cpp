@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshContext.h"
 #include "LogCapture.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -46,11 +47,8 @@ class EngineCore : public ::testing::Test {
 protected:
     void SetUp() override {
         events.clear();
-        rg::Time::ResetForTests();
-        rg::Time::SetTimeScale(1);
         engine = std::make_unique<rg::Engine>(rg::MakeBulletPhysics());
     }
-    void TearDown() override { rg::Time::SetTimeScale(1); }
 
     rg::Scene& scene() { return engine->GetScene(); }
     void Frame(float dt = 1.0f / 60) { engine->Frame(dt); }
@@ -61,6 +59,7 @@ protected:
         return out;
     }
 
+    FreshContext fresh;
     std::unique_ptr<rg::Engine> engine;
 };
 

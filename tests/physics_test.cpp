@@ -12,6 +12,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "FreshContext.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -26,10 +27,7 @@ constexpr float kBallY = 0.25f;
 
 class PhysicsWorldTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rg::Time::ResetForTests();
-        rg::Scene::SetCurrent(&scene);
-    }
+    void SetUp() override { rg::Scene::SetCurrent(&scene); }
     void TearDown() override { rg::Scene::SetCurrent(nullptr); }
 
     rg::GameObject& Wall(const glm::vec3& position, const glm::vec3& size) {
@@ -92,6 +90,7 @@ protected:
     static glm::vec3 Velocity(const rg::GameObject& o) { return o.GetComponent<rg::Rigidbody>()->velocity; }
     static glm::vec3 Position(const rg::GameObject& o) { return o.transform.Position(); }
 
+    FreshContext fresh;
     rg::Scene scene;
     std::unique_ptr<rg::PhysicsWorld> world = rg::MakeBulletPhysics();
     std::vector<std::pair<rg::GameObject*, rg::GameObject*>> contacts;
@@ -181,8 +180,7 @@ public:
 };
 
 TEST(PhysicsEngineTest, ContactBeginsReachBothObjectsThroughTheEngineFrame) {
-    rg::Time::ResetForTests();
-    rg::Time::SetTimeScale(1);
+    FreshContext fresh;
     rg::Engine engine(rg::MakeBulletPhysics());
     rg::Scene& scene = engine.GetScene();
     std::vector<std::string> log;

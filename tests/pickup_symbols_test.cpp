@@ -11,7 +11,6 @@
 #include "field/GameobjectBonus.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiRenderer.h"
-#include "scene/GameSceneAssets.h"
 
 namespace {
 
@@ -19,10 +18,6 @@ using nlohmann::json;
 
 class PickupSymbols : public GameFixture {
 protected:
-    void TearDown() override {
-        GameFixture::TearDown();
-        GameSceneAssets::PickupSymbols() = false;  // a static: the next test builds its scene without
-    }
     void StartWithSymbols(bool on) {
         settings =
             std::string("[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n[accessibility]\npickup_symbols = ") +

@@ -3,6 +3,7 @@
 // disabled control loses it, and Up and Down scroll an open list before they move the focus.
 #include <gtest/gtest.h>
 
+#include "FreshContext.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -20,15 +21,8 @@ public:
 
 class UiFocusScene : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rg::Time::ResetForTests();
-        rg::Input::Reset();
-        engine = std::make_unique<rg::Engine>(rg::MakeBulletPhysics(), &glyphs);
-    }
-    void TearDown() override {
-        engine.reset();
-        rg::Input::Reset();
-    }
+    void SetUp() override { engine = std::make_unique<rg::Engine>(rg::MakeBulletPhysics(), &glyphs); }
+    void TearDown() override { engine.reset(); }
     rg::GameObject& Make(const std::string& name, rg::UiRect r, rg::GameObject* parent = nullptr) {
         rg::GameObject& o = engine->GetScene().CreateObject(name, parent);
         o.AddComponent<rg::RectTransform>().rect = r;
@@ -48,6 +42,7 @@ protected:
         return o ? o->name : "(none)";
     }
 
+    FreshContext fresh;
     FixedGlyphs glyphs;
     std::unique_ptr<rg::Engine> engine;
     std::string clicked;

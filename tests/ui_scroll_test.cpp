@@ -2,6 +2,7 @@
 // lines moved out of the box are not drawn.
 #include <gtest/gtest.h>
 
+#include "FreshContext.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -39,8 +40,7 @@ TEST(TextScroll, LinesScrolledAboveTheBoxAreCut) {
 }
 
 TEST(TextScroll, DragAndWheelMoveTheLinesWithinTheContentTheLayoutMeasured) {
-    rg::Time::ResetForTests();
-    rg::Input::Reset();
+    FreshContext fresh;
     FixedGlyphs glyphs;
     rg::Engine engine(rg::MakeBulletPhysics(), &glyphs);
     rg::GameObject& o = engine.GetScene().CreateObject("list");

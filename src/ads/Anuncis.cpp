@@ -4,6 +4,7 @@
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/ads/AdsSdk.h"
+#include "platform/core/EngineContext.h"
 #include "platform/core/Time.h"
 
 namespace {
@@ -17,10 +18,7 @@ int Subscribe(rg::AdEvent& event, void (*handler)(int)) {
 
 }  // namespace
 
-Anuncis::Ids& Anuncis::Identificadors() {
-    static Ids ids;
-    return ids;
-}
+Anuncis::Ids& Anuncis::Identificadors() { return rg::EngineContext::Current().PerRun<Ids>(); }
 
 void Anuncis::Awake() {
     const Ids& ids = Identificadors();

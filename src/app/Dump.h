@@ -1,18 +1,25 @@
 #pragma once
 // The state dump of the headless driver: one JSON object, written by sections that each
-// subsystem registers (keys are a contract for tools outside the code: extend, never rename).
+// subsystem adds to one fixed list (keys are a contract for tools outside the code: extend, never
+// rename).
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 class Dump {
 public:
     using Section = std::function<void(nlohmann::json&)>;
-    // Sections run in registration order; each adds its keys.
-    static void Register(const std::string& name, Section section);
+    using Sections = std::vector<std::pair<std::string, Section>>;
+    // Runs every section, in the order they were added; each adds its keys.
     static nlohmann::json Build();
 };
 
-// Registers the sections of every subsystem (called once by the driver).
-void RegisterDumpSections();
+// The sections of each subsystem, added to the list in this order.
+void AddCoreDump(Dump::Sections& sections);
+void AddFieldDump(Dump::Sections& sections);
+void AddScreensDump(Dump::Sections& sections);
+void AddFocusDump(Dump::Sections& sections);
+void AddDevicesDump(Dump::Sections& sections);

@@ -145,10 +145,10 @@ void Requests(json& out) {
 
 }  // namespace
 
-void RegisterCoreDump() {
-    Dump::Register("flow", Flow);
-    Dump::Register("screens", Screens);
-    Dump::Register("board", Board);
-    Dump::Register("vibrations", Vibrations);
-    Dump::Register("requests", Requests);
+void AddCoreDump(Dump::Sections& sections) {
+    sections.emplace_back("flow", Flow);
+    sections.emplace_back("screens", Screens);
+    sections.emplace_back("board", Board);
+    sections.emplace_back("vibrations", Vibrations);
+    sections.emplace_back("requests", Requests);
 }

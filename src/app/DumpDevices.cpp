@@ -32,8 +32,8 @@ void Ads(json& out) { out["ads"] = rg::AdsSdk::Instance().Log(); }
 
 }  // namespace
 
-void RegisterDevicesDump() {
-    Dump::Register("music", Music);
-    Dump::Register("prefs", Prefs);
-    Dump::Register("ads", Ads);
+void AddDevicesDump(Dump::Sections& sections) {
+    sections.emplace_back("music", Music);
+    sections.emplace_back("prefs", Prefs);
+    sections.emplace_back("ads", Ads);
 }

@@ -56,4 +56,4 @@ void Field(json& out) {
 
 }  // namespace
 
-void RegisterFieldDump() { Dump::Register("field", Field); }
+void AddFieldDump(Dump::Sections& sections) { sections.emplace_back("field", Field); }

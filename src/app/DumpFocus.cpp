@@ -61,4 +61,4 @@ void Focus(json& out) {
 
 }  // namespace
 
-void RegisterFocusDump() { Dump::Register("focus", Focus); }
+void AddFocusDump(Dump::Sections& sections) { sections.emplace_back("focus", Focus); }

@@ -54,4 +54,4 @@ void Screens(json& out) {
 
 }  // namespace
 
-void RegisterScreensDump() { Dump::Register("screenControls", Screens); }
+void AddScreensDump(Dump::Sections& sections) { sections.emplace_back("screenControls", Screens); }

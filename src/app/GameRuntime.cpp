@@ -1,6 +1,7 @@
 #include "app/GameRuntime.h"
 
 #include <filesystem>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -66,11 +67,19 @@ struct GameRuntime::Devices {
     }
 };
 
+GameRuntime::GameRuntime()
+    : context_(std::make_unique<rg::EngineContext>()), current_(std::make_unique<rg::CurrentContext>(*context_)) {}
+
+// Torn down with its own context current, whichever context is current when it goes.
 GameRuntime::~GameRuntime() {
+    const rg::CurrentContext own(*context_);
     if (recorder_) recorder_->Finish();
+    recorder_.reset();
     engine_.reset();
-    rg::Application::Get() = rg::Services{};
     devices_.reset();
+    fonts_.reset();
+    http_.reset();
+    prefs_.reset();
 }
 
 std::unique_ptr<GameRuntime> GameRuntime::Create(const AppOptions& options, std::string& error,
@@ -97,8 +106,7 @@ void ApplySettings(const Settings& s) {
     ids.IDBANNER_PROVA = s.ads.bannerTestId;
     ids.IDREWARDED_PROVA = s.ads.rewardedTestId;
 
-    Literals::email = s.credits.email;
-    Literals::linkWebMusica = s.credits.musicLink;
+    Literals::CreditsSettings() = {s.credits.email, s.credits.musicLink};
     GameSceneAssets::PickupSymbols() = s.accessibility.pickupSymbols;
 }
 
@@ -120,6 +128,11 @@ std::filesystem::path ReplayFileFor(const AppOptions& options) {
     if (!options.replayOutFile.empty()) return options.replayOutFile;
     if (options.headless || !options.replayFile.empty()) return {};
     return rg::PrefsStore::DefaultPath().parent_path() / "last-game.rgr";
+}
+
+uint64_t UnchosenSeed() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
 bool StartsGame() { return Partida::TipusQueHaDeSer() == Partida::Tipus::Joc; }
@@ -162,7 +175,6 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     LoadMusic(*devices_->music);
 
     rg::Services& services = rg::Application::Get();
-    services = rg::Services{};
     services.prefs = prefs_.get();
     services.http = http_.get();
     services.vibrator = devices_->vibrator.get();
@@ -170,15 +182,10 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     services.music = devices_->music.get();
     services.ads = &rg::AdsSdk::Instance();
 
-    rg::Application::ResetForTests();
     rg::Application::SetCanQuit(options.canQuit);
     rg::Application::SetCanWatchLastGame(options.canWatchLastGame);
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
-    rg::Random::Seed(options.seed.value_or(static_cast<uint64_t>(rg::Time::realtimeSinceStartup() * 1e9)));
-    rg::Time::ResetForTests();
-    rg::Time::SetTimeScale(1);
-    rg::Input::Reset();
-    rg::AdsSdk::Instance().ResetForTests();  // one runtime is one run of the application
+    rg::Random::Seed(options.seed.value_or(UnchosenSeed()));
     rg::AdsSdk::Instance().SetVideoSeconds(settings_.ads.videoSeconds);
     Partida::ResetTo(options.mode == "joc" || replayStart ? Partida::Tipus::Joc : Partida::Tipus::Menu);
     recorder_ = std::make_unique<GameRecorder>(ReplayFileFor(options));
@@ -203,12 +210,16 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
 }
 
 // The one place input enters a frame: what the window or the driver fed since the last frame.
-void GameRuntime::Frame(float unscaledSeconds) { Frame(unscaledSeconds, rg::Input::TakePending()); }
+void GameRuntime::Frame(float unscaledSeconds) {
+    const rg::CurrentContext own(*context_);
+    Frame(unscaledSeconds, rg::Input::TakePending());
+}
 
 void GameRuntime::Frame(float unscaledSeconds, const rg::FrameInput& input) {
+    const rg::CurrentContext own(*context_);
     recorder_->RecordFrame(unscaledSeconds, input);
     engine_->Frame(unscaledSeconds, input);
     recorder_->AfterFrame(GameOver());
 }
 
-bool GameRuntime::QuitRequested() const { return rg::Application::QuitRequested(); }
+bool GameRuntime::QuitRequested() const { return context_->application.quit; }

@@ -1,6 +1,8 @@
 #pragma once
-// Everything one run of the game needs, headless or windowed: settings, prefs, device services,
-// the engine with the scene "Game", and the frame step.
+// Everything one run of the game needs, headless or windowed: the engine context (the run's
+// clock, input, services, ads, log, scenes), settings, prefs, device services, the engine with the
+// scene "Game", and the frame step. The runtime's context is current while it lives (until a newer
+// CurrentContext is made) and during each of its frames.
 #include <memory>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "app/GameRecorder.h"
 #include "app/Settings.h"
 #include "platform/core/Engine.h"
+#include "platform/core/EngineContext.h"
 
 namespace rg {
 class PrefsStore;
@@ -24,6 +27,7 @@ public:
     ~GameRuntime();
 
     rg::Engine& Engine() { return *engine_; }
+    rg::EngineContext& Context() { return *context_; }
     const Settings& GetSettings() const { return settings_; }
     void Frame(float unscaledSeconds);
     void Frame(float unscaledSeconds, const rg::FrameInput& input);
@@ -33,9 +37,12 @@ public:
     struct Devices;  // the device backends, owned here
 
 private:
-    GameRuntime() = default;
+    GameRuntime();
     bool Init(const AppOptions& options, std::string& error, const rg::replay::Header* replayStart);
 
+    // First: the rest is made and destroyed with this run's context current.
+    std::unique_ptr<rg::EngineContext> context_;
+    std::unique_ptr<rg::CurrentContext> current_;
     Settings settings_;
     std::unique_ptr<rg::PrefsStore> prefs_;
     std::unique_ptr<rg::Http> http_;

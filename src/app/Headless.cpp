@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "app/Dump.h"
 #include "app/GameRuntime.h"
 #include "app/ReplayPlayback.h"
 #include "app/ScriptRunner.h"
@@ -25,7 +24,6 @@ int RunHeadless(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
-    RegisterDumpSections();
     ScriptRunner runner(*runtime, std::cout, std::cerr);
     return runner.Run(*script.Stream()) ? 0 : 1;
 }

@@ -60,7 +60,6 @@ int RunHeadlessReplay(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
-    RegisterDumpSections();
     while (!player->Ended()) player->PlayFrame();
     std::cout << Dump::Build().dump() << "\n" << std::flush;
     return 0;

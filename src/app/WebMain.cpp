@@ -232,7 +232,6 @@ int main(int argc, char** argv) {
         rg::web::ShowFailure(error);
         return 1;
     }
-    RegisterDumpSections();
     g->commands = std::make_unique<ScriptRunner>(*g->runtime, g->commandOut, g->commandOut, [] { Draw(*game); });
     if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) g->persistedWrites = prefs->Writes().size();
     g->lastMs = emscripten_get_now();

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "app/DataFiles.h"
-#include "app/Dump.h"
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
 #include "app/ScriptRunner.h"
@@ -75,7 +74,7 @@ bool WatchLastGame(rg::Window& window, rg::FrameRenderer& renderer, std::unique_
     if (!game) return true;
     memory->Save();
     memory.reset();
-    runtime.reset();  // one runtime at a time: they share the engine's global state
+    runtime.reset();  // this run ends here; a new one begins at the main menu after the viewing
     rg::Log::Info("Watching the last game again: Space pauses, 1, 2 and 4 set the speed, Escape leaves");
     std::string error;
     const WatchEnd end = WatchInWindow(window, renderer, options, std::move(*game), error);
@@ -133,7 +132,6 @@ int RunWindowed(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
-    RegisterDumpSections();
     if (replay) {
         const WatchEnd end = WatchInWindow(*window, renderer, options, std::move(*replay), error);
         if (end == WatchEnd::Failed) std::cerr << "rollguard: " << error << "\n";

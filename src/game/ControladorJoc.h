@@ -72,8 +72,8 @@ public:
     bool vibracioActivada = false;
     Accio AccioBack;
     Accio AccioBackAnterior;
-    std::vector<rg::MaterialPtr> materialsBonus;     // scene: one per Bonuses::Bonus, in order
-    static inline rg::Vibrator* vibrator = nullptr;  // kept across scene reloads
+    std::vector<rg::MaterialPtr> materialsBonus;  // scene: one per Bonuses::Bonus, in order
+    static rg::Vibrator*& vibrator();             // the run's handle, kept across scene reloads
     rg::GameObject* vantelLeaderBoardGO = nullptr;
     vantelLeaderBoard* vantelLeaderBoardObj = nullptr;
     BoardCursor* cursor = nullptr;  // the keyboard's cell cursor, a sibling component when present

@@ -6,6 +6,7 @@
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/app/Application.h"
+#include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
 #include "platform/device/Vibrator.h"
 #include "platform/prefs/PrefsStore.h"
@@ -35,11 +36,19 @@ void ControladorJoc::PrimeraPartidaEver(bool value) {
     if (!value) WriteInt(Const::NoEsLaPrimeraPartida, 1);
 }
 
+namespace {
+struct VibratorHandle {
+    rg::Vibrator* device = nullptr;
+};
+}  // namespace
+
+rg::Vibrator*& ControladorJoc::vibrator() { return rg::EngineContext::Current().PerRun<VibratorHandle>().device; }
+
 void ControladorJoc::PrepararVibracio() {
     if (!rg::Application::IsEditor()) {
         try {
-            vibrator = rg::Application::Get().vibrator;
-            if (vibrator) teVibrador = vibrator->HasVibrator();
+            vibrator() = rg::Application::Get().vibrator;
+            if (vibrator()) teVibrador = vibrator()->HasVibrator();
         } catch (const std::exception& e) {
             rg::Log::Warning(e.what());
         }
@@ -50,9 +59,9 @@ void ControladorJoc::PrepararVibracio() {
 void ControladorJoc::Vibrar(int64_t milisegons) { Vibrar(std::vector<int64_t>{0, milisegons}); }
 
 void ControladorJoc::Vibrar(const std::vector<int64_t>& patro) {
-    if (!vibracioActivada || !vibrator) return;
+    if (!vibracioActivada || !vibrator()) return;
     try {
-        vibrator->Vibrate(patro, -1);
+        vibrator()->Vibrate(patro, -1);
     } catch (const std::exception& e) {
         rg::Log::Warning(e.what());
     }

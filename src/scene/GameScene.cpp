@@ -8,6 +8,7 @@
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
+#include "platform/core/EngineContext.h"
 #include "platform/core/Scene.h"
 #include "scene/GameSceneAssets.h"
 #include "scene/SceneContext.h"
@@ -18,15 +19,9 @@
 #include "screen/MenuConfirmacio.h"
 #include "texts/Literals.h"
 
-std::vector<int>& GameSceneAssets::MusicClips() {
-    static std::vector<int> clips;
-    return clips;
-}
-
-bool& GameSceneAssets::PickupSymbols() {
-    static bool on = false;
-    return on;
-}
+GameSceneAssets& GameSceneAssets::OfRun() { return rg::EngineContext::Current().PerRun<GameSceneAssets>(); }
+std::vector<int>& GameSceneAssets::MusicClips() { return OfRun().musicClips; }
+bool& GameSceneAssets::PickupSymbols() { return OfRun().pickupSymbols; }
 
 void BuildGameScene(rg::Scene& scene) {
     SceneContext ctx{scene};

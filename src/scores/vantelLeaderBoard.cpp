@@ -1,13 +1,11 @@
 #include "scores/vantelLeaderBoard.h"
 
 #include "platform/app/Application.h"
+#include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
 #include "platform/http/Http.h"
 
-vantelLeaderBoard::Config& vantelLeaderBoard::Configuration() {
-    static Config config;
-    return config;
-}
+vantelLeaderBoard::Config& vantelLeaderBoard::Configuration() { return rg::EngineContext::Current().PerRun<Config>(); }
 
 vantelLeaderBoard::vantelLeaderBoard()
     : IUpgradedAndGotSSL(Configuration().useSecure),

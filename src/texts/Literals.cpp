@@ -5,6 +5,7 @@
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/app/Application.h"
+#include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
 #include "platform/ui/UiComponents.h"
 #include "screen/Colors.h"
@@ -17,6 +18,8 @@ std::string Format(std::string s, const std::string& value) {
 }
 
 }  // namespace
+
+Literals::Credits& Literals::CreditsSettings() { return rg::EngineContext::Current().PerRun<Credits>(); }
 
 void Literals::Awake() { cj = Utils::InstanciarCJ(); }
 

@@ -78,8 +78,11 @@ public:
     static constexpr std::array<const char*, 7> textosColorsTextInstruccions{"#00DBFF", "#FFFF00", "#FF00FF", "#8EFF2B",
                                                                              "#FF9C3C", "#C0C0C0", "#000000"};
     std::string versio;
-    static inline std::string email;          // a setting
-    static inline std::string linkWebMusica;  // a setting
+    struct Credits {  // settings, one per run
+        std::string email;
+        std::string linkWebMusica;
+    };
+    static Credits& CreditsSettings();
     std::string textInstruccions;
     std::string textCredits;
     std::map<std::string, std::string> dic;

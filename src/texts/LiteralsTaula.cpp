@@ -184,7 +184,8 @@ void Omple(Literals& li, const char* Fila::*columna, const Plantilles& p) {
                                           Literals::textosColorsTextInstruccions.end());
     li.dic["TextInstruccions"] = Formata(li.textInstruccions, colors);
     li.dic["TitolPuntuacions"] = "Top " + std::to_string(Ajust::numRecordsMax) + p.sufixTitolPuntuacions;
-    li.dic["TextCredits"] = Formata(li.textCredits, {Literals::email, Literals::linkWebMusica});
+    li.dic["TextCredits"] =
+        Formata(li.textCredits, {Literals::CreditsSettings().email, Literals::CreditsSettings().linkWebMusica});
     li.dic["TextVersio"] = "v" + li.versio;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
 
 namespace rg {
@@ -77,10 +78,7 @@ void AdEvent::Raise() {
 // ---------------------------------------------------------------------------------------------
 // AdsSdk
 
-AdsSdk& AdsSdk::Instance() {
-    static AdsSdk sdk;
-    return sdk;
-}
+AdsSdk& AdsSdk::Instance() { return EngineContext::Current().ads; }
 
 bool AdsSdk::IsValidAppId(std::string_view id) { return IsValidId(id, '~'); }
 bool AdsSdk::IsValidUnitId(std::string_view id) { return IsValidId(id, '/'); }
@@ -165,16 +163,6 @@ bool AdsSdk::HandleClick(float x, float y) {
     return true;
 }
 
-void AdsSdk::ResetForTests() {
-    initialized_ = false;
-    notConfigured_ = notConfiguredSaid_ = false;
-    appId_.clear();
-    videoSeconds_ = 5.0;
-    banners_.clear();
-    log_.clear();
-    RewardedVideo::Instance().Reset();
-}
-
 // ---------------------------------------------------------------------------------------------
 // BannerView
 
@@ -208,10 +196,7 @@ AdRect BannerView::Rect() const { return BannerRectFor(banner_->size, banner_->p
 // ---------------------------------------------------------------------------------------------
 // RewardedVideo
 
-RewardedVideo& RewardedVideo::Instance() {
-    static RewardedVideo video;
-    return video;
-}
+RewardedVideo& RewardedVideo::Instance() { return EngineContext::Current().rewardedVideo; }
 
 void RewardedVideo::LoadAd(const std::string& unitId) {
     AdsSdk& sdk = AdsSdk::Instance();
@@ -270,15 +255,6 @@ void RewardedVideo::End() {
     OnAdRewarded.Raise();
     sdk.Record("completed");
     OnAdCompleted.Raise();
-}
-
-void RewardedVideo::Reset() {
-    state_ = Load::None;
-    unitId_.clear();
-    showing_ = false;
-    secondsLeft_ = 0;
-    OnAdRewarded = AdEvent();
-    OnAdCompleted = AdEvent();
 }
 
 }  // namespace rg

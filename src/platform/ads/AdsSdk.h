@@ -50,6 +50,7 @@ struct AdSize {
 
 enum class AdPosition { Bottom, Top };
 
+// One per engine context: Instance() is the current context's.
 class AdsSdk {
 public:
     static AdsSdk& Instance();
@@ -87,9 +88,6 @@ public:
     // "completed", "closed".
     const std::vector<std::string>& Log() const { return log_; }
 
-    // Back to a fresh process: no banners, no video, no handlers, default settings, empty log.
-    void ResetForTests();
-
 private:
     friend class BannerView;
     friend class RewardedVideo;
@@ -123,7 +121,7 @@ private:
     std::shared_ptr<AdsSdk::Banner> banner_;
 };
 
-// The one rewarded-video object of the application; it outlives scene loads.
+// The one rewarded-video object of a run (of the current engine context); it outlives scene loads.
 class RewardedVideo {
 public:
     static RewardedVideo& Instance();
@@ -149,7 +147,6 @@ private:
 
     void Update(double realDt);
     void End();
-    void Reset();
 
     Load state_ = Load::None;
     std::string unitId_;

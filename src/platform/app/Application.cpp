@@ -3,24 +3,12 @@
 #include <utility>
 
 #include "Version.h"
+#include "platform/core/EngineContext.h"
 
 namespace rg {
 namespace {
 
-struct AppState {
-    bool quit = false;
-    bool canQuit = true;
-    bool canWatchLastGame = false;
-    bool watchLastGame = false;
-    std::string language;
-    Services services;
-    std::function<void()> focusLost;
-};
-
-AppState& State() {
-    static AppState state;
-    return state;
-}
+ApplicationState& State() { return EngineContext::Current().application; }
 
 }  // namespace
 
@@ -36,13 +24,6 @@ std::string Application::Version() { return ROLLGUARD_VERSION; }
 std::string Application::SystemLanguage() { return State().language; }
 void Application::SetSystemLanguage(const std::string& code) { State().language = code; }
 Services& Application::Get() { return State().services; }
-void Application::ResetForTests() {
-    State().quit = false;
-    State().canQuit = true;
-    State().canWatchLastGame = false;
-    State().watchLastGame = false;
-    State().focusLost = nullptr;
-}
 
 void Application::SetFocusLostHandler(std::function<void()> handler) { State().focusLost = std::move(handler); }
 void Application::NotifyFocusLost() {

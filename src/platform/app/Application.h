@@ -1,7 +1,8 @@
 #pragma once
 // Application and device facilities that game code reaches statically: quitting, the version,
 // the device's language, the screen, and the device services (prefs, vibrator, share sheet,
-// music player, web requests, ads). The program's main fills them in.
+// music player, web requests, ads). All of it belongs to the current engine context; the runtime
+// fills it in.
 #include <functional>
 #include <string>
 
@@ -43,7 +44,6 @@ public:
     static void SetSystemLanguage(const std::string& code);
 
     static Services& Get();
-    static void ResetForTests();
 
     // The window lost the focus (or the app went to the background): the game decides what to do.
     static void SetFocusLostHandler(std::function<void()> handler);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
 
 namespace rg {
@@ -13,21 +14,18 @@ void LogFailure(const char* condition, const char* message, const char* file, in
                std::to_string(line));
 }
 
-AssertHandler& Handler() {
-    static AssertHandler handler = LogFailure;
-    return handler;
-}
+AssertHandler& Handler() { return EngineContext::Current().assertHandler; }
 
 }  // namespace
 
 AssertHandler SetAssertHandler(AssertHandler handler) {
-    const AssertHandler previous = Handler();
-    Handler() = handler ? handler : LogFailure;
+    const AssertHandler previous = Handler() ? Handler() : LogFailure;
+    Handler() = handler;
     return previous;
 }
 
 void AssertFailed(const char* condition, const char* message, const char* file, int line) {
-    Handler()(condition, message, file, line);
+    (Handler() ? Handler() : LogFailure)(condition, message, file, line);
     std::abort();  // a handler that returns does not make the broken state usable
 }
 

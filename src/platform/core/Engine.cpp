@@ -2,6 +2,7 @@
 
 #include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
+#include "platform/core/EngineContext.h"
 #include "platform/core/Time.h"
 #include "platform/device/Vibrator.h"
 #include "platform/http/Http.h"
@@ -9,14 +10,14 @@
 namespace rg {
 
 Engine::Engine(std::unique_ptr<PhysicsWorld> physics, GlyphSource* glyphs)
-    : physics_(std::move(physics)), layout_(glyphs) {
-    Scene::SetCurrent(&scene_);
-    Physics::SetWorld(physics_.get());
+    : context_(EngineContext::Current()), physics_(std::move(physics)), layout_(glyphs) {
+    context_.scenes.current = &scene_;
+    context_.physics = physics_.get();
 }
 
 Engine::~Engine() {
-    Physics::SetWorld(nullptr);
-    if (Scene::Current() == &scene_) Scene::SetCurrent(nullptr);
+    if (context_.physics == physics_.get()) context_.physics = nullptr;
+    if (context_.scenes.current == &scene_) context_.scenes.current = nullptr;
 }
 
 bool Engine::LoadFirstScene(const std::string& name) {

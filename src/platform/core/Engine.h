@@ -2,6 +2,7 @@
 // The engine: one scene, its physics world and the UI, stepped one frame at a time by Frame,
 // which spells out the frame's order. Headless and windowed runs call the same Frame; they
 // differ only in where the FrameInput comes from and whether the caller draws afterwards.
+// The engine's scene and physics world are those of the engine context current when it is made.
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 namespace rg {
 
 class GlyphSource;
+class EngineContext;
 
 class Engine {
 public:
@@ -41,6 +43,7 @@ private:
     void EndOfFrame();
     void ForgetOldScene();
 
+    EngineContext& context_;
     Scene scene_;
     std::unique_ptr<PhysicsWorld> physics_;
     UiSystem ui_;

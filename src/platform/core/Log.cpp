@@ -4,22 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/EngineContext.h"
+
 namespace rg {
 namespace {
 
-void StderrSink(LogLevel level, std::string_view message) {
-    std::fprintf(stderr, "[%s] %.*s\n", Log::LevelName(level), static_cast<int>(message.size()), message.data());
-}
-
-Log::Sink& CurrentSink() {
-    static Log::Sink sink = StderrSink;
-    return sink;
-}
-
-LogLevel& Minimum() {
-    static LogLevel level = LogLevel::Info;
-    return level;
-}
+Log::Sink& CurrentSink() { return EngineContext::Current().log.sink; }
+LogLevel& Minimum() { return EngineContext::Current().log.minimum; }
 
 void Write(LogLevel level, std::string_view message) {
     if (static_cast<int>(level) > static_cast<int>(Minimum())) return;
@@ -27,6 +18,10 @@ void Write(LogLevel level, std::string_view message) {
 }
 
 }  // namespace
+
+void Log::WriteToStderr(LogLevel level, std::string_view message) {
+    std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(message.size()), message.data());
+}
 
 void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
 void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }

@@ -2,15 +2,14 @@
 
 #include <random>
 
+#include "platform/core/EngineContext.h"
+
 namespace rg {
 namespace {
 
 // mt19937_64 output is fixed by the standard; the mappings below are our own so that
 // results do not depend on the standard library's distributions.
-std::mt19937_64& Generator() {
-    static std::mt19937_64 generator(0x5eed5eedULL);
-    return generator;
-}
+std::mt19937_64& Generator() { return EngineContext::Current().random; }
 
 }  // namespace
 

@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
 namespace rg {
 namespace {
 
-std::map<std::string, Scene::Builder>& Builders() {
-    static std::map<std::string, Scene::Builder> builders;
-    return builders;
-}
-
-Scene*& CurrentPointer() {
-    static Scene* current = nullptr;
-    return current;
-}
+std::map<std::string, Scene::Builder>& Builders() { return EngineContext::Current().scenes.builders; }
+Scene*& CurrentPointer() { return EngineContext::Current().scenes.current; }
 
 }  // namespace
 

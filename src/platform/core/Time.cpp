@@ -2,20 +2,12 @@
 
 #include <chrono>
 
+#include "platform/core/EngineContext.h"
+
 namespace rg {
 namespace {
 
-struct Clock {
-    float delta = 0, unscaledDelta = 0, scale = 1;
-    double time = 0;
-    int64_t frames = 0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-};
-
-Clock& State() {
-    static Clock clock;
-    return clock;
-}
+ClockState& State() { return EngineContext::Current().clock; }
 
 }  // namespace
 
@@ -31,14 +23,12 @@ double Time::realtimeSinceStartup() {
 }
 
 void Time::BeginFrame(float unscaledSeconds) {
-    Clock& c = State();
+    ClockState& c = State();
     c.unscaledDelta = unscaledSeconds;
     c.delta = unscaledSeconds * c.scale;
     c.time += c.delta;
     ++c.frames;
 }
-
-void Time::ResetForTests() { State() = Clock{}; }
 
 void Time::Restore(double time, int64_t frames) {
     State().time = time;

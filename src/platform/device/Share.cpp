@@ -4,13 +4,12 @@
 
 #include <stdexcept>
 
+#include "platform/app/Application.h"
+
 namespace rg {
 namespace {
 
-ShareSheet*& DeviceSlot() {
-    static ShareSheet* device = nullptr;
-    return device;
-}
+ShareSheet*& DeviceSlot() { return Application::Get().share; }
 
 }  // namespace
 

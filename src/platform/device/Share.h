@@ -23,7 +23,8 @@ public:
     // Every request that was carried out, in order.
     const std::vector<ShareRequest>& Requests() const { return requests_; }
 
-    // The application's share sheet, set by the application, which owns it; null when none.
+    // The application's share sheet, Application::Get().share: set by the application, which owns
+    // it; null when none.
     static ShareSheet* Device();
     static void SetDevice(ShareSheet* sheet);
 

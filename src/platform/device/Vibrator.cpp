@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/app/Application.h"
 #include "platform/core/Log.h"
 
 namespace rg {
@@ -24,10 +25,7 @@ int64_t SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-Vibrator*& DeviceSlot() {
-    static Vibrator* device = nullptr;
-    return device;
-}
+Vibrator*& DeviceSlot() { return Application::Get().vibrator; }
 
 }  // namespace
 

@@ -56,7 +56,8 @@ public:
     // Every pattern accepted by Vibrate, in order.
     virtual const std::vector<std::vector<int64_t>>& Played() const { return played_; }
 
-    // The device's vibrator, set by the application, which owns it; null when there is none.
+    // The device's vibrator, Application::Get().vibrator: set by the application, which owns it;
+    // null when there is none.
     static Vibrator* Device();
     static void SetDevice(Vibrator* vibrator);
 

@@ -1,15 +1,14 @@
 #include "platform/http/Http.h"
 
-#include <atomic>
+#include "platform/core/EngineContext.h"
 
 namespace rg {
-
 namespace {
-std::atomic<std::uint64_t> completions{0};
-}
+uint64_t& Completions() { return EngineContext::Current().httpCompletions; }
+}  // namespace
 
 void HttpRequestWriter::Complete(HttpRequest& request, long status, std::string body) {
-    request.completionOrder = ++completions;
+    request.completionOrder = ++Completions();
     request.status = status;
     request.body = std::move(body);
     request.failed = false;
@@ -17,7 +16,7 @@ void HttpRequestWriter::Complete(HttpRequest& request, long status, std::string 
 }
 
 void HttpRequestWriter::Fail(HttpRequest& request, long status) {
-    request.completionOrder = ++completions;
+    request.completionOrder = ++Completions();
     request.status = status;
     request.body.clear();
     request.failed = true;

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/EngineContext.h"
+
 namespace rg {
 namespace {
 
-FrameInput& Pending() {
-    static FrameInput pending;
-    return pending;
-}
+FrameInput& Pending() { return EngineContext::Current().input.pending; }
 
 struct NamedPress {
     const char* name;
@@ -61,10 +60,7 @@ bool ButtonByName(const std::string& name, KeyPress& out) { return Find(kButtons
 std::string KeyNames() { return Names(kKeys); }
 std::string ButtonNames() { return Names(kButtons); }
 
-FrameInput& Input::Current() {
-    static FrameInput frame;
-    return frame;
-}
+FrameInput& Input::Current() { return EngineContext::Current().input.current; }
 
 glm::vec2 Input::PointerPosition() { return Current().pointer; }
 bool Input::BackKeyDown() { return Current().back; }

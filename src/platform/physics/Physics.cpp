@@ -1,11 +1,10 @@
 #include "platform/physics/Physics.h"
 
+#include "platform/core/EngineContext.h"
+
 namespace rg {
 namespace {
-PhysicsWorld*& WorldPointer() {
-    static PhysicsWorld* world = nullptr;
-    return world;
-}
+PhysicsWorld*& WorldPointer() { return EngineContext::Current().physics; }
 }  // namespace
 
 bool Physics::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/EngineContext.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiComponents.h"
@@ -12,10 +13,7 @@
 namespace rg {
 namespace {
 
-const UiFocus*& CurrentFocus() {
-    static const UiFocus* current = nullptr;
-    return current;
-}
+const UiFocus*& CurrentFocus() { return EngineContext::Current().focus; }
 
 constexpr float kRowTolerance = 30;  // reference pixels: centres this close in height share a row
 

@@ -10,7 +10,7 @@
 #include "field/BonusKinds.h"
 #include "field/GameobjectBonus.h"
 #include "platform/ui/UiComponents.h"
-#include "platform/ui/UiRenderer.h"
+#include "platform/ui/UiDrawList.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST_F(PickupSymbols, EachKindShowsItsOwnSymbolAndOnlyTheDarkOneAnOutline) {
         SCOPED_TRACE(kind.name);
         ASSERT_TRUE(p["symbol"].is_string());
         EXPECT_EQ(p["symbol"], kind.symbol);
-        EXPECT_GE(rg::UiRenderer::IconCode(kind.symbol), 0) << "the renderer draws it";
+        EXPECT_GE(rg::UiIconCode(kind.symbol), 0) << "the renderer draws it";
         EXPECT_EQ(p["outline"], bonus == Bonuses::Bonus::Triplicar);
         symbols.insert(kind.symbol);
         ++seen;

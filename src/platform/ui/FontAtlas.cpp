@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "platform/core/Log.h"
-#include "platform/render/Gl.h"
 
 namespace rg {
 
@@ -33,25 +32,10 @@ std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, con
     atlas->dirtyMin_ = atlasSize;
     atlas->dirtyMax_ = 0;
     atlas->ReserveWhite();
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlasSize, atlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, atlas->pixels_.data());
-    // Glyphs are drawn texel for pixel at whole-pixel positions.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    atlas->texture_ = tex;
     return atlas;
 }
 
-FontAtlas::~FontAtlas() {
-    if (texture_) {
-        GLuint tex = texture_;
-        glDeleteTextures(1, &tex);
-    }
-}
+FontAtlas::~FontAtlas() = default;
 
 FontAtlas::Entry& FontAtlas::EntryFor(bool bold, int pixelSize, char32_t cp) {
     return glyphs_[GlyphKey(bold, FontFaces::ClampedSize(pixelSize), cp)];
@@ -167,12 +151,9 @@ void FontAtlas::ReserveWhite() {
     dirtyMax_ = std::max(dirtyMax_, 4);
 }
 
-void FontAtlas::Upload() {
-    if (dirtyMax_ <= dirtyMin_ || !texture_) return;
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyMin_, size_, dirtyMax_ - dirtyMin_, GL_RED, GL_UNSIGNED_BYTE,
-                    pixels_.data() + static_cast<size_t>(dirtyMin_) * static_cast<size_t>(size_));
+void FontAtlas::TakeChangedRows(int& first, int& end) {
+    first = std::min(dirtyMin_, dirtyMax_);
+    end = dirtyMax_;
     dirtyMin_ = size_;
     dirtyMax_ = 0;
 }

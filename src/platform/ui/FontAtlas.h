@@ -1,7 +1,8 @@
 #pragma once
 // Glyphs of the two UI fonts (regular and bold, from FontFaces) rasterised by SDL_ttf at the pixel
-// sizes asked for, packed into one single-channel texture. A glyph is rasterised once; the atlas is cleared
-// and refilled only when it runs out of room (Generation() then changes).
+// sizes asked for, packed into one single-channel image in memory, which the UI renderer copies
+// into its texture. A glyph is rasterised once; the atlas is cleared and refilled only when it runs
+// out of room (Generation() then changes).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ struct AtlasGlyph {
 
 class FontAtlas : public GlyphSource {
 public:
-    // Opens the fonts (files) and makes the texture; null, with a message, when that fails.
+    // Opens the fonts (files); null, with a message, when that fails.
     static std::unique_ptr<FontAtlas> Create(const std::string& regularFile, const std::string& boldFile,
                                              std::string& error, int atlasSize = 2048);
     ~FontAtlas() override;
@@ -33,9 +34,11 @@ public:
     // The glyph's place in the atlas, rasterised on first use. When the atlas is full it is
     // cleared (Generation() changes) and the glyph goes into the fresh atlas.
     const AtlasGlyph& Glyph(bool bold, int pixelSize, char32_t codePoint);
-    // Sends newly rasterised glyphs to the texture; call before drawing.
-    void Upload();
-    unsigned Texture() const { return texture_; }
+    // The image: Size() x Size() bytes of coverage, row 0 at v = 0.
+    const uint8_t* Pixels() const { return pixels_.data(); }
+    int Size() const { return size_; }
+    // The rows changed since the last call, [first, end); first == end when none did.
+    void TakeChangedRows(int& first, int& end);
     // The centre of a white block of the atlas: shapes sample it so one shader draws everything.
     float WhiteU() const { return 2.0f / static_cast<float>(size_); }
     float WhiteV() const { return 2.0f / static_cast<float>(size_); }
@@ -62,8 +65,7 @@ private:
     int size_ = 2048;
     std::vector<uint8_t> pixels_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
-    int dirtyMin_ = 0, dirtyMax_ = 0;  // rows to upload, [min, max)
-    unsigned texture_ = 0;
+    int dirtyMin_ = 0, dirtyMax_ = 0;  // rows changed, [min, max)
     uint64_t generation_ = 0;
     int rasterised_ = 0;
 };

@@ -63,6 +63,15 @@ std::vector<char32_t> DecodeUtf8(std::string_view s) {
     return out;
 }
 
+std::vector<RichRun> RunsOf(const Text& text) {
+    if (text.richText) return ParseRichText(text.text, text.fontSize, text.bold);
+    RichRun run;
+    run.text = text.text;
+    run.bold = text.bold;
+    run.size = text.fontSize;
+    return {run};
+}
+
 LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, GlyphSource& source) {
     std::vector<Style> styles;
     std::vector<Item> items;

@@ -51,6 +51,8 @@ struct LaidOutText {
 
 int PixelSize(float referenceSize, float scale);
 std::vector<char32_t> DecodeUtf8(std::string_view text);
+// The runs a label is laid out from: its markup parsed, or its text as one run.
+std::vector<RichRun> RunsOf(const Text& text);
 LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, GlyphSource& glyphs);
 
 }  // namespace rg

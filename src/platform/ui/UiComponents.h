@@ -17,6 +17,7 @@ struct UiRect {
     bool Contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
     float CenterX() const { return x + w * 0.5f; }
     float CenterY() const { return y + h * 0.5f; }
+    friend bool operator==(const UiRect&, const UiRect&) = default;
 };
 
 class RectTransform : public ComponentOf<RectTransform> {

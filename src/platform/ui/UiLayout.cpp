@@ -10,15 +10,6 @@
 
 namespace rg {
 
-std::vector<RichRun> RunsOf(const Text& text) {
-    if (text.richText) return ParseRichText(text.text, text.fontSize, text.bold);
-    RichRun run;
-    run.text = text.text;
-    run.bold = text.bold;
-    run.size = text.fontSize;
-    return {run};
-}
-
 float UiLayout::ContentHeight(const Text& text, float width, float height) {
     Measured& m = measured_[&text];
     if (m.text == text.text && m.fontSize == text.fontSize && m.width == width && m.height == height &&

@@ -15,9 +15,6 @@ namespace rg {
 class Scene;
 class Text;
 
-// The runs a label is laid out from: its markup parsed, or its text as one run.
-std::vector<RichRun> RunsOf(const Text& text);
-
 struct UiLayoutResult {
     bool inputFocused = false;  // a visible input field has the focus (text input wanted)
 };

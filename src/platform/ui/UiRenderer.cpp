@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
-#include "platform/core/Scene.h"
 #include "platform/render/Gl.h"
 #include "platform/ui/FontAtlas.h"
-#include "platform/ui/RichText.h"
-#include "platform/ui/UiComponents.h"
+#include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiFocus.h"
-#include "platform/ui/UiLayout.h"
-#include "platform/ui/UiSystem.h"
 
 namespace rg {
 namespace {
@@ -226,20 +218,17 @@ void main() {
 
 enum Kind { kRect = 1, kRounded = 2, kCircle = 3, kRing = 4, kIconBase = 10 };
 enum Program : uint8_t { kPlain = 0, kFancy = 1 };
-constexpr float kNone = 1e5f;  // a ring thickness or fill edge that changes nothing
-
-struct TextKey {
-    std::string text;
-    float fontSize, scale, w, h;
-    bool bold, rich;
-    TextAlign alignment;
-    Color color;
-    uint64_t atlasGeneration;
-    float scroll;
-    bool operator==(const TextKey&) const = default;
-};
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+struct Vertex {
+    float x, y;    // picture pixels, origin bottom-left
+    float u, v;    // atlas
+    float lx, ly;  // pixels from the shape's centre
+    float hw, hh;  // half size of the shape, pixels
+    uint8_t color[4];
+    float params[4];  // per program, see the shaders
+};
 
 }  // namespace
 
@@ -251,7 +240,7 @@ struct UiRenderer::Impl {
         GLint picture = -1, atlas = -1;
     };
     ProgramGl programs[2];
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0, texture = 0;
     size_t indexCapacity = 0;  // quads the index buffer covers
 
     struct Layer {
@@ -262,18 +251,12 @@ struct UiRenderer::Impl {
         Color clearColor;
     };
     Layer behind, front;
-
-    struct CachedText {
-        TextKey key;
-        LaidOutText layout;
-        uint64_t usedFrame = 0;
-    };
-    std::unordered_map<const Text*, CachedText> texts;
-    std::unordered_set<std::string> unknownIcons;  // warned about once each
-    uint64_t frame = 0;
+    UiDrawListBuilder builder;
+    UiDrawList list;
     PixelRect picture;
 
     ~Impl() {
+        glDeleteTextures(1, &texture);
         glDeleteBuffers(1, &vbo);
         glDeleteBuffers(1, &ibo);
         glDeleteVertexArrays(1, &vao);
@@ -286,15 +269,6 @@ UiRenderer::UiRenderer() = default;
 UiRenderer::~UiRenderer() {
     impl_.reset();
     atlas_.reset();
-}
-
-int UiRenderer::IconCode(const std::string& name) {
-    static const char* names[] = {
-        "volume",          "mute",         "vibration",   "novibration",    "camera-turn",      "symbol-three-dots",
-        "symbol-infinity", "symbol-walls", "symbol-rain", "symbol-corners", "symbol-hourglass", "symbol-shield"};
-    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
-        if (name == names[i]) return i;
-    return -1;
 }
 
 bool UiRenderer::Init(std::string& error) {
@@ -333,34 +307,74 @@ bool UiRenderer::Init(std::string& error) {
     attribute(4, 4, GL_UNSIGNED_BYTE, true, offsetof(Vertex, color));
     attribute(5, 4, GL_FLOAT, false, offsetof(Vertex, params));
     glBindVertexArray(0);
+
+    const int size = atlas_->Size();
+    glGenTextures(1, &g.texture);
+    glBindTexture(GL_TEXTURE_2D, g.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, atlas_->Pixels());
+    // Glyphs are drawn texel for pixel at whole-pixel positions.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    int first = 0, end = 0;
+    atlas_->TakeChangedRows(first, end);  // all of it is in the texture now
     return true;
 }
 
-// --- Building the batches ----------------------------------------------------------------------
+// --- The list's shapes and glyphs as vertices --------------------------------------------------
 
 namespace {
 
 struct Emitter {
-    std::vector<UiRenderer::Vertex>* vertices;
+    std::vector<Vertex>* vertices;
     std::vector<uint8_t>* programs;
     float whiteU, whiteV;
 
-    // Shape in the rectangle (x, y, w, h); a one-pixel margin keeps the edge's smoothing whole.
-    void Plain(float x, float y, float w, float h, Color c, float radius, float ringHalf, float fillEdge) {
-        if (w <= 0 || h <= 0 || c.a <= 0) return;
-        const float hw = w * 0.5f, hh = h * 0.5f, m = 1.0f;
-        Quad(kPlain, x - m, y - m, x + w + m, y + h + m, whiteU, whiteV, whiteU, whiteV, -hw - m, -hh - m, hw + m,
-             hh + m, hw, hh, c, {radius, ringHalf, fillEdge, 0});
+    // A one-pixel margin around a shape keeps the edge's smoothing whole.
+    void Shape(const UiQuad& q) {
+        const UiRect& r = q.rect;
+        const float hw = r.w * 0.5f, hh = r.h * 0.5f, m = 1.0f;
+        if (q.shape == UiQuadShape::Box) {
+            Quad(kPlain, r.x - m, r.y - m, r.x + r.w + m, r.y + r.h + m, whiteU, whiteV, whiteU, whiteV, -hw - m,
+                 -hh - m, hw + m, hh + m, hw, hh, q.color, {q.radius, q.outlineHalf, q.cutX, 0});
+            return;
+        }
+        int kind = kRect;
+        switch (q.shape) {
+            case UiQuadShape::RadialRounded: kind = kRounded; break;
+            case UiQuadShape::RadialCircle: kind = kCircle; break;
+            case UiQuadShape::RadialRing: kind = kRing; break;
+            case UiQuadShape::Icon: kind = kIconBase + q.icon; break;
+            default: break;
+        }
+        const float method = q.fill < 1.0f ? 2.0f : 0.0f;
+        Quad(kFancy, r.x - m, r.y - m, r.x + r.w + m, r.y + r.h + m, 0, 0, 0, 0, -hw - m, -hh - m, hw + m, hh + m, hw,
+             hh, q.color, {static_cast<float>(kind), q.radius, q.fill, method});
     }
-    void Fancy(float x, float y, float w, float h, Color c, int kind, float radius, float fill, int method) {
-        if (w <= 0 || h <= 0 || c.a <= 0) return;
-        const float hw = w * 0.5f, hh = h * 0.5f, m = 1.0f;
-        Quad(kFancy, x - m, y - m, x + w + m, y + h + m, 0, 0, 0, 0, -hw - m, -hh - m, hw + m, hh + m, hw, hh, c,
-             {static_cast<float>(kind), radius, fill, static_cast<float>(method)});
-    }
-    void Glyph(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c) {
-        // Atlas rows run downwards: the glyph's top edge samples v0. A huge box covers it all.
-        Quad(kPlain, x0, y0, x1, y1, u0, v1, u1, v0, 0, 0, 0, 0, kNone, kNone, c, {0, kNone, kNone, 0});
+    // A glyph's bitmap texel for pixel; a scrolled label's glyphs are cut to its rectangle (the
+    // texture coordinates are cut alike, so every pixel left shows the texel it showed whole).
+    void Glyph(float x0, float y0, float x1, float y1, const AtlasGlyph& ag, Color c, const UiRect* clip) {
+        // Atlas rows run downwards: the glyph's top edge samples v0.
+        float u0 = ag.u0, u1 = ag.u1, vTop = ag.v0, vBottom = ag.v1;
+        if (clip) {
+            const float cx0 = std::max(x0, clip->x), cx1 = std::min(x1, clip->x + clip->w);
+            const float cy0 = std::max(y0, clip->y), cy1 = std::min(y1, clip->y + clip->h);
+            if (cx0 >= cx1 || cy0 >= cy1) return;
+            auto u = [&](float x) { return ag.u0 + (ag.u1 - ag.u0) * (x - x0) / (x1 - x0); };
+            auto v = [&](float y) { return ag.v1 + (ag.v0 - ag.v1) * (y - y0) / (y1 - y0); };
+            u0 = u(cx0);
+            u1 = u(cx1);
+            vBottom = v(cy0);
+            vTop = v(cy1);
+            x0 = cx0;
+            x1 = cx1;
+            y0 = cy0;
+            y1 = cy1;
+        }
+        // A huge box covers the whole glyph.
+        Quad(kPlain, x0, y0, x1, y1, u0, vBottom, u1, vTop, 0, 0, 0, 0, kUiUnbounded, kUiUnbounded, c,
+             {0, kUiUnbounded, kUiUnbounded, 0});
     }
     void Quad(Program program, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, float l0,
               float m0, float l1, float m1, float hw, float hh, Color c, std::array<float, 4> p) {
@@ -377,197 +391,79 @@ struct Emitter {
     }
 };
 
-// The keyboard focus: a white outline around the control with a dark one outside it, so it
-// shows on light and dark screens alike.
-void EmitFocusRing(Emitter& emit, const UiRect& r, float scale, float scaleY) {
-    const float gap = 8 * scale, white = 9 * scale, dark = 5 * scale;
-    const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
-    const float radius = std::min(32 * scale, std::min(w, h) * 0.5f);
-    emit.Plain(x - dark, y - dark, w + 2 * dark, h + 2 * dark, {0.05f, 0.05f, 0.08f, 0.9f}, radius + dark,
-               (white + dark) * 0.5f, kNone);
-    emit.Plain(x, y, w, h, Color::White(), radius, white * 0.5f, kNone);
-}
-
-bool BehindScene(const GameObject& o) {
-    for (const GameObject* p = &o; p; p = p->transform.Parent())
-        if (const auto* rt = p->GetComponent<RectTransform>(); rt && rt->behindScene) return true;
-    return false;
-}
-
-const Button* ButtonAbove(const GameObject& o) {
-    const GameObject* parent = o.transform.Parent();
-    return parent ? parent->GetComponent<Button>() : nullptr;
+// An opaque plain rectangle over the whole picture.
+bool CoversPicture(const UiQuad& q, int w, int h) {
+    return q.shape == UiQuadShape::Box && q.radius == 0 && q.outlineHalf == kUiUnbounded && q.cutX == kUiUnbounded &&
+           q.color.a >= 1.0f && q.rect.x <= 0 && q.rect.y <= 0 && q.rect.x + q.rect.w >= static_cast<float>(w) &&
+           q.rect.y + q.rect.h >= static_cast<float>(h);
 }
 
 }  // namespace
 
 void UiRenderer::Prepare(const Scene& scene, const PixelRect& picture, double seconds) {
     if (!impl_) return;
-    const uint64_t generation = atlas_->Generation();
-    Build(scene, picture, seconds);
-    // The atlas filled up while building: the earlier quads point at cleared glyphs.
-    if (atlas_->Generation() != generation) Build(scene, picture, seconds);
-    atlas_->Upload();
-}
-
-void UiRenderer::Build(const Scene& scene, const PixelRect& picture, double seconds) {
     Impl& g = *impl_;
     g.picture = picture;
-    ++g.frame;
-    for (Impl::Layer* layer : {&g.behind, &g.front}) {
-        layer->vertices.clear();
-        layer->programs.clear();
-        layer->clears = false;
-    }
-    stats_ = {};
-    const float scale = static_cast<float>(picture.w) / kReferenceWidth;
-    const float scaleY = static_cast<float>(picture.h) / kReferenceHeight;
-
-    std::unordered_set<const GameObject*> hiddenPlaceholders;
-    const GameObject* caretTarget = nullptr;
+    UiDrawInput input;
+    input.pictureW = picture.w;
+    input.pictureH = picture.h;
+    input.seconds = seconds;
     const UiFocus* focus = UiFocus::Current();
-    const uint64_t focusedId = focus && focus->Shown() ? focus->FocusedId() : 0;
-    const RectTransform* focusedRect = nullptr;
+    input.focusedId = focus && focus->Shown() ? focus->FocusedId() : 0;
+    g.builder.Build(scene, input, *atlas_, g.list);
 
-    for (GameObject* o : UiSystem::DrawOrder(scene)) {
-        const RectTransform* rt = o->GetComponent<RectTransform>();
-        if (!rt) continue;
-        Impl::Layer& layer = BehindScene(*o) ? g.behind : g.front;
-        Emitter emit{&layer.vertices, &layer.programs, atlas_->WhiteU(), atlas_->WhiteV()};
-        const float x = rt->rect.x * scale, y = rt->rect.y * scaleY, w = rt->rect.w * scale, h = rt->rect.h * scaleY;
+    const uint64_t generation = atlas_->Generation();
+    Emit();
+    // The atlas filled up while placing the glyphs: the earlier quads point at cleared glyphs.
+    if (atlas_->Generation() != generation) Emit();
+    int first = 0, end = 0;
+    atlas_->TakeChangedRows(first, end);
+    if (end > first) {
+        const int size = atlas_->Size();
+        glBindTexture(GL_TEXTURE_2D, g.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, size, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                        atlas_->Pixels() + static_cast<size_t>(first) * static_cast<size_t>(size));
+    }
+}
 
-        if (const InputField* field = o->GetComponent<InputField>()) {
-            if (field->placeholder && !field->text().empty()) hiddenPlaceholders.insert(field->placeholder);
-            if (field->focused) {
-                stats_.inputFocused = true;
-                caretTarget = field->textObject;
-            }
-        }
-        if (hiddenPlaceholders.count(o)) continue;
-        // Key targets show their focus themselves (the board shows its cursor's preview).
-        if (o->Id() == focusedId && !o->GetComponent<KeyTarget>()) focusedRect = rt;
-
-        const Button* button = o->GetComponent<Button>();
-        if (const Image* image = o->GetComponent<Image>(); image && image->enabled) {
-            Color c = image->color;
-            if (button && !button->interactable) {
-                c = {c.r * 0.6f, c.g * 0.6f, c.b * 0.62f, c.a * 0.55f};
-            } else if (button && button->pressed) {
-                c = {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
-            }
-            const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
-            const bool radial = image->fillMethod == FillMethod::Radial && fill < 1.0f;
-            const bool horizontal = image->fillMethod == FillMethod::Horizontal && fill < 1.0f;
-            const float side = std::min(w, h);
-            const bool round = image->shape == ImageShape::Circle || image->shape == ImageShape::Ring;
-            // Circles and rings are inscribed in the rectangle, centred.
-            const float sx = round ? x + (w - side) * 0.5f : x, sy = round ? y + (h - side) * 0.5f : y;
-            const float sw = round ? side : w, sh = round ? side : h;
-            if ((radial || horizontal) && fill <= 0.0f) {
-                // Nothing left to show.
-            } else if (image->shape == ImageShape::Icon || radial) {
-                int kind = kRect;
-                switch (image->shape) {
-                    case ImageShape::Rect: kind = kRect; break;
-                    case ImageShape::RoundedRect:
-                    case ImageShape::Frame: kind = kRounded; break;
-                    case ImageShape::Circle: kind = kCircle; break;
-                    case ImageShape::Ring: kind = kRing; break;
-                    case ImageShape::Icon: {
-                        const int code = IconCode(image->icon);
-                        kind = code < 0 ? -1 : kIconBase + code;
-                        if (code < 0 && g.unknownIcons.insert(image->icon).second)
-                            Log::Warning("no icon named '" + image->icon + "'; the image is not drawn");
-                        break;
-                    }
+void UiRenderer::Emit() {
+    Impl& g = *impl_;
+    stats_ = {};
+    stats_.inputFocused = g.list.inputFocused;
+    const std::pair<const UiDrawLayer*, Impl::Layer*> layers[] = {{&g.list.behind, &g.behind},
+                                                                  {&g.list.front, &g.front}};
+    for (const auto& [from, to] : layers) {
+        to->vertices.clear();
+        to->programs.clear();
+        to->clears = false;
+        Emitter emit{&to->vertices, &to->programs, atlas_->WhiteU(), atlas_->WhiteV()};
+        for (size_t i = 0; i < from->items.size(); ++i) {
+            if (from->items[i].kind == UiDrawItem::Kind::Quad) {
+                const UiQuad& q = from->QuadAt(i);
+                if (i == 0 && CoversPicture(q, g.picture.w, g.picture.h)) {
+                    to->clears = true;
+                    to->clearColor = q.color;
+                    continue;
                 }
-                if (kind >= 0) {
-                    emit.Fancy(sx, sy, sw, sh, c, kind, image->cornerRadius * scale, fill, radial ? 2 : 0);
-                    ++stats_.quads;
-                }
-            } else {
-                float radius = 0, ringHalf = kNone, edge = kNone, bw = sw;
-                if (image->shape == ImageShape::RoundedRect || image->shape == ImageShape::Frame)
-                    radius = std::min(image->cornerRadius * scale, side * 0.5f);
-                if (image->shape == ImageShape::Frame) ringHalf = side * 0.05f;
-                if (round) radius = side * 0.5f;
-                if (image->shape == ImageShape::Ring) ringHalf = side * 0.5f * 0.14f;
-                if (horizontal) {
-                    if (image->shape == ImageShape::RoundedRect)
-                        bw = sw * fill;  // a rounded bar keeps its rounded end: the shape itself is shortened
-                    else edge = -sw * 0.5f + sw * fill;
-                }
-                if (bw != sw) radius = std::min(radius, std::min(bw, sh) * 0.5f);
-                const bool wholePicture = image->shape == ImageShape::Rect && !horizontal && c.a >= 1.0f && x <= 0 &&
-                                          y <= 0 && x + w >= static_cast<float>(picture.w) &&
-                                          y + h >= static_cast<float>(picture.h);
-                if (wholePicture && layer.vertices.empty()) {
-                    layer.clears = true;
-                    layer.clearColor = c;
-                } else {
-                    emit.Plain(sx, sy, bw, sh, c, radius, ringHalf, edge);
-                    ++stats_.quads;
-                }
+                emit.Shape(q);
+                ++stats_.quads;
+                continue;
             }
-        }
-
-        if (const Text* text = o->GetComponent<Text>(); text && text->enabled) {
-            Color color = text->color;
-            if (const Button* b = ButtonAbove(*o); b && !b->interactable) color.a *= 0.55f;
-            TextKey key{text->text,
-                        text->fontSize,
-                        scale,
-                        w,
-                        h,
-                        text->bold,
-                        text->richText,
-                        text->alignment,
-                        color,
-                        atlas_->Generation(),
-                        text->scrollable ? text->scrollOffset * scaleY : 0.0f};
-            Impl::CachedText& cached = g.texts[text];
-            if (cached.usedFrame == 0 || !(cached.key == key)) {
-                TextBox box;
-                box.width = w;
-                box.height = h;
-                box.alignment = text->alignment;
-                box.scale = scale;
-                box.color = color;
-                box.fontSize = text->fontSize;
-                box.bold = text->bold;
-                box.scroll = key.scroll;
-                cached.layout = LayoutText(RunsOf(*text), box, *atlas_);
-                cached.key = std::move(key);
-            }
-            cached.usedFrame = g.frame;
-            const float ox = std::round(x), oy = std::round(y);
-            for (const PlacedGlyph& pg : cached.layout.glyphs) {
-                if (pg.color.a <= 0) continue;
+            const UiTextRun& run = from->TextAt(i);
+            const UiGlyph* glyphs = from->GlyphsOf(run);
+            for (uint32_t k = 0; k < run.glyphCount; ++k) {
+                const UiGlyph& pg = glyphs[k];
                 const AtlasGlyph& ag = atlas_->Glyph(pg.bold, pg.pixelSize, pg.codePoint);
                 if (!ag.visible) continue;
-                const float gx = ox + std::round(pg.x) + static_cast<float>(ag.left);
-                const float top = oy + std::round(pg.baseline) + static_cast<float>(ag.top);
-                emit.Glyph(gx, top - static_cast<float>(ag.height), gx + static_cast<float>(ag.width), top, ag.u0,
-                           ag.v0, ag.u1, ag.v1, pg.color);
+                const float gx = pg.x + static_cast<float>(ag.left);
+                const float top = pg.baseline + static_cast<float>(ag.top);
+                emit.Glyph(gx, top - static_cast<float>(ag.height), gx + static_cast<float>(ag.width), top, ag,
+                           pg.color, run.clipped ? &run.box : nullptr);
                 ++stats_.glyphs;
-            }
-            if (o == caretTarget && std::fmod(seconds, 1.0) < 0.6) {
-                const LaidOutText& l = cached.layout;
-                const FontMetrics m = atlas_->Metrics(false, l.caretPixelSize);
-                const float cw = std::max(2.0f, std::round(3.0f * scale));
-                emit.Plain(ox + std::round(l.caretX) + 1, oy + std::round(l.caretBaseline - m.descent * 0.6f), cw,
-                           std::round((m.ascent + m.descent * 0.6f) * 0.95f), text->color, 0, kNone, kNone);
-                ++stats_.quads;
             }
         }
     }
-    if (focusedRect) {
-        Emitter emit{&g.front.vertices, &g.front.programs, atlas_->WhiteU(), atlas_->WhiteV()};
-        EmitFocusRing(emit, focusedRect->rect, scale, scaleY);
-        stats_.quads += 2;
-    }
-    // Forget the layouts of labels that were not drawn lately.
-    if (g.frame % 120 == 0) std::erase_if(g.texts, [&](const auto& kv) { return kv.second.usedFrame + 120 < g.frame; });
 }
 
 // --- Drawing -----------------------------------------------------------------------------------
@@ -609,7 +505,7 @@ void UiRenderer::DrawLayer(bool behindScene) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlas_->Texture());
+    glBindTexture(GL_TEXTURE_2D, g.texture);
     int bound = -1;
     // One draw call per run of quads that use the same program.
     for (size_t first = 0; first < quads;) {

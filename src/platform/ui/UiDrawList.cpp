@@ -1,0 +1,240 @@
+#include "platform/ui/UiDrawList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UiSystem.h"
+
+namespace rg {
+
+void UiDrawLayer::Clear() {
+    items.clear();
+    quads.clear();
+    texts.clear();
+    glyphs.clear();
+}
+
+void UiDrawList::Clear() {
+    behind.Clear();
+    front.Clear();
+    inputFocused = false;
+}
+
+int UiIconCode(const std::string& name) {
+    // The order of the vector shader's icon codes.
+    static const char* names[] = {
+        "volume",          "mute",         "vibration",   "novibration",    "camera-turn",      "symbol-three-dots",
+        "symbol-infinity", "symbol-walls", "symbol-rain", "symbol-corners", "symbol-hourglass", "symbol-shield"};
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
+        if (name == names[i]) return i;
+    return -1;
+}
+
+namespace {
+
+bool BehindScene(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->transform.Parent())
+        if (const auto* rt = p->GetComponent<RectTransform>(); rt && rt->behindScene) return true;
+    return false;
+}
+
+const Button* ButtonAbove(const GameObject& o) {
+    const GameObject* parent = o.transform.Parent();
+    return parent ? parent->GetComponent<Button>() : nullptr;
+}
+
+// Nothing is drawn for an empty or fully transparent shape.
+void AddQuad(UiDrawLayer& layer, const UiQuad& q) {
+    if (q.rect.w <= 0 || q.rect.h <= 0 || q.color.a <= 0) return;
+    layer.items.push_back({UiDrawItem::Kind::Quad, static_cast<uint32_t>(layer.quads.size())});
+    layer.quads.push_back(q);
+}
+
+UiQuad Box(UiRect r, Color c, float radius, float outlineHalf = kUiUnbounded, float cutX = kUiUnbounded) {
+    UiQuad q;
+    q.rect = r;
+    q.color = c;
+    q.radius = radius;
+    q.outlineHalf = outlineHalf;
+    q.cutX = cutX;
+    return q;
+}
+
+// The keyboard focus: a white outline around the control with a dark one outside it, so it
+// shows on light and dark screens alike.
+void AddFocusRing(UiDrawLayer& layer, const UiRect& r, float scale, float scaleY) {
+    const float gap = 8 * scale, white = 9 * scale, dark = 5 * scale;
+    const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
+    const float radius = std::min(32 * scale, std::min(w, h) * 0.5f);
+    AddQuad(layer, Box({x - dark, y - dark, w + 2 * dark, h + 2 * dark}, {0.05f, 0.05f, 0.08f, 0.9f}, radius + dark,
+                       (white + dark) * 0.5f));
+    AddQuad(layer, Box({x, y, w, h}, Color::White(), radius, white * 0.5f));
+}
+
+// A button's image shows whether it can be pressed and whether it is held down.
+Color ButtonTint(Color c, const Button* button) {
+    if (button && !button->interactable) return {c.r * 0.6f, c.g * 0.6f, c.b * 0.62f, c.a * 0.55f};
+    if (button && button->pressed) return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
+    return c;
+}
+
+UiQuadShape RadialShape(ImageShape shape) {
+    switch (shape) {
+        case ImageShape::RoundedRect:
+        case ImageShape::Frame: return UiQuadShape::RadialRounded;
+        case ImageShape::Circle: return UiQuadShape::RadialCircle;
+        case ImageShape::Ring: return UiQuadShape::RadialRing;
+        default: return UiQuadShape::RadialRect;
+    }
+}
+
+}  // namespace
+
+struct UiDrawListBuilder::Frame {
+    const UiDrawInput& input;
+    GlyphSource& glyphs;
+    UiDrawList& out;
+    UiDrawLayer* layer = nullptr;
+    float scale = 1, scaleY = 1;
+    const GameObject* caretTarget = nullptr;
+};
+
+void UiDrawListBuilder::Build(const Scene& scene, const UiDrawInput& input, GlyphSource& glyphs, UiDrawList& out) {
+    ++frame_;
+    out.Clear();
+    out.pictureW = input.pictureW;
+    out.pictureH = input.pictureH;
+    Frame f{input, glyphs, out};
+    f.scale = static_cast<float>(input.pictureW) / kReferenceWidth;
+    f.scaleY = static_cast<float>(input.pictureH) / kReferenceHeight;
+
+    std::unordered_set<const GameObject*> hiddenPlaceholders;
+    const RectTransform* focusedRect = nullptr;
+    for (const GameObject* o : UiSystem::DrawOrder(scene)) {
+        const RectTransform* rt = o->GetComponent<RectTransform>();
+        if (!rt) continue;
+        f.layer = BehindScene(*o) ? &out.behind : &out.front;
+        if (const InputField* field = o->GetComponent<InputField>()) {
+            if (field->placeholder && !field->text().empty()) hiddenPlaceholders.insert(field->placeholder);
+            if (field->focused) {
+                out.inputFocused = true;
+                f.caretTarget = field->textObject;
+            }
+        }
+        if (hiddenPlaceholders.count(o)) continue;
+        // Key targets show their focus themselves (the board shows its cursor's preview).
+        if (input.focusedId != 0 && o->Id() == input.focusedId && !o->GetComponent<KeyTarget>()) focusedRect = rt;
+
+        const UiRect r{rt->rect.x * f.scale, rt->rect.y * f.scaleY, rt->rect.w * f.scale, rt->rect.h * f.scaleY};
+        if (const Image* image = o->GetComponent<Image>(); image && image->enabled) AddImage(f, *o, *image, r);
+        if (const Text* text = o->GetComponent<Text>(); text && text->enabled) AddText(f, *o, *text, r);
+    }
+    if (focusedRect) AddFocusRing(out.front, focusedRect->rect, f.scale, f.scaleY);
+    // Forget the layouts of labels that were not drawn lately.
+    if (frame_ % 120 == 0) std::erase_if(texts_, [&](const auto& kv) { return kv.second.usedFrame + 120 < frame_; });
+}
+
+void UiDrawListBuilder::AddImage(Frame& f, const GameObject& o, const Image& image, const UiRect& r) {
+    const Color c = ButtonTint(image.color, o.GetComponent<Button>());
+    const float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+    const bool radial = image.fillMethod == FillMethod::Radial && fill < 1.0f;
+    const bool horizontal = image.fillMethod == FillMethod::Horizontal && fill < 1.0f;
+    if ((radial || horizontal) && fill <= 0.0f) return;  // nothing left to show
+    const float side = std::min(r.w, r.h);
+    const bool round = image.shape == ImageShape::Circle || image.shape == ImageShape::Ring;
+    // Circles and rings are inscribed in the rectangle, centred.
+    const UiRect s = round ? UiRect{r.x + (r.w - side) * 0.5f, r.y + (r.h - side) * 0.5f, side, side} : r;
+
+    if (image.shape == ImageShape::Icon || radial) {
+        UiQuad q;
+        q.rect = s;
+        q.color = c;
+        q.radius = image.cornerRadius * f.scale;
+        q.fill = radial ? fill : 1.0f;
+        if (image.shape == ImageShape::Icon) {
+            q.shape = UiQuadShape::Icon;
+            q.icon = UiIconCode(image.icon);
+            if (q.icon < 0) {
+                if (unknownIcons_.insert(image.icon).second)
+                    Log::Warning("no icon named '" + image.icon + "'; the image is not drawn");
+                return;
+            }
+        } else {
+            q.shape = RadialShape(image.shape);
+        }
+        AddQuad(*f.layer, q);
+        return;
+    }
+
+    float radius = 0, outlineHalf = kUiUnbounded, cutX = kUiUnbounded, bw = s.w;
+    if (image.shape == ImageShape::RoundedRect || image.shape == ImageShape::Frame)
+        radius = std::min(image.cornerRadius * f.scale, side * 0.5f);
+    if (image.shape == ImageShape::Frame) outlineHalf = side * 0.05f;
+    if (round) radius = side * 0.5f;
+    if (image.shape == ImageShape::Ring) outlineHalf = side * 0.5f * 0.14f;
+    if (horizontal) {
+        if (image.shape == ImageShape::RoundedRect)
+            bw = s.w * fill;  // a rounded bar keeps its rounded end: the shape itself is shortened
+        else cutX = -s.w * 0.5f + s.w * fill;
+    }
+    if (bw != s.w) radius = std::min(radius, std::min(bw, s.h) * 0.5f);
+    AddQuad(*f.layer, Box({s.x, s.y, bw, s.h}, c, radius, outlineHalf, cutX));
+}
+
+const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const UiRect& r, Color color) {
+    TextKey key{text.text, text.fontSize, f.scale,        r.w,   r.h,
+                text.bold, text.richText, text.alignment, color, text.scrollable ? text.scrollOffset * f.scaleY : 0.0f};
+    CachedText& cached = texts_[&text];
+    if (cached.usedFrame == 0 || !(cached.key == key)) {
+        TextBox box;
+        box.width = r.w;
+        box.height = r.h;
+        box.alignment = text.alignment;
+        box.scale = f.scale;
+        box.color = color;
+        box.fontSize = text.fontSize;
+        box.bold = text.bold;
+        box.scroll = key.scroll;
+        cached.layout = LayoutText(RunsOf(text), box, f.glyphs);
+        cached.key = std::move(key);
+    }
+    cached.usedFrame = frame_;
+    return cached.layout;
+}
+
+void UiDrawListBuilder::AddText(Frame& f, const GameObject& o, const Text& text, const UiRect& r) {
+    Color color = text.color;
+    if (const Button* b = ButtonAbove(o); b && !b->interactable) color.a *= 0.55f;
+    const LaidOutText& laid = LayoutOf(f, text, r, color);
+    UiDrawLayer& layer = *f.layer;
+    // Glyphs sit on whole pixels from the rectangle's rounded corner.
+    const float ox = std::round(r.x), oy = std::round(r.y);
+    UiTextRun run;
+    run.text = &text;
+    run.box = r;
+    run.clipped = text.scrollable;
+    run.firstGlyph = static_cast<uint32_t>(layer.glyphs.size());
+    for (const PlacedGlyph& g : laid.glyphs) {
+        if (g.color.a <= 0) continue;
+        layer.glyphs.push_back(
+            {g.codePoint, g.bold, g.pixelSize, ox + std::round(g.x), oy + std::round(g.baseline), g.color});
+    }
+    run.glyphCount = static_cast<uint32_t>(layer.glyphs.size()) - run.firstGlyph;
+    if (run.glyphCount > 0) {
+        layer.items.push_back({UiDrawItem::Kind::Text, static_cast<uint32_t>(layer.texts.size())});
+        layer.texts.push_back(run);
+    }
+    if (&o == f.caretTarget && std::fmod(f.input.seconds, 1.0) < 0.6) {
+        const FontMetrics m = f.glyphs.Metrics(false, laid.caretPixelSize);
+        const float cw = std::max(2.0f, std::round(3.0f * f.scale));
+        AddQuad(layer, Box({ox + std::round(laid.caretX) + 1, oy + std::round(laid.caretBaseline - m.descent * 0.6f),
+                            cw, std::round((m.ascent + m.descent * 0.6f) * 0.95f)},
+                           text.color, 0));
+    }
+}
+
+}  // namespace rg

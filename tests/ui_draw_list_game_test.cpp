@@ -1,0 +1,81 @@
+// The UI draw list of the game's own screens, laid out with the real fonts: building it leaves
+// the scene exactly as the dump shows it, twice over, and gives the same list each time; the
+// Top 100's scrolled list is cut to its rectangle while plain labels are not.
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "platform/ui/FontFaces.h"
+#include "platform/ui/UiDrawList.h"
+#include "screen/DadesPantalla.h"
+
+namespace {
+
+class GameUiDrawList : public GameFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        fonts = rg::FontFaces::Create(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile(), error);
+        ASSERT_TRUE(fonts) << error;
+    }
+    const rg::UiDrawList& Build(int w = 540, int h = 960) {
+        input.pictureW = w;
+        input.pictureH = h;
+        builder.Build(rg::CurrentScene(), input, *fonts, list);
+        return list;
+    }
+    const rg::UiTextRun* RunOf(const rg::Text* text) const {
+        for (const rg::UiTextRun& run : list.front.texts)
+            if (run.text == text) return &run;
+        return nullptr;
+    }
+
+    std::unique_ptr<rg::FontFaces> fonts;
+    rg::UiDrawInput input;
+    rg::UiDrawListBuilder builder;
+    rg::UiDrawList list;
+};
+
+TEST_F(GameUiDrawList, BuildingTheListOfEveryScreenWritesNothingIntoTheScene) {
+    const struct {
+        const char* mode;
+        const char* script;
+    } screens[] = {
+        {"menu", "frames 30\n"},
+        {"menu", "frames 30\nclick BtnPuntuacions\nframes 5\n"},
+        {"menu", "frames 30\nclick BtnInstruccions\nframes 5\nkey Tab\nframes 2\n"},
+        {"joc", "frames 20\ntap-cell 1 1\npickup Triplicar -2 2\nframes 3\n"},
+        {"joc", "ball 7 0 5 0\nseconds 2\ntype InputNomUsuari Ann\nkey Tab\nframes 3\n"},
+    };
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.script);
+        Start(s.mode);
+        Run(s.script);
+        const rg::UiFocus& focus = runtime->Engine().KeyFocus();
+        input.focusedId = focus.Shown() ? focus.FocusedId() : 0;
+        input.seconds = 0.25;  // the caret shows
+        const nlohmann::json before = State();
+        const rg::UiDrawList first = Build();
+        EXPECT_EQ(State(), before);
+        Build();
+        EXPECT_EQ(State(), before);
+        EXPECT_TRUE(list == first);
+        EXPECT_GT(list.front.items.size(), 5u);
+    }
+}
+
+TEST_F(GameUiDrawList, TheTop100ListIsCutToItsRectangleAndTheTitleIsNot) {
+    Start("menu");
+    Run("frames 30\nclick BtnPuntuacions\nframes 5\n");
+    const rg::Text* rows = cj().dp->TextPuntuacions;
+    ASSERT_NE(rows, nullptr);
+    Build(1080, 1920);
+    const rg::UiTextRun* run = RunOf(rows);
+    ASSERT_NE(run, nullptr) << "the list shows its loading text";
+    EXPECT_TRUE(run->clipped);
+    EXPECT_EQ(run->box, rows->gameObject().GetComponent<rg::RectTransform>()->rect);
+    size_t plain = 0;
+    for (const rg::UiTextRun& r : list.front.texts) plain += r.clipped ? 0 : 1;
+    EXPECT_EQ(plain + 1, list.front.texts.size()) << "only the scrolled list is cut";
+}
+
+}  // namespace

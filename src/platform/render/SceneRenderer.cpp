@@ -18,7 +18,7 @@ namespace {
 // Lighting is computed per vertex (faces are flat, spheres small); the per-instance values are
 // flat so a software rasteriser does not interpolate them. No branches: every branch would run
 // for every pixel there.
-const char* kVertex = R"(
+const char* const kVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -57,7 +57,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(
+const char* const kFragment = R"(
 in vec2 vUv;
 in vec3 vObject;
 in vec3 vLight;

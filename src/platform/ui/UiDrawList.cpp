@@ -26,7 +26,7 @@ void UiDrawList::Clear() {
 
 int UiIconCode(const std::string& name) {
     // The order of the vector shader's icon codes.
-    static const char* names[] = {
+    static const char* const names[] = {
         "volume",          "mute",         "vibration",   "novibration",    "camera-turn",      "symbol-three-dots",
         "symbol-infinity", "symbol-walls", "symbol-rain", "symbol-corners", "symbol-hourglass", "symbol-shield"};
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i)

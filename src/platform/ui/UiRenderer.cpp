@@ -18,7 +18,7 @@ namespace {
 // into a ring and cut at a fill edge, times the atlas (shapes sample its white block). The fancy
 // one draws the vector icons and radial fills, which are few.
 
-const char* kVertex = R"(
+const char* const kVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec2 aLocal;
@@ -42,7 +42,7 @@ void main() {
 )";
 
 // vParams: corner radius, ring half thickness, fill edge (x from the centre), unused.
-const char* kPlainFragment = R"(
+const char* const kPlainFragment = R"(
 in vec2 vUv;
 in vec2 vLocal;
 flat in vec2 vHalf;
@@ -62,7 +62,7 @@ void main() {
 )";
 
 // vParams: kind (1 rect, 2 rounded, 3 circle, 4 ring, 10+ icon), corner radius, fill, method.
-const char* kFancyFragment = R"(
+const char* const kFancyFragment = R"(
 in vec2 vUv;
 in vec2 vLocal;
 flat in vec2 vHalf;

@@ -52,8 +52,6 @@ endif()
 # libc++ 13 has coroutines only as <experimental/coroutine>, which clang 14 calls deprecated.
 add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
-# WebGL2 is OpenGL ES 3.0: its headers and the GLSL ES shader header.
-add_compile_definitions(RG_GLES)
 # emcc's optimizing link steps run acorn, which node finds only there; set here so that any
 # `cmake --build` of this folder links, not only scripts/web.
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)

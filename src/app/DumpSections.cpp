@@ -5,6 +5,7 @@ void RegisterDevicesDump();
 void RegisterFieldDump();
 void RegisterScreensDump();
 void RegisterFocusDump();
+void RegisterVerifiedDump();
 
 void RegisterDumpSections() {
     static bool registered = false;
@@ -15,4 +16,5 @@ void RegisterDumpSections() {
     RegisterScreensDump();
     RegisterFocusDump();
     RegisterDevicesDump();
+    RegisterVerifiedDump();
 }

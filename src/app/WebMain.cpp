@@ -19,6 +19,7 @@
 #include "app/Dump.h"
 #include "app/GameRuntime.h"
 #include "app/MusicTracks.h"
+#include "app/RealTimeLedger.h"
 #include "app/ScriptRunner.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
@@ -37,8 +38,6 @@
 
 namespace {
 
-// As in the windowed game: a stall (a hidden page) must not turn into a burst of game time.
-constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
 constexpr const char* kPrefsFile = "/prefs/prefs.json";  // /prefs is the page's stored folder
 constexpr const char* kSettingsFile = "/settings.toml";  // fetched with the page when it has one
 constexpr const char* kMusicFolder = "/assets/music";    // the first track is in the data file
@@ -51,6 +50,7 @@ struct WebGame {
     std::unique_ptr<ScriptRunner> commands;
     std::ostringstream commandOut;
     double lastMs = 0;
+    RealTimeLedger ledger;
     size_t persistedWrites = 0;
     bool firstFrameShown = false;
 };
@@ -104,7 +104,10 @@ void Frame(void* arg) {
     g.window->PollEvents(true);
     rg::web::FeedTypedText();
     const double now = emscripten_get_now();
-    const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), kMaxFrameSeconds);
+    // As in the windowed game: a stall (a hidden page) is no burst of game time, and what it cut
+    // off is paid while the game is frozen.
+    const float dt = g.ledger.FrameSeconds(static_cast<float>((now - g.lastMs) / 1000.0), rg::Time::timeScale(),
+                                           g.runtime->Recorder().GamesBegun());
     g.lastMs = now;
     g.runtime->Frame(dt);
     PersistPrefsWhenChanged(g);

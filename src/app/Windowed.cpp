@@ -13,11 +13,13 @@
 #include "app/Dump.h"
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
+#include "app/RealTimeLedger.h"
 #include "app/ScriptRunner.h"
 #include "app/ScriptSource.h"
 #include "app/WindowPrefs.h"
 #include "app/Windowed.h"
 #include "app/WindowedReplay.h"
+#include "game/ControladorJoc.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Log.h"
@@ -26,12 +28,12 @@
 #include "platform/render/FrameRenderer.h"
 #include "platform/window/Window.h"
 #include "replay/ReplayFile.h"
+#include "scores/VerifiedBoard.h"
+#include "screen/DadesPantalla.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr float kMaxFrameSeconds = 1.0f / 3.0f;  // a stall must not turn into a burst of game time
 
 // Puts the window in the remembered (or asked for) state, and remembers the changes the player
 // makes: once the size has held still for a moment (not at every step of a drag), and at exit.
@@ -67,19 +69,19 @@ private:
     Clock::time_point changedAt_ = Clock::now();
 };
 
-// The game just ended, played in the window; then a new run of the game begins at the main menu.
+// A game played in the window (the one just ended, or a verified board's row); then a new run of
+// the game begins at the main menu, with the Top 100's verified board open again when `backToTop`.
 // False when the window closed meanwhile.
-bool WatchLastGame(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
-                   std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options) {
-    std::optional<rg::replay::Replay> game = runtime->Recorder().LastGameOver();
-    if (!game) return true;
+bool WatchThenGoOn(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
+                   std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options,
+                   rg::replay::Replay game, bool backToTop) {
     memory->Save();
     memory.reset();
     runtime.reset();  // one runtime at a time: they share the engine's global state
-    rg::Log::Info("Watching the last game again: Space pauses, 1, 2 and 4 set the speed, Escape leaves");
+    rg::Log::Info("Watching the game: Space pauses, 1, 2 and 4 set the speed, Escape leaves");
     std::string error;
-    const WatchEnd end = WatchInWindow(window, renderer, options, std::move(*game), error);
-    if (end == WatchEnd::Failed) rg::Log::Warning("The last game cannot be played again: " + error);
+    const WatchEnd end = WatchInWindow(window, renderer, options, std::move(game), error);
+    if (end == WatchEnd::Failed) rg::Log::Warning("The game cannot be played again: " + error);
     if (end == WatchEnd::Quit) return false;
     AppOptions again = runtimeOptions;
     again.mode = "menu";
@@ -89,8 +91,39 @@ bool WatchLastGame(rg::Window& window, rg::FrameRenderer& renderer, std::unique_
         rg::Log::Error("The game cannot go on: " + error);
         return false;
     }
+    if (backToTop && runtime->Verified()) {
+        runtime->Frame(1.0f / 60.0f);  // the menu's first frame, then its Top 100
+        runtime->Verified()->ShowWhenOffered();
+        if (ControladorJoc* cj = ControladorJoc::OfScene(); cj && cj->dp) cj->dp->ObrirPuntuacions();
+    }
     memory.emplace(window, *rg::Application::Get().prefs, options);
     return true;
+}
+
+// What the main loop is asked to play: the last game (from the game-over screen) or a verified
+// row's downloaded replay (from the Top 100). False when the window closed meanwhile.
+bool WatchWhenAsked(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
+                    std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options,
+                    bool& watched) {
+    watched = false;
+    if (rg::Application::TakeWatchLastGameRequest()) {
+        std::optional<rg::replay::Replay> game = runtime->Recorder().LastGameOver();
+        if (!game) return true;
+        watched = true;
+        return WatchThenGoOn(window, renderer, runtime, memory, runtimeOptions, options, std::move(*game), false);
+    }
+    VerifiedBoard* verified = runtime->Verified();
+    std::optional<std::string> bytes = verified ? verified->TakeReplayToWatch() : std::nullopt;
+    if (!bytes) return true;
+    std::string error;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    std::optional<rg::replay::Replay> game = rg::replay::Decode({data, bytes->size()}, error);
+    if (!game) {
+        rg::Log::Warning("The verified game cannot be watched: " + error);
+        return true;
+    }
+    watched = true;
+    return WatchThenGoOn(window, renderer, runtime, memory, runtimeOptions, options, std::move(*game), true);
 }
 
 }  // namespace
@@ -189,18 +222,20 @@ int RunWindowed(const AppOptions& options) {
     }
 
     Clock::time_point last = Clock::now();
+    RealTimeLedger ledger;
     while (!runtime->QuitRequested()) {
         window->PollEvents(true);
         if (runtime->QuitRequested()) break;
         const Clock::time_point now = Clock::now();
-        // Whole steps of 1/65536 s: invisible in play, and a replay stores them as small deltas.
-        const float measured = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
-        const float dt = std::round(measured * 65536.0f) / 65536.0f;
+        const float dt = ledger.FrameSeconds(std::chrono::duration<float>(now - last).count(), rg::Time::timeScale(),
+                                             runtime->Recorder().GamesBegun());
         last = now;
         runtime->Frame(dt);
-        if (rg::Application::TakeWatchLastGameRequest()) {
-            if (!WatchLastGame(*window, renderer, runtime, memory, runtimeOptions, options)) break;
+        bool watched = false;
+        if (!WatchWhenAsked(*window, renderer, runtime, memory, runtimeOptions, options, watched)) break;
+        if (watched) {
             last = Clock::now();
+            ledger = {};
             continue;
         }
         draw(rg::Time::realtimeSinceStartup());

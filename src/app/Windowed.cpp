@@ -14,12 +14,12 @@
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
 #include "app/RealTimeLedger.h"
+#include "app/ReplayPlayback.h"
 #include "app/ScriptRunner.h"
 #include "app/ScriptSource.h"
 #include "app/WindowPrefs.h"
 #include "app/Windowed.h"
 #include "app/WindowedReplay.h"
-#include "game/ControladorJoc.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Log.h"
@@ -28,8 +28,6 @@
 #include "platform/render/FrameRenderer.h"
 #include "platform/window/Window.h"
 #include "replay/ReplayFile.h"
-#include "scores/VerifiedBoard.h"
-#include "screen/DadesPantalla.h"
 
 namespace {
 
@@ -91,39 +89,9 @@ bool WatchThenGoOn(rg::Window& window, rg::FrameRenderer& renderer, std::unique_
         rg::Log::Error("The game cannot go on: " + error);
         return false;
     }
-    if (backToTop && runtime->Verified()) {
-        runtime->Frame(1.0f / 60.0f);  // the menu's first frame, then its Top 100
-        runtime->Verified()->ShowWhenOffered();
-        if (ControladorJoc* cj = ControladorJoc::OfScene(); cj && cj->dp) cj->dp->ObrirPuntuacions();
-    }
+    if (backToTop) ReturnToVerifiedTop(*runtime);
     memory.emplace(window, *rg::Application::Get().prefs, options);
     return true;
-}
-
-// What the main loop is asked to play: the last game (from the game-over screen) or a verified
-// row's downloaded replay (from the Top 100). False when the window closed meanwhile.
-bool WatchWhenAsked(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
-                    std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options,
-                    bool& watched) {
-    watched = false;
-    if (rg::Application::TakeWatchLastGameRequest()) {
-        std::optional<rg::replay::Replay> game = runtime->Recorder().LastGameOver();
-        if (!game) return true;
-        watched = true;
-        return WatchThenGoOn(window, renderer, runtime, memory, runtimeOptions, options, std::move(*game), false);
-    }
-    VerifiedBoard* verified = runtime->Verified();
-    std::optional<std::string> bytes = verified ? verified->TakeReplayToWatch() : std::nullopt;
-    if (!bytes) return true;
-    std::string error;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-    std::optional<rg::replay::Replay> game = rg::replay::Decode({data, bytes->size()}, error);
-    if (!game) {
-        rg::Log::Warning("The verified game cannot be watched: " + error);
-        return true;
-    }
-    watched = true;
-    return WatchThenGoOn(window, renderer, runtime, memory, runtimeOptions, options, std::move(*game), true);
 }
 
 }  // namespace
@@ -231,9 +199,10 @@ int RunWindowed(const AppOptions& options) {
                                              runtime->Recorder().GamesBegun());
         last = now;
         runtime->Frame(dt);
-        bool watched = false;
-        if (!WatchWhenAsked(*window, renderer, runtime, memory, runtimeOptions, options, watched)) break;
-        if (watched) {
+        bool fromTop = false;
+        if (std::optional<rg::replay::Replay> game = TakeReplayToWatch(*runtime, fromTop)) {
+            if (!WatchThenGoOn(*window, renderer, runtime, memory, runtimeOptions, options, std::move(*game), fromTop))
+                break;
             last = Clock::now();
             ledger = {};
             continue;

@@ -4,8 +4,9 @@
 //
 // Page hooks (for the page and its tests): Module._rg_web_focus_lost() when the page is hidden,
 // Module._rg_web_music_arrived() when a background track has arrived, and
-// Module.rollguardDump(), Module.rollguardLocate(NAME) and Module.rollguardCommand(LINE): the
-// driver's dump, where a control is on the canvas, and one driver command.
+// Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE) and
+// Module.rollguardWatching(): the driver's dump, where a control is on the canvas, one driver
+// command, and whether a game is being watched again.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -261,6 +262,9 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
     return text.c_str();
 }
 
+// Whether a game is being watched (the replay's controls over it) instead of played.
+EMSCRIPTEN_KEEPALIVE int rg_web_watching() { return game && game->watching ? 1 : 0; }
+
 // One line of the driver's script language; returns what it printed, errors included.
 EMSCRIPTEN_KEEPALIVE const char* rg_web_command(const char* line) {
     static std::string text;
@@ -287,6 +291,7 @@ EM_JS(void, rg_web_install_hooks, (), {
     };
     Module.rollguardLocate = (what) => JSON.parse(withText(_rg_web_locate, what));
     Module.rollguardCommand = (line) => withText(_rg_web_command, line);
+    Module.rollguardWatching = () => _rg_web_watching() === 1;
 });
 // clang-format on
 

@@ -379,6 +379,48 @@ TEST_F(VerifiedBoardGame, TheBoardsControlsSpeakThePlayersLanguageAndWatchingIsO
     canWatchLastGame = false;
 }
 
+// What the window and the page do with a download: a replay to play, or a warning; afterwards the
+// new run's menu opens the Top 100 on the verified board.
+TEST_F(VerifiedBoardGame, ADownloadedRowIsPlayedOnlyWhenItIsAReplayAndWatchingReturnsToTheVerifiedTop) {
+    canWatchLastGame = true;
+    StartAtMenu();
+    PlayAGame();
+    Save("Ida");
+    service.replays["00000000000000aa"] = service.Last("POST", "tickets/")->body;
+    service.replays["00000000000000dd"] = "RGRP not a replay";
+    service.top = json::array({{{"id", "00000000000000aa"}, {"name", "Ida"}, {"timeMs", 5000}, {"date", ""}},
+                               {{"id", "00000000000000dd"}, {"name", "Jo"}, {"timeMs", 4000}, {"date", ""}}});
+    Run("click BtnPuntuacionsGameOver\nclick BtnTaulerVerificat\nframes 1\nclick BtnVeureVerificada\nframes 1\n");
+    bool fromTop = false;
+    std::optional<rg::replay::Replay> game = TakeReplayToWatch(*runtime, fromTop);
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(fromTop);
+    EXPECT_EQ(game->header.seed, service.seeds[0]);
+
+    LogCapture log;
+    Run("click BtnVerificadaSeguent\nclick BtnVeureVerificada\nframes 1\n");
+    EXPECT_FALSE(TakeReplayToWatch(*runtime, fromTop)) << "a download that is no replay is not played";
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].rfind("The verified game cannot be watched: ", 0), 0u) << log.messages[0];
+    EXPECT_EQ(Verified()["watch"], "none");
+
+    rg::Application::RequestWatchLastGame();
+    game = TakeReplayToWatch(*runtime, fromTop);
+    ASSERT_TRUE(game) << "the game-over screen's Replay";
+    EXPECT_FALSE(fromTop);
+
+    Start("menu", R"({"NoEsLaPrimeraPartida":1})", "en", 7);
+    rg::Application::Get().http = &service;
+    ReturnToVerifiedTop(*runtime);
+    Frames(2);
+    const json dump = State();
+    EXPECT_TRUE(Active(dump, "PantallaPuntuacions"));
+    EXPECT_EQ(dump["verified"]["board"], "verified");
+    EXPECT_EQ(dump["verified"]["entries"], 2);
+    EXPECT_TRUE(LabelShown("TextPuntuacionsVerificades"));
+    canWatchLastGame = false;
+}
+
 TEST(VerifiedBoardAddress, IsTheBaseAddressWithItsLastSegmentLbReplaced) {
     const struct {
         const char* base;

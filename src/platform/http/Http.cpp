@@ -25,7 +25,6 @@ void HttpRequestWriter::Fail(HttpRequest& request, long status) {
 }
 
 std::shared_ptr<HttpRequest> Http::Send(const HttpCall& call) {
-    if (call.method == "GET" && call.body.empty() && call.maxReplyBytes == kHttpMaxBodyBytes) return Get(call.url);
     auto request = std::make_shared<HttpRequest>(call.url);
     HttpRequestWriter::Fail(*request);
     return request;

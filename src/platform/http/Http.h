@@ -59,7 +59,7 @@ class Http {
 public:
     virtual ~Http() = default;
     virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
-    // Any method with a body. A backend without it sends a plain GET through Get and fails the rest.
+    // Any method with a body. A backend that offers only Get (a test double) fails every call.
     virtual std::shared_ptr<HttpRequest> Send(const HttpCall& call);
     virtual void Poll() = 0;                                       // Once per frame; never blocks.
     virtual bool Busy() const = 0;                                 // Any request in flight.

@@ -291,10 +291,12 @@ TEST_F(VerifiedBoardGame, TheTop100SwitchesBoardsAndAChosenRowsGameIsWatched) {
     EXPECT_FALSE(LabelShown("TextPuntuacionsVerificades"));
     EXPECT_EQ(dump["labels"]["BtnTaulerVerificatText"], "Verified");
     EXPECT_EQ(dump["verified"]["board"], "peer");
+    EXPECT_EQ(dump["clickable"]["BtnActualitzarPuntuacions"], false) << "the peer list never arrives";
 
     Run("click BtnTaulerVerificat\nframes 1\n");
     dump = State();
     EXPECT_EQ(dump["verified"]["board"], "verified");
+    EXPECT_EQ(dump["clickable"]["BtnActualitzarPuntuacions"], true) << "the refresh follows the board shown";
     EXPECT_EQ(dump["verified"]["entries"], 3) << "the row without a proper id is left out";
     EXPECT_FALSE(LabelShown("TextPuntuacions"));
     ASSERT_TRUE(LabelShown("TextPuntuacionsVerificades"));
@@ -326,9 +328,12 @@ TEST_F(VerifiedBoardGame, TheTop100SwitchesBoardsAndAChosenRowsGameIsWatched) {
     EXPECT_FALSE(runtime->Verified()->TakeReplayToWatch()) << "taken once";
     EXPECT_EQ(*bytes, replay);
 
+    Run("click BtnActualitzarPuntuacions\nframes 1\n");
+    EXPECT_EQ(service.Count("GET top"), 2u) << "the refresh fetches the verified rows shown";
     Run("click BtnTaulerVerificat\nframes 1\n");
     EXPECT_EQ(State()["verified"]["board"], "peer");
     EXPECT_TRUE(LabelShown("TextPuntuacions"));
+    EXPECT_EQ(State()["clickable"]["BtnActualitzarPuntuacions"], false);
 
     // The downloaded game plays again to the end its player saw.
     runner.reset();

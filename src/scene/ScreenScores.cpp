@@ -25,6 +25,7 @@ void BuildVerifiedRow(SceneContext& ctx, rg::GameObject& panel) {
     VerifiedBoardView& view = holder.AddComponent<VerifiedBoardView>();
     view.PantallaPuntuacions = &panel;
     view.TextPuntuacions = ctx.dp->TextPuntuacions;
+    view.BtnActualitzarPuntuacions = ctx.dp->BtnActualitzarPuntuacions;
     view.rowsBottomWhenOffered = kVerifiedRowsBottom;
     rg::Text& rows = ctx.Label("TextPuntuacionsVerificades", &panel, {80, 660, 920, 960}, 36, rg::TextAlign::TopCenter);
     rows.richText = true;

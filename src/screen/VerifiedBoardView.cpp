@@ -126,6 +126,11 @@ void VerifiedBoardView::Update() {
                                                                       : "BtnVeureVerificada");
     }
     if (shown) WriteRows(*board);
+    // The refresh waits for the list of the board shown.
+    if (auto* refresh = BtnActualitzarPuntuacions ? BtnActualitzarPuntuacions->GetComponent<rg::Button>() : nullptr)
+        if (shown || wasShown_)
+            refresh->interactable = shown ? !board->TopPending() : !cj || !cj->puntuacionsPendentsDeMostrar;
+    wasShown_ = shown;
 }
 
 void VerifiedBoardView::CanviarTauler() {

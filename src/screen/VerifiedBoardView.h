@@ -25,6 +25,7 @@ public:
     rg::GameObject* BtnVerificadaAnterior = nullptr;
     rg::GameObject* BtnVerificadaSeguent = nullptr;
     rg::GameObject* BtnVeureVerificada = nullptr;
+    rg::GameObject* BtnActualitzarPuntuacions = nullptr;  // refreshes whichever board shows
     rg::Text* TextBtnTaulerVerificat = nullptr;
     rg::Text* TextBtnVeureVerificada = nullptr;
     // Where the rows go once the switch takes its place below them.
@@ -54,5 +55,6 @@ private:
 
     bool joined_ = false;
     bool wasOpen_ = false;
+    bool wasShown_ = false;
     int chosen_ = 0;
 };

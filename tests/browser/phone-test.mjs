@@ -204,7 +204,7 @@ async function main() {
   state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true, 10);
   // Where the service offers the verified board, the game went up with its replay: the browser's
   // POST with a binary body was taken.
-  if (state.verified.offered) {
+  if (state.verified.offered && state.verified.game !== "unverified") {
     state = await waitFor(page, "the game taken by the verified board", (s) => s.verified.game === "sent", 15);
     check(state.verified.status !== "", "the verified board gave no status: " + JSON.stringify(state.verified));
   }

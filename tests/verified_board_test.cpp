@@ -426,6 +426,31 @@ TEST_F(VerifiedBoardGame, ADownloadedRowIsPlayedOnlyWhenItIsAReplayAndWatchingRe
     canWatchLastGame = false;
 }
 
+TEST_F(VerifiedBoardGame, TheBoardIsAskedAtTheAddressTheSettingsGiveOrBesideThePeerBoardInUse) {
+    const struct {
+        const char* what;
+        std::string leaderboard;
+        bool reachesTheBoard;
+    } cases[] = {
+        {"beside base_url", "base_url = \"http://vb.test/lb/\"", true},
+        {"beside secure_base_url in use",
+         "base_url = \"http://x.test/lb/\"\nsecure_base_url = \"http://vb.test/lb/\"\nuse_secure = true", true},
+        {"not beside secure_base_url when it is not in use",
+         "base_url = \"http://x.test/lb/\"\nsecure_base_url = \"http://vb.test/lb/\"", false},
+        {"verified_url given", "base_url = \"http://x.test/lb/\"\nverified_url = \"http://vb.test/verified/v1/\"",
+         true},
+        {"verified_url elsewhere", "base_url = \"http://vb.test/lb/\"\nverified_url = \"http://x.test/v/\"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings = "[leaderboard]\n" + c.leaderboard + "\n";
+        service = FakeVerifiedService();
+        StartAtMenu();
+        EXPECT_EQ(Verified()["offered"], c.reachesTheBoard);
+        EXPECT_EQ(service.Count("GET info"), c.reachesTheBoard ? 1u : 0u);
+    }
+}
+
 TEST(VerifiedBoardAddress, IsTheBaseAddressWithItsLastSegmentLbReplaced) {
     const struct {
         const char* base;

@@ -260,6 +260,35 @@ TEST_F(VerifiedBoardGame, TroubleWithATicketOrItsGameLeavesTheGameGoingOnUnverif
     }
 }
 
+TEST_F(VerifiedBoardGame, ASlowServiceIsGivenUpOnAndAskedAgainLater) {
+    int asked = 0;
+    service.instead = [&asked](const FakeVerifiedService::Call& c) -> std::optional<Answer> {
+        if (c.route == "tickets" && ++asked == 1) return Answer::Never();
+        if (c.route == "top" && asked < 3) return Answer::Never();
+        return std::nullopt;
+    };
+    StartAtMenu();
+    EXPECT_EQ(Verified()["ticket"], "asking");
+    Run("seconds 29\n");
+    EXPECT_EQ(Verified()["ticket"], "asking");
+    Run("seconds 2\n");
+    EXPECT_EQ(Verified()["ticket"], "none") << "a reply this late counts as none";
+    EXPECT_EQ(service.Count("POST tickets"), 1u) << "asked again only when a ticket is next wanted";
+    PlayAGame();
+    EXPECT_EQ(Verified()["game"], "unverified");
+    EXPECT_EQ(Verified()["ticket"], "held") << "asked again after the game";
+
+    Run("click BtnPuntuacionsGameOver\nclick BtnTaulerVerificat\nframes 1\n");
+    EXPECT_EQ(State()["clickable"]["BtnActualitzarPuntuacions"], false) << "waiting for the verified rows";
+    Run("seconds 31\n");
+    EXPECT_EQ(State()["clickable"]["BtnActualitzarPuntuacions"], true) << "the wait ends: refresh can ask again";
+    EXPECT_EQ(State()["labels"]["TextPuntuacionsVerificades"], "There's no scores yet");
+    asked = 3;
+    service.top = json::array({{{"id", "00000000000000aa"}, {"name", "Gus"}, {"timeMs", 99000}, {"date", ""}}});
+    Run("click BtnActualitzarPuntuacions\nframes 1\n");
+    EXPECT_EQ(State()["verified"]["entries"], 1);
+}
+
 TEST_F(VerifiedBoardGame, StatusRepliesThatMakeNoSenseAreReadAFewTimesThenLeftAlone) {
     StartAtMenu();
     service.statuses = {"<html>busy</html>"};

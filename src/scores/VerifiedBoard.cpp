@@ -1,8 +1,10 @@
 #include "scores/VerifiedBoard.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -124,7 +126,7 @@ std::shared_ptr<rg::HttpRequest> VerifiedBoard::Send(const std::string& method, 
     call.body = std::move(body);
     if (maxReply > 0) call.maxReplyBytes = maxReply;
     std::shared_ptr<rg::HttpRequest> request = http->Send(call);
-    pending_.push_back({request, done});
+    pending_.push_back({request, done, Now()});
     return request;
 }
 
@@ -158,14 +160,7 @@ void VerifiedBoard::AfterFrame(float unscaledSeconds, bool gameOver) {
         probed_ = true;
         Send("GET", "info", &VerifiedBoard::OnInfo);
     }
-    // Replies are handled after the walk: a handler may send new requests.
-    std::vector<Pending> finished;
-    auto done =
-        std::stable_partition(pending_.begin(), pending_.end(), [](const Pending& p) { return !p.request->Done(); });
-    std::move(done, pending_.end(), std::back_inserter(finished));
-    pending_.erase(done, pending_.end());
-    for (const Pending& p : finished) (this->*p.done)(*p.request);
-
+    FinishReplies();
     if (gameOver && !wasOver_) wantTicket_ = true;  // after each game
     wasOver_ = gameOver;
     if (ticket_ == Ticket::Held && Now() >= held_.usableUntil) {
@@ -174,6 +169,24 @@ void VerifiedBoard::AfterFrame(float unscaledSeconds, bool gameOver) {
     }
     AskTicketWhenDue();
     PollStatusWhenDue();
+}
+
+void VerifiedBoard::FinishReplies() {
+    // Replies are handled after the walk: a handler may send new requests.
+    const double now = Now();
+    auto waiting = [now](const Pending& p) { return !p.request->Done() && now - p.sentAt < kReplySeconds; };
+    auto done = std::stable_partition(pending_.begin(), pending_.end(), waiting);
+    std::vector<Pending> finished(std::make_move_iterator(done), std::make_move_iterator(pending_.end()));
+    pending_.erase(done, pending_.end());
+    for (const Pending& p : finished) {
+        if (p.request->Done()) {
+            (this->*p.done)(*p.request);
+            continue;
+        }
+        rg::HttpRequest late(p.request->Url());
+        rg::HttpRequestWriter::Fail(late);
+        (this->*p.done)(late);
+    }
 }
 
 void VerifiedBoard::AskTicketWhenDue() {

@@ -80,12 +80,15 @@ public:
     static constexpr double kTicketUseSeconds = 50 * 60;
     static constexpr double kStatusPollSeconds = 2;
     static constexpr int kStatusPolls = 10;
+    // A reply this late counts as none (the request is left to finish unseen).
+    static constexpr double kReplySeconds = 30;
 
 private:
     using Handler = void (VerifiedBoard::*)(const rg::HttpRequest&);
     struct Pending {
         std::shared_ptr<rg::HttpRequest> request;
         Handler done;
+        double sentAt = 0;
     };
     struct HeldTicket {
         std::string id;
@@ -97,6 +100,7 @@ private:
     std::shared_ptr<rg::HttpRequest> Send(const std::string& method, const std::string& path, Handler done,
                                           std::string body = {}, size_t maxReply = 0);
     std::string Masked(std::string text) const;
+    void FinishReplies();
     void AskTicketWhenDue();
     void PollStatusWhenDue();
 

@@ -289,6 +289,20 @@ TEST_F(VerifiedBoardGame, ASlowServiceIsGivenUpOnAndAskedAgainLater) {
     EXPECT_EQ(State()["verified"]["entries"], 1);
 }
 
+TEST_F(VerifiedBoardGame, ARefusalIsReadWithItsReasonAndTheTicketMasked) {
+    StartAtMenu();
+    const std::string ticket = service.tickets.at(0);
+    service.statuses = {R"({"status":"refused","reason":"the replay of )" + ticket + R"( ends at another time"})"};
+    PlayAGame();
+    Save("Kim");
+    Run("seconds 10\n");
+    EXPECT_EQ(Verified()["status"], "refused");
+    EXPECT_EQ(Verified()["reason"], "the replay of <ticket> ends at another time");
+    EXPECT_EQ(Verified()["rank"], 0);
+    EXPECT_EQ(service.Count("GET tickets/" + ticket), 1u) << "a final status is read once";
+    EXPECT_EQ(State().dump().find(ticket), std::string::npos);
+}
+
 TEST_F(VerifiedBoardGame, StatusRepliesThatMakeNoSenseAreReadAFewTimesThenLeftAlone) {
     StartAtMenu();
     service.statuses = {"<html>busy</html>"};

@@ -210,7 +210,7 @@ void VerifiedBoard::OnInfo(const rg::HttpRequest& r) {
     const auto version = body ? Field<int64_t>(*body, "version") : std::nullopt;
     const auto maxBytes = body ? Field<uint64_t>(*body, "maxReplayBytes") : std::nullopt;
     if (!version || *version != 1 || !maxBytes || *maxBytes == 0) {
-        rg::Log::Info("verified board: not offered here (" + (body ? "an unexpected reply" : Trouble(r)) + ")");
+        rg::Log::Info("verified board: not offered here (" + (body ? "an unexpected reply" : Masked(Trouble(r))) + ")");
         return;
     }
     offered_ = true;
@@ -223,7 +223,7 @@ void VerifiedBoard::OnTicket(const rg::HttpRequest& r) {
     ticket_ = Ticket::None;
     const auto body = Replied(r, 201) ? ObjectOf(r) : std::nullopt;
     if (!body) {
-        rg::Log::Warning("verified board: no ticket (" + Trouble(r) + ")");
+        rg::Log::Warning("verified board: no ticket (" + Masked(Trouble(r)) + ")");
         return;
     }
     const auto id = Field<std::string>(*body, "ticket");
@@ -244,7 +244,7 @@ void VerifiedBoard::OnStart(const rg::HttpRequest& r) {
         game_ = Game::Started;
         return;
     }
-    rg::Log::Warning("verified board: this game is not verified (start: " + Trouble(r) + ")");
+    rg::Log::Warning("verified board: this game is not verified (start: " + Masked(Trouble(r)) + ")");
     game_ = Game::Unverified;
     gameTicket_.clear();
 }
@@ -274,7 +274,7 @@ void VerifiedBoard::Submit(const std::string& playerName, int timeMs) {
 void VerifiedBoard::OnReplaySent(const rg::HttpRequest& r) {
     const auto body = Replied(r, 202) ? ObjectOf(r) : std::nullopt;
     if (!body) {
-        rg::Log::Warning("verified board: the game was not taken (" + Trouble(r) + ")");
+        rg::Log::Warning("verified board: the game was not taken (" + Masked(Trouble(r)) + ")");
         if (game_ == Game::Sending) game_ = Game::Unverified;
         sentTicket_.clear();
         return;
@@ -291,19 +291,19 @@ void VerifiedBoard::OnStatus(const rg::HttpRequest& r) {
     const auto body = Replied(r, 200) ? ObjectOf(r) : std::nullopt;
     const auto status = body ? Field<std::string>(*body, "status") : std::nullopt;
     if (!status) {
-        rg::Log::Info("verified board: the game's status is not known (" + (body ? "a strange reply" : Trouble(r)) +
-                      ")");
+        rg::Log::Info("verified board: the game's status is not known (" +
+                      (body ? "a strange reply" : Masked(Trouble(r))) + ")");
         return;
     }
-    status_ = *status;
-    reason_ = Field<std::string>(*body, "reason").value_or("");
+    status_ = Masked(*status);
+    reason_ = Masked(Field<std::string>(*body, "reason").value_or(""));  // shown in the dump: no ticket in it
     rank_ = static_cast<int>(std::clamp<int64_t>(Field<int64_t>(*body, "rank").value_or(0), 0, 1000000));
     if (!IsFinal(status_)) return;
     pollsLeft_ = 0;
     if (status_ == "accepted")
         rg::Log::Info("verified board: the game was accepted" +
                       (rank_ > 0 ? ", place " + std::to_string(rank_) : std::string()));
-    else rg::Log::Info("verified board: the game was refused: " + Masked(reason_));
+    else rg::Log::Info("verified board: the game was refused: " + reason_);
     if (shown_) FetchTop();
 }
 
@@ -329,7 +329,7 @@ void VerifiedBoard::OnTop(const rg::HttpRequest& r) {
     const auto body = Replied(r, 200) ? ObjectOf(r) : std::nullopt;
     const auto entries = body ? body->find("entries") : json::const_iterator{};
     if (!body || entries == body->end() || !entries->is_array()) {
-        rg::Log::Warning("verified board: no list (" + (body ? "a strange reply" : Trouble(r)) + ")");
+        rg::Log::Warning("verified board: no list (" + (body ? "a strange reply" : Masked(Trouble(r))) + ")");
         if (!top_) top_.emplace();  // an empty board stands in for the list: the view stops waiting
         return;
     }
@@ -351,7 +351,7 @@ void VerifiedBoard::Watch(const std::string& entryId) {
 
 void VerifiedBoard::OnWatchReplay(const rg::HttpRequest& r) {
     if (!Replied(r, 200) || r.Body().empty()) {
-        rg::Log::Warning("verified board: the replay cannot be watched (" + Trouble(r) + ")");
+        rg::Log::Warning("verified board: the replay cannot be watched (" + Masked(Trouble(r)) + ")");
         watching_ = Watching::Failed;
         return;
     }

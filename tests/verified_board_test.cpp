@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,29 @@ TEST_F(VerifiedBoardGame, TheTop100SwitchesBoardsAndAChosenRowsGameIsWatched) {
     EXPECT_EQ(Dump::Build()["tempsJocMs"], timeMs);
     player.reset();
     canWatchLastGame = false;
+}
+
+TEST_F(VerifiedBoardGame, TheChosenRowIsScrolledIntoView) {
+    for (int i = 0; i < 60; ++i) {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016x", i + 1);
+        service.top.push_back(
+            {{"id", id}, {"name", "P" + std::to_string(i + 1)}, {"timeMs", 100000 - i}, {"date", ""}});
+    }
+    StartAtMenu();
+    Run("click BtnPuntuacions\nclick BtnTaulerVerificat\nframes 2\n");
+    EXPECT_EQ(State()["scroll"]["TextPuntuacionsVerificades"], 0);
+    std::string next;
+    for (int i = 0; i < 59; ++i) next += "click BtnVerificadaSeguent\n";
+    Run(next + "frames 1\n");
+    const double down = State()["scroll"]["TextPuntuacionsVerificades"];
+    EXPECT_GT(down, 0) << "the last row is brought up into the list";
+    Run("click BtnVerificadaAnterior\nframes 1\n");
+    EXPECT_EQ(State()["scroll"]["TextPuntuacionsVerificades"], down) << "a row already in view moves nothing";
+    std::string previous;
+    for (int i = 0; i < 58; ++i) previous += "click BtnVerificadaAnterior\n";
+    Run(previous + "frames 1\n");
+    EXPECT_EQ(State()["scroll"]["TextPuntuacionsVerificades"], 0);
 }
 
 TEST_F(VerifiedBoardGame, TheBoardsControlsSpeakThePlayersLanguageAndWatchingIsOfferedOnlyWhereItCanBe) {

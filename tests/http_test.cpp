@@ -46,6 +46,11 @@ public:
 
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
     int Accepted() const { return accepted; }
+    // Every request read whole (head, and the body its Content-Length announces), in order.
+    std::vector<std::string> Received() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received;
+    }
 
 private:
     void Serve() {
@@ -55,7 +60,12 @@ private:
             const int fd = ::accept(listener, nullptr, nullptr);
             if (fd < 0) continue;
             ++accepted;
-            const std::optional<std::string> reply = handler(ReadPath(fd));
+            const std::string request = ReadRequest(fd);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                received.push_back(request);
+            }
+            const std::optional<std::string> reply = handler(PathOf(request));
             if (!reply) {
                 held.push_back(fd);
                 continue;
@@ -70,16 +80,28 @@ private:
         }
     }
 
-    static std::string ReadPath(int fd) {
+    static std::string ReadRequest(int fd) {
         std::string request;
         char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos) {
+        auto whole = [&request] {
+            const size_t head = request.find("\r\n\r\n");
+            if (head == std::string::npos) return false;
+            const size_t length = request.find("Content-Length: ");
+            const size_t body =
+                length == std::string::npos || length > head ? 0 : std::stoul(request.substr(length + 16));
+            return request.size() >= head + 4 + body;
+        };
+        while (!whole()) {
             pollfd wait{fd, POLLIN, 0};
             if (::poll(&wait, 1, 2000) <= 0) break;
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             request.append(buffer, static_cast<size_t>(n));
         }
+        return request;
+    }
+
+    static std::string PathOf(const std::string& request) {
         const size_t start = request.find(' ');
         const size_t end = request.find(' ', start + 1);
         return start == std::string::npos || end == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
@@ -91,6 +113,8 @@ private:
     std::atomic<bool> stop = false;
     std::atomic<int> accepted = 0;
     std::vector<int> held;
+    mutable std::mutex mutex;
+    std::vector<std::string> received;
     std::thread thread;
 };
 
@@ -197,6 +221,69 @@ TEST(CurlHttp, MalformedUrlCompletesAsFailed) {
     EXPECT_TRUE(bad->Done() && bad->Failed());
     EXPECT_TRUE(ftp->Done() && ftp->Failed());
     EXPECT_EQ(http->SentUrls().size(), 2u);
+}
+
+TEST(CurlHttp, PostSendsItsBodyByteForByteAndAGetStaysAPlainGet) {
+    RawServer server([](const std::string& path) -> std::optional<std::string> {
+        return Response(path == "/v/tickets" ? 201 : 202, "{\"ok\":1}");
+    });
+    auto http = rg::MakeCurlHttp({});
+    std::string replay("RGRP\x01", 5);
+    for (int i = 0; i < 70000; ++i) replay += static_cast<char>(i * 7 % 256);  // NULs and high bytes, over 64 KiB
+    rg::HttpCall upload;
+    upload.method = "POST";
+    upload.url = server.Url("/v/tickets/t/replay?name=Ann+B&time=83456");
+    upload.body = replay;
+    upload.contentType = "application/octet-stream";
+    rg::HttpCall empty;
+    empty.method = "POST";
+    empty.url = server.Url("/v/tickets");
+    const auto posted = http->Send(upload);
+    const auto emptyPost = http->Send(empty);
+    const auto got = http->Get(server.Url("/lb/code/pipe"));
+    ASSERT_TRUE(http->WaitIdle(10));
+    EXPECT_EQ(posted->Status(), 202);
+    EXPECT_EQ(emptyPost->Status(), 201);
+    EXPECT_EQ(got->Status(), 202);
+    EXPECT_EQ(posted->Body(), "{\"ok\":1}");
+    EXPECT_EQ(http->SentUrls(), (std::vector<std::string>{upload.url, empty.url, got->Url()}));
+
+    const std::vector<std::string> received = server.Received();
+    ASSERT_EQ(received.size(), 3u);
+    auto find = [&](const std::string& start) {
+        for (const std::string& r : received)
+            if (r.rfind(start, 0) == 0) return r;
+        return std::string();
+    };
+    const std::string post = find("POST /v/tickets/t/replay?name=Ann+B&time=83456 HTTP/1.1\r\n");
+    ASSERT_FALSE(post.empty());
+    EXPECT_NE(post.find("\r\nContent-Type: application/octet-stream\r\n"), std::string::npos);
+    EXPECT_NE(post.find("\r\nContent-Length: " + std::to_string(replay.size()) + "\r\n"), std::string::npos);
+    EXPECT_EQ(post.find("Expect:"), std::string::npos) << "no wait for a go-ahead before the body";
+    EXPECT_EQ(post.substr(post.find("\r\n\r\n") + 4), replay);
+    const std::string bare = find("POST /v/tickets HTTP/1.1\r\n");
+    ASSERT_FALSE(bare.empty());
+    EXPECT_NE(bare.find("\r\nContent-Length: 0\r\n"), std::string::npos);
+    const std::string get = find("GET /lb/code/pipe HTTP/1.1\r\n");
+    ASSERT_FALSE(get.empty()) << "the peer board's request is a plain GET";
+    EXPECT_EQ(get.find("Content-"), std::string::npos);
+    EXPECT_EQ(get.size(), get.find("\r\n\r\n") + 4) << "with no body";
+}
+
+TEST(CurlHttp, ACallsOwnReplyCapHoldsForItsReply) {
+    const std::string body(3000, 'r');
+    RawServer server([&](const std::string&) -> std::optional<std::string> { return Response(200, body); });
+    auto http = rg::MakeCurlHttp({});
+    rg::HttpCall small, enough;
+    small.url = enough.url = server.Url("/x");
+    small.maxReplyBytes = 2999;
+    enough.maxReplyBytes = 3000;
+    const auto cut = http->Send(small);
+    const auto whole = http->Send(enough);
+    ASSERT_TRUE(http->WaitIdle(10));
+    EXPECT_TRUE(cut->Failed());
+    EXPECT_FALSE(whole->Failed());
+    EXPECT_EQ(whole->Body(), body);
 }
 
 TEST(CurlHttp, SilentServerLeavesTheRequestInFlightUntilDestroyed) {

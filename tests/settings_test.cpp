@@ -96,6 +96,14 @@ TEST_F(SettingsTest, EveryValueIsRangeCheckedByKey) {
          [](const Settings& s) { return s.leaderboard.caFile.empty(); }},
         {"[leaderboard]\nca_file = \"/tmp\"", "leaderboard.ca_file",
          [](const Settings& s) { return s.leaderboard.caFile.empty(); }},
+        {"[leaderboard]\nverified_url = \"ftp://h/verified/v1/\"", "leaderboard.verified_url",
+         [](const Settings& s) { return s.leaderboard.verifiedUrl.empty(); }},
+        {"[leaderboard]\nverified_url = \"http://h/verified/v1\"", "leaderboard.verified_url",
+         [](const Settings& s) { return s.leaderboard.verifiedUrl.empty(); }},
+        {"[leaderboard]\nverified_url = \"https://h/a b/\"", "leaderboard.verified_url",
+         [](const Settings& s) { return s.leaderboard.verifiedUrl.empty(); }},
+        {"[leaderboard]\nverified_url = 8642", "leaderboard.verified_url",
+         [](const Settings& s) { return s.leaderboard.verifiedUrl.empty(); }},
         {"[ads]\nbanner_id = \"a\\nb\"", "ads.banner_id", [](const Settings& s) { return s.ads.bannerId.empty(); }},
         {"[credits]\nmusic_link = \"a\\tb\"", "credits.music_link",
          [](const Settings& s) { return s.credits.musicLink.empty(); }},
@@ -127,6 +135,7 @@ TEST_F(SettingsTest, ValuesInRangeAreKeptWithoutAWord) {
     const std::string toml =
         "[leaderboard]\nbase_url = \"HTTP://127.0.0.1:8787/lb/\"\nsecure_base_url = \"https://lb.example/lb/\"\n"
         "public_code = \"0123456789abcdef01234567\"\nprivate_code = \"AbCdEfGhIjKlMnOpQrStUvWxYz0123456789abcdefgh\"\n"
+        "verified_url = \"https://lb.example/verified/v1/\"\n"
         "[ads]\nvideo_seconds = 1\nbanner_id = \"ca-app-pub-0000000000000000/9000000001\"\n"
         "[credits]\nemail = \"me@example.org\"\nmusic_link = \"https://example.org/music\"\n"
         "[accessibility]\npickup_symbols = true\n";
@@ -138,6 +147,8 @@ TEST_F(SettingsTest, ValuesInRangeAreKeptWithoutAWord) {
     EXPECT_TRUE(log.messages.empty()) << log.messages.front();
     EXPECT_EQ(s.leaderboard.baseUrl, "HTTP://127.0.0.1:8787/lb/");
     EXPECT_EQ(s.leaderboard.publicCode, "0123456789abcdef01234567");
+    EXPECT_EQ(s.leaderboard.verifiedUrl, "https://lb.example/verified/v1/");
+    EXPECT_EQ(Settings().leaderboard.verifiedUrl, "") << "derived from the base address by default";
     EXPECT_EQ(s.ads.videoSeconds, 1);
     EXPECT_EQ(s.ads.bannerId, "ca-app-pub-0000000000000000/9000000001");
     EXPECT_EQ(s.credits.musicLink, "https://example.org/music");

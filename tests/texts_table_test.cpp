@@ -75,6 +75,11 @@ const char* const kKeys[] = {
     "TextNouRecord",
     "TextVelocitat",
     "NoHiHaPuntuacions",
+    "BtnTaulerVerificat",
+    "BtnTaulerTots",
+    "BtnVeureVerificada",
+    "TextCarregantRepeticio",
+    "TextRepeticioNoDisponible",
 };
 
 class Texts : public GameFixture {
@@ -87,8 +92,8 @@ protected:
     }
 };
 
-TEST_F(Texts, EveryLanguageHasExactlyTheSixtyOneKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 61u);
+TEST_F(Texts, EveryLanguageHasExactlyTheSixtySixKeysAndOnlyTheEmptyTitleIsEmpty) {
+    ASSERT_EQ(std::size(kKeys), 66u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);

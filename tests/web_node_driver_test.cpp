@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "DeterminismRuns.h"
+#include "replay/ReplayFile.h"
 
 namespace {
 
@@ -35,6 +41,81 @@ TEST(WebNodeDriver, DumpsAreByteIdenticalToTheNativeDriver) {
         ASSERT_EQ(std::count(native.begin(), native.end(), '\n'), run.dumps) << Describe(run);
         EXPECT_TRUE(web == native) << Describe(run) << ": " << FirstDifference(native, web);
     }
+#endif
+}
+
+// Everything `command` prints (standard error dropped); its last line.
+[[maybe_unused]] std::string LastLineOf(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    pclose(pipe);
+    const size_t end = out.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const size_t start = out.rfind('\n', end);
+    return out.substr(start == std::string::npos ? 0 : start + 1,
+                      end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// A game the browser's code records is a game the service's native build verifies: played from
+// its replay with --verify-seed, it ends in the same final dump.
+TEST(WebNodeDriver, AGameItRecordsVerifiesNativelyToTheSameFinalDump) {
+#ifndef ROLLGUARD_WEB_BUILD_DIR
+    GTEST_SKIP() << "no browser build configured (ROLLGUARD_WEB_BUILD_DIR; scripts/test sets it)";
+#else
+    const std::filesystem::path build = ROLLGUARD_WEB_BUILD_DIR;
+    ASSERT_TRUE(std::filesystem::exists(build / "rollguard.js"))
+        << "the node driver is missing: run scripts/web --build-only (build folder " << build << ")";
+    const std::string node =
+        "ROLLGUARD_WEB_BUILD='" + build.string() + "' " ROLLGUARD_SOURCE_DIR "/scripts/rollguard-node";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("rollguard-node-verify-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
+    std::ofstream(dir / "other-prefs.json") << "{}";  // the replay brings its own
+    const struct {
+        const char* what;
+        const char* mode;
+        const char* script;
+    } games[] = {
+        {"taps until the ball is lost", "joc",
+         "tap-cell 2 3\nframes 40\ntap-cell 7 7\nseconds 25\ntap-cell 5 1\nseconds 40\ndump\n"},
+        {"a game from the menu, paused, saved under a name", "menu",
+         "frames 10\nclick BtnJugar\nframes 30\ntap-cell 4 4\nseconds 3\nback\nframes 20\nback\nseconds 40\n"
+         "type InputNomUsuari Anna B\nclick BtnGuardarPuntuacio\nframes 2\ndump\n"},
+    };
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.what);
+        std::ofstream(dir / "script") << g.script;
+        const auto file = dir / "game.rgr";
+        std::filesystem::remove(file);
+        const std::string common = " --headless --lang en --settings " + (dir / "settings.toml").string();
+        const std::string recorded =
+            LastLineOf(node + common + " --prefs " + (dir / "prefs.json").string() + " --seed 19 --mode " + g.mode +
+                       " --script " + (dir / "script").string() + " --replay-out " + file.string());
+        ASSERT_FALSE(recorded.empty());
+        std::string error;
+        const auto replay = rg::replay::ReadFile(file, error);
+        ASSERT_TRUE(replay) << error;
+        EXPECT_FALSE(replay->UsesTestAids());
+        const std::string verified =
+            LastLineOf(std::string(ROLLGUARD_BIN) + common + " --prefs " + (dir / "other-prefs.json").string() +
+                       " --replay " + file.string() + " --verify-seed " + std::to_string(replay->header.seed));
+        nlohmann::json a = nlohmann::json::parse(recorded), b = nlohmann::json::parse(verified, nullptr, false);
+        ASSERT_TRUE(b.is_object()) << verified;
+        EXPECT_EQ(b["estat"], "JocAcabat");
+        EXPECT_NE(b["tempsJocMs"], 0);
+        // What happened before the game's scene load (a menu's requests, ads, vibrations) is not replayed.
+        for (const char* key : {"requests", "ads", "vibrations"}) {
+            a.erase(key);
+            b.erase(key);
+        }
+        EXPECT_EQ(b, a);
+    }
+    std::filesystem::remove_all(dir);
 #endif
 }
 

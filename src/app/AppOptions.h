@@ -23,6 +23,7 @@ struct AppOptions {
     std::optional<uint64_t> verifySeed;  // with replayFile: refuse a replay not played with this seed
     bool canQuit = true;                 // false in a web page: no Exit button
     bool canWatchLastGame = false;       // the desktop window: the game-over screen offers a replay
+    bool verifiedBoard = true;           // take part in the verified board when the service offers it
     int fps = 0;                         // 0 = vsync
     int width = 540, height = 960;
     bool windowSizeGiven = false;  // --window-size: width and height as given, nothing fitted or remembered

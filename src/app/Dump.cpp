@@ -12,6 +12,7 @@ const Dump::Sections& AllSections() {
         AddScreensDump(all);
         AddFocusDump(all);
         AddDevicesDump(all);
+        AddVerifiedDump(all);
         return all;
     }();
     return sections;

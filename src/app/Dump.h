@@ -23,3 +23,4 @@ void AddFieldDump(Dump::Sections& sections);
 void AddScreensDump(Dump::Sections& sections);
 void AddFocusDump(Dump::Sections& sections);
 void AddDevicesDump(Dump::Sections& sections);
+void AddVerifiedDump(Dump::Sections& sections);

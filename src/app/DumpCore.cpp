@@ -21,6 +21,7 @@
 #include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
 #include "scene/SceneIndex.h"
+#include "scores/VerifiedBoard.h"
 #include "scores/vantelLeaderBoard.h"
 
 namespace {
@@ -137,9 +138,13 @@ void Requests(json& out) {
     rg::Http* http = rg::Application::Get().http;
     ControladorJoc* cj = ControladorJoc::OfScene();
     const vantelLeaderBoard* client = cj ? cj->vantelLeaderBoardObj : nullptr;
+    // The verified board's requests are under its own key.
+    const VerifiedBoard* verified = VerifiedBoard::Active();
+    auto isVerified = [verified](const std::string& url) { return verified && url.rfind(verified->Url(), 0) == 0; };
     if (http)
         for (const std::string& url : http->SentUrls())
-            requests.push_back(client ? client->Redact(url) : vantelLeaderBoard::RedactConfigured(url));
+            if (!isVerified(url))
+                requests.push_back(client ? client->Redact(url) : vantelLeaderBoard::RedactConfigured(url));
     out["requests"] = requests;
 }
 

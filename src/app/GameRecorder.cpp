@@ -24,6 +24,7 @@ void GameRecorder::OnSceneBuild(const rg::Scene& scene, bool startsGame) {
     wasOver_ = false;
     pending_.clear();
     if (!startsGame) return;
+    ++gamesBegun_;
     const uint64_t seed = nextSeed_ ? *std::exchange(nextSeed_, std::nullopt) : rg::Random::Bits();
     rg::Random::Seed(seed);
     replay_ = {};

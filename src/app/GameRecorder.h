@@ -35,6 +35,7 @@ public:
     void Finish();
 
     bool Recording() const { return recording_; }
+    uint64_t GamesBegun() const { return gamesBegun_; }    // scene loads that started a game
     uint64_t FirstObject() const { return firstObject_; }  // id of the game scene's first object
     const rg::replay::Replay& Current() const { return replay_; }
     // The game recorded now up to its last game over, as its file was written then; nothing
@@ -61,4 +62,5 @@ private:
     bool written_ = true;  // nothing new since the last write
     bool wasOver_ = false;
     size_t framesAtGameOver_ = 0;  // 0: the game recorded now has not ended yet
+    uint64_t gamesBegun_ = 0;
 };

@@ -26,8 +26,10 @@
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/FontFaces.h"
+#include "replay/ReplayFile.h"
 #include "scene/GameSceneAssets.h"
 #include "scene/SceneContext.h"
+#include "scores/VerifiedBoard.h"
 #include "scores/vantelLeaderBoard.h"
 #include "texts/Literals.h"
 
@@ -76,6 +78,7 @@ GameRuntime::~GameRuntime() {
     if (recorder_) recorder_->Finish();
     recorder_.reset();
     engine_.reset();
+    verified_.reset();
     devices_.reset();
     fonts_.reset();
     http_.reset();
@@ -142,6 +145,12 @@ bool GameOver() {
     return cj && cj->estat == ControladorJoc::Estat::JocAcabat;
 }
 
+// The verified board's address: the one configured, else the one beside the peer board's in use.
+std::string VerifiedUrl(const Settings::Leaderboard& lb) {
+    if (!lb.verifiedUrl.empty()) return lb.verifiedUrl;
+    return VerifiedBoard::DerivedUrl(lb.useSecure ? lb.secureBaseUrl : lb.baseUrl);
+}
+
 // Every scene build hands these clip ids to its music component.
 void LoadMusic(rg::MusicPlayer& player) {
     std::vector<int>& clips = GameSceneAssets::MusicClips();
@@ -195,18 +204,38 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
         recorder_->UseSeedForNextGame(replayStart->seed);
     }
 
+    MakeVerifiedBoard(options, replayStart != nullptr);
+
     RegisterGameScene();
     // The same font files as the window's atlas: the headless run lays out its labels alike.
     fonts_ = rg::FontFaces::Create(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile(), error);
     if (!fonts_) return false;
     engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics(), fonts_.get());
-    engine_->GetScene().SetBeforeBuild(
-        [this](const std::string&) { recorder_->OnSceneBuild(engine_->GetScene(), StartsGame()); });
+    engine_->GetScene().SetBeforeBuild([this](const std::string&) {
+        const bool startsGame = StartsGame();
+        if (verified_)
+            if (const std::optional<uint64_t> seed = verified_->OnSceneBuild(startsGame))
+                recorder_->UseSeedForNextGame(*seed);
+        recorder_->OnSceneBuild(engine_->GetScene(), startsGame);
+    });
     if (!engine_->LoadFirstScene(Const::Game)) {
         error = "the scene could not be built";
         return false;
     }
     return true;
+}
+
+void GameRuntime::MakeVerifiedBoard(const AppOptions& options, bool playingReplay) {
+    const std::string url = VerifiedUrl(settings_.leaderboard);
+    if (!options.verifiedBoard || playingReplay || url.empty()) return;
+    GameRecorder* recorder = recorder_.get();
+    auto replaySoFar = [recorder]() -> std::optional<std::string> {
+        if (!recorder->Recording()) return std::nullopt;
+        const std::vector<uint8_t> bytes = rg::replay::Encode(recorder->Current());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    verified_ = std::make_unique<VerifiedBoard>(url, replaySoFar, !options.headless);
+    VerifiedBoard::SetActive(verified_.get());
 }
 
 // The one place input enters a frame: what the window or the driver fed since the last frame.
@@ -219,7 +248,9 @@ void GameRuntime::Frame(float unscaledSeconds, const rg::FrameInput& input) {
     const rg::CurrentContext own(*context_);
     recorder_->RecordFrame(unscaledSeconds, input);
     engine_->Frame(unscaledSeconds, input);
-    recorder_->AfterFrame(GameOver());
+    const bool gameOver = GameOver();
+    recorder_->AfterFrame(gameOver);
+    if (verified_) verified_->AfterFrame(unscaledSeconds, gameOver);
 }
 
 bool GameRuntime::QuitRequested() const { return context_->application.quit; }

@@ -18,6 +18,8 @@ class Http;
 class FontFaces;
 }  // namespace rg
 
+class VerifiedBoard;
+
 class GameRuntime {
 public:
     // Fails (returns null, with a message in `error`) only for unusable options or settings.
@@ -33,12 +35,15 @@ public:
     void Frame(float unscaledSeconds, const rg::FrameInput& input);
     bool QuitRequested() const;
     GameRecorder& Recorder() { return *recorder_; }
+    // The verified board this run takes part in; null when it does not (a replay played).
+    VerifiedBoard* Verified() { return verified_.get(); }
 
     struct Devices;  // the device backends, owned here
 
 private:
     GameRuntime();
     bool Init(const AppOptions& options, std::string& error, const rg::replay::Header* replayStart);
+    void MakeVerifiedBoard(const AppOptions& options, bool playingReplay);
 
     // First: the rest is made and destroyed with this run's context current.
     std::unique_ptr<rg::EngineContext> context_;
@@ -49,5 +54,6 @@ private:
     std::unique_ptr<Devices> devices_;
     std::unique_ptr<rg::FontFaces> fonts_;
     std::unique_ptr<GameRecorder> recorder_;
+    std::unique_ptr<VerifiedBoard> verified_;
     std::unique_ptr<rg::Engine> engine_;
 };

@@ -8,7 +8,12 @@
 #include "app/Dump.h"
 #include "app/GameRecorder.h"
 #include "app/GameRuntime.h"
+#include "game/ControladorJoc.h"
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
 #include "replay/ReplayFile.h"
+#include "scores/VerifiedBoard.h"
+#include "screen/DadesPantalla.h"
 
 namespace {
 
@@ -63,6 +68,27 @@ int RunHeadlessReplay(const AppOptions& options) {
     while (!player->Ended()) player->PlayFrame();
     std::cout << Dump::Build().dump() << "\n" << std::flush;
     return 0;
+}
+
+std::optional<rg::replay::Replay> TakeReplayToWatch(GameRuntime& runtime, bool& fromTop) {
+    fromTop = false;
+    if (rg::Application::TakeWatchLastGameRequest()) return runtime.Recorder().LastGameOver();
+    VerifiedBoard* verified = runtime.Verified();
+    const std::optional<std::string> bytes = verified ? verified->TakeReplayToWatch() : std::nullopt;
+    if (!bytes) return std::nullopt;
+    std::string error;
+    std::optional<rg::replay::Replay> game =
+        rg::replay::Decode({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, error);
+    if (!game) rg::Log::Warning("The verified game cannot be watched: " + error);
+    fromTop = game.has_value();
+    return game;
+}
+
+void ReturnToVerifiedTop(GameRuntime& runtime) {
+    if (!runtime.Verified()) return;
+    runtime.Frame(1.0f / 60.0f);  // the menu's first frame, then its Top 100
+    runtime.Verified()->ShowWhenOffered();
+    if (ControladorJoc* cj = ControladorJoc::OfScene(); cj && cj->dp) cj->dp->ObrirPuntuacions();
 }
 
 std::unique_ptr<ReplayPlayer> ReplayPlayer::Create(const AppOptions& options, rg::replay::Replay replay,

@@ -5,6 +5,7 @@
 // different build recorded is refused with its reason.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
@@ -13,6 +14,13 @@
 class GameRuntime;
 
 int RunHeadlessReplay(const AppOptions& options);
+
+// The replay a watching program is asked to play after a frame of `runtime`: the last game (the
+// game-over screen's Replay) or a verified row's downloaded game (the Top 100); `fromTop` tells
+// which. Nothing when none is asked, or the download is not a replay (logged).
+std::optional<rg::replay::Replay> TakeReplayToWatch(GameRuntime& runtime, bool& fromTop);
+// After watching a verified row: the new run's menu opens the Top 100 on the verified board.
+void ReturnToVerifiedTop(GameRuntime& runtime);
 
 // A replay played on a runtime of its own, one recorded frame at a time.
 class ReplayPlayer {

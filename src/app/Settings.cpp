@@ -83,6 +83,10 @@ void CheckRanges(Settings& s) {
           "an http:// or https:// address");
     Check(s.leaderboard.secureBaseUrl, d.leaderboard.secureBaseUrl, webAddress, "leaderboard.secure_base_url",
           "an http:// or https:// address");
+    Check(
+        s.leaderboard.verifiedUrl, d.leaderboard.verifiedUrl,
+        [](const std::string& v) { return v.empty() || (IsWebAddress(v) && v.back() == '/'); },
+        "leaderboard.verified_url", "empty or an http:// or https:// address ending in /");
     Check(s.leaderboard.publicCode, d.leaderboard.publicCode, code, "leaderboard.public_code", "letters and digits");
     Check(s.leaderboard.privateCode, d.leaderboard.privateCode, code, "leaderboard.private_code", "letters and digits");
     Check(
@@ -126,14 +130,16 @@ Settings Settings::FromString(const std::string& text, std::string& error, bool&
     }
     WarnUnknown(root, "", {"leaderboard", "ads", "credits", "accessibility"});
     if (const toml::table* lb = Section(root, "leaderboard")) {
-        WarnUnknown(*lb, "leaderboard",
-                    {"base_url", "secure_base_url", "use_secure", "public_code", "private_code", "ca_file"});
+        WarnUnknown(
+            *lb, "leaderboard",
+            {"base_url", "secure_base_url", "use_secure", "public_code", "private_code", "ca_file", "verified_url"});
         Read(*lb, "base_url", s.leaderboard.baseUrl, "leaderboard");
         Read(*lb, "secure_base_url", s.leaderboard.secureBaseUrl, "leaderboard");
         Read(*lb, "use_secure", s.leaderboard.useSecure, "leaderboard");
         Read(*lb, "public_code", s.leaderboard.publicCode, "leaderboard");
         Read(*lb, "private_code", s.leaderboard.privateCode, "leaderboard");
         Read(*lb, "ca_file", s.leaderboard.caFile, "leaderboard");
+        Read(*lb, "verified_url", s.leaderboard.verifiedUrl, "leaderboard");
     }
     if (const toml::table* ads = Section(root, "ads")) {
         WarnUnknown(*ads, "ads",

@@ -15,6 +15,8 @@ struct Settings {
         std::string publicCode;
         std::string privateCode;
         std::string caFile;
+        // The verified board's address; "" derives it from the base address in use.
+        std::string verifiedUrl;
     } leaderboard;
     struct Ads {
         std::string appId;

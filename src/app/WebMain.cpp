@@ -4,8 +4,9 @@
 //
 // Page hooks (for the page and its tests): Module._rg_web_focus_lost() when the page is hidden,
 // Module._rg_web_music_arrived() when a background track has arrived, and
-// Module.rollguardDump(), Module.rollguardLocate(NAME) and Module.rollguardCommand(LINE): the
-// driver's dump, where a control is on the canvas, and one driver command.
+// Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE) and
+// Module.rollguardWatching(): the driver's dump, where a control is on the canvas, one driver
+// command, and whether a game is being watched again.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -21,13 +22,19 @@
 #include "app/Dump.h"
 #include "app/GameRuntime.h"
 #include "app/MusicTracks.h"
+#include "app/RealTimeLedger.h"
+#include "app/ReplayOverlay.h"
+#include "app/ReplayPace.h"
+#include "app/ReplayPlayback.h"
 #include "app/ScriptRunner.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/ui/UiComponents.h"
@@ -39,20 +46,29 @@
 
 namespace {
 
-// As in the windowed game: a stall (a hidden page) must not turn into a burst of game time.
-constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
 constexpr const char* kPrefsFile = "/prefs/prefs.json";  // /prefs is the page's stored folder
 constexpr const char* kSettingsFile = "/settings.toml";  // fetched with the page when it has one
 constexpr const char* kMusicFolder = "/assets/music";    // the first track is in the data file
+
+// A game being watched: the replay's own runtime, its pace and its controls.
+struct Watching {
+    std::unique_ptr<ReplayPlayer> player;
+    std::unique_ptr<ReplayPace> pace;
+    std::unique_ptr<ReplayOverlay> overlay;
+    bool fromTop = false;  // a verified row's game: back to the Top 100 afterwards
+};
 
 // Everything the main loop needs: the browser unwinds main's stack when the loop starts.
 struct WebGame {
     std::unique_ptr<rg::Window> window;
     rg::FrameRenderer renderer;
+    AppOptions options;
     std::unique_ptr<GameRuntime> runtime;
+    std::unique_ptr<Watching> watching;  // while a game is played again, instead of the runtime
     std::unique_ptr<ScriptRunner> commands;
     std::ostringstream commandOut;
     double lastMs = 0;
+    RealTimeLedger ledger;
     size_t persistedWrites = 0;
     bool firstFrameShown = false;
 };
@@ -100,16 +116,90 @@ void Draw(WebGame& g) {
     rg::web::ShowTextField(FieldView(g.runtime->Engine().GetScene(), std::max(w, 1), std::max(h, 1)));
 }
 
+bool MakeRuntime(WebGame& g, const AppOptions& options) {
+    std::string error;
+    g.runtime = GameRuntime::Create(options, error);
+    if (!g.runtime) {
+        rg::web::ShowFailure(error);
+        return false;
+    }
+    g.commands = std::make_unique<ScriptRunner>(*g.runtime, g.commandOut, g.commandOut, [] { Draw(*game); });
+    if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) g.persistedWrites = prefs->Writes().size();
+    return true;
+}
+
+// A game to watch after this frame: the runtime gives way to the replay's.
+void StartWatchingWhenAsked(WebGame& g) {
+    bool fromTop = false;
+    std::optional<rg::replay::Replay> replay = TakeReplayToWatch(*g.runtime, fromTop);
+    if (!replay) return;
+    g.commands.reset();
+    g.runtime.reset();
+    AppOptions o = g.options;
+    o.canWatchLastGame = false;
+    o.replayOutFile.clear();
+    o.replayFile = "(watched)";
+    std::string error;
+    auto w = std::make_unique<Watching>();
+    w->fromTop = fromTop;
+    w->player = ReplayPlayer::Create(o, std::move(*replay), error);
+    if (!w->player) {
+        rg::Log::Warning("The game cannot be played again: " + error);
+        AppOptions menu = g.options;
+        menu.mode = "menu";
+        MakeRuntime(g, menu);
+        return;
+    }
+    w->pace = std::make_unique<ReplayPace>(w->player->Recording());
+    w->overlay = std::make_unique<ReplayOverlay>(*w->pace);
+    rg::Input::TakePending();  // what the page gathered before is not the viewer's
+    g.watching = std::move(w);
+}
+
+// One animation frame while a game is watched; leaving starts a new run at the main menu.
+void WatchFrame(WebGame& g, float dt) {
+    Watching& w = *g.watching;
+    if (w.overlay->HandleInput(rg::Input::TakePending())) {
+        const bool fromTop = w.fromTop;
+        g.watching.reset();
+        AppOptions menu = g.options;
+        menu.mode = "menu";
+        if (MakeRuntime(g, menu) && fromTop) ReturnToVerifiedTop(*g.runtime);
+        g.ledger = {};
+        return;
+    }
+    for (size_t n = w.pace->Advance(dt); n > 0 && !w.player->Ended(); --n) w.player->PlayFrame();
+    w.overlay->Refresh();
+    int width = 0, height = 0;
+    g.window->DrawableSize(width, height);
+    g.renderer.Draw(w.player->Runtime().Engine().GetScene(), width, height, rg::Time::realtimeSinceStartup());
+    g.renderer.DrawOver(w.overlay->GetScene(), rg::Time::realtimeSinceStartup());
+    rg::web::ShowTextField({});
+    g.window->SwapBuffers();
+}
+
 void Frame(void* arg) {
     WebGame& g = *static_cast<WebGame*>(arg);
     rg::web::FollowPageSize();
     g.window->PollEvents(true);
     rg::web::FeedTypedText();
     const double now = emscripten_get_now();
-    const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), kMaxFrameSeconds);
+    if (g.watching) {
+        const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), RealTimeLedger::kMaxPlayFrame);
+        g.lastMs = now;
+        WatchFrame(g, dt);
+        return;
+    }
+    if (!g.runtime) return;
+    // As in the windowed game: a stall (a hidden page) is no burst of game time, and what it cut
+    // off is paid while the game is frozen.
+    const float dt = g.ledger.FrameSeconds(static_cast<float>((now - g.lastMs) / 1000.0), rg::Time::timeScale(),
+                                           g.runtime->Recorder().GamesBegun());
     g.lastMs = now;
     g.runtime->Frame(dt);
     PersistPrefsWhenChanged(g);
+    StartWatchingWhenAsked(g);
+    if (g.watching) return;
     Draw(g);
     g.window->SwapBuffers();
     if (!g.firstFrameShown) {
@@ -173,10 +263,13 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
     return text.c_str();
 }
 
+// Whether a game is being watched (the replay's controls over it) instead of played.
+EMSCRIPTEN_KEEPALIVE int rg_web_watching() { return game && game->watching ? 1 : 0; }
+
 // One line of the driver's script language; returns what it printed, errors included.
 EMSCRIPTEN_KEEPALIVE const char* rg_web_command(const char* line) {
     static std::string text;
-    if (!game) return "";
+    if (!game || !game->commands) return "";  // none while a game is watched
     game->commandOut.str("");
     game->commands->RunLine(line, 1);
     text = game->commandOut.str();
@@ -199,6 +292,7 @@ EM_JS(void, rg_web_install_hooks, (), {
     };
     Module.rollguardLocate = (what) => JSON.parse(withText(_rg_web_locate, what));
     Module.rollguardCommand = (line) => withText(_rg_web_command, line);
+    Module.rollguardWatching = () => _rg_web_watching() === 1;
 });
 // clang-format on
 
@@ -215,6 +309,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.canQuit = false;
+    options.canWatchLastGame = true;  // the page plays a game again in its canvas
     options.prefsFile = kPrefsFile;
     if (std::filesystem::exists(kSettingsFile)) options.settingsFile = kSettingsFile;
 
@@ -227,13 +322,8 @@ int main(int argc, char** argv) {
         rg::web::ShowFailure(error);
         return 1;
     }
-    g->runtime = GameRuntime::Create(options, error);
-    if (!g->runtime) {
-        rg::web::ShowFailure(error);
-        return 1;
-    }
-    g->commands = std::make_unique<ScriptRunner>(*g->runtime, g->commandOut, g->commandOut, [] { Draw(*game); });
-    if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) g->persistedWrites = prefs->Writes().size();
+    g->options = options;
+    if (!MakeRuntime(*g, options)) return 1;
     g->lastMs = emscripten_get_now();
     game = g.release();  // lives as long as the page
     rg_web_install_hooks();

@@ -12,6 +12,8 @@
 #include "app/DataFiles.h"
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
+#include "app/RealTimeLedger.h"
+#include "app/ReplayPlayback.h"
 #include "app/ScriptRunner.h"
 #include "app/ScriptSource.h"
 #include "app/WindowPrefs.h"
@@ -29,8 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr float kMaxFrameSeconds = 1.0f / 3.0f;  // a stall must not turn into a burst of game time
 
 // Puts the window in the remembered (or asked for) state, and remembers the changes the player
 // makes: once the size has held still for a moment (not at every step of a drag), and at exit.
@@ -66,19 +66,19 @@ private:
     Clock::time_point changedAt_ = Clock::now();
 };
 
-// The game just ended, played in the window; then a new run of the game begins at the main menu.
+// A game played in the window (the one just ended, or a verified board's row); then a new run of
+// the game begins at the main menu, with the Top 100's verified board open again when `backToTop`.
 // False when the window closed meanwhile.
-bool WatchLastGame(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
-                   std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options) {
-    std::optional<rg::replay::Replay> game = runtime->Recorder().LastGameOver();
-    if (!game) return true;
+bool WatchThenGoOn(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
+                   std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options,
+                   rg::replay::Replay game, bool backToTop) {
     memory->Save();
     memory.reset();
     runtime.reset();  // this run ends here; a new one begins at the main menu after the viewing
-    rg::Log::Info("Watching the last game again: Space pauses, 1, 2 and 4 set the speed, Escape leaves");
+    rg::Log::Info("Watching the game: Space pauses, 1, 2 and 4 set the speed, Escape leaves");
     std::string error;
-    const WatchEnd end = WatchInWindow(window, renderer, options, std::move(*game), error);
-    if (end == WatchEnd::Failed) rg::Log::Warning("The last game cannot be played again: " + error);
+    const WatchEnd end = WatchInWindow(window, renderer, options, std::move(game), error);
+    if (end == WatchEnd::Failed) rg::Log::Warning("The game cannot be played again: " + error);
     if (end == WatchEnd::Quit) return false;
     AppOptions again = runtimeOptions;
     again.mode = "menu";
@@ -88,6 +88,7 @@ bool WatchLastGame(rg::Window& window, rg::FrameRenderer& renderer, std::unique_
         rg::Log::Error("The game cannot go on: " + error);
         return false;
     }
+    if (backToTop) ReturnToVerifiedTop(*runtime);
     memory.emplace(window, *rg::Application::Get().prefs, options);
     return true;
 }
@@ -187,18 +188,21 @@ int RunWindowed(const AppOptions& options) {
     }
 
     Clock::time_point last = Clock::now();
+    RealTimeLedger ledger;
     while (!runtime->QuitRequested()) {
         window->PollEvents(true);
         if (runtime->QuitRequested()) break;
         const Clock::time_point now = Clock::now();
-        // Whole steps of 1/65536 s: invisible in play, and a replay stores them as small deltas.
-        const float measured = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
-        const float dt = std::round(measured * 65536.0f) / 65536.0f;
+        const float dt = ledger.FrameSeconds(std::chrono::duration<float>(now - last).count(), rg::Time::timeScale(),
+                                             runtime->Recorder().GamesBegun());
         last = now;
         runtime->Frame(dt);
-        if (rg::Application::TakeWatchLastGameRequest()) {
-            if (!WatchLastGame(*window, renderer, runtime, memory, runtimeOptions, options)) break;
+        bool fromTop = false;
+        if (std::optional<rg::replay::Replay> game = TakeReplayToWatch(*runtime, fromTop)) {
+            if (!WatchThenGoOn(*window, renderer, runtime, memory, runtimeOptions, options, std::move(*game), fromTop))
+                break;
             last = Clock::now();
+            ledger = {};
             continue;
         }
         draw(rg::Time::realtimeSinceStartup());

@@ -12,6 +12,7 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/UiComponents.h"
 #include "scores/Records.h"
+#include "scores/VerifiedBoard.h"
 #include "scores/vantelLeaderBoard.h"
 #include "screen/Audio.h"
 #include "screen/Colors.h"
@@ -93,6 +94,8 @@ void ControladorJoc::GuardarPuntuacioVantel() {
     nomUsuari = dp->InputNomUsuari ? dp->InputNomUsuari->text() : nomUsuari;
     GuardarNomUsuari();
     if (vantelLeaderBoardObj) vantelLeaderBoardObj->AddScoreWithPipe(nomUsuari, Utils::DateTimeToInt(tempsJoc));
+    // The verified board takes the same game, replay and all, when it was started there.
+    if (VerifiedBoard* verified = VerifiedBoard::Active()) verified->Submit(nomUsuari, Utils::DateTimeToInt(tempsJoc));
     dp->ActualitzaPuntuacionsPeticio();
     dp->MostrarBotoContinuarVideo(false);
     dp->MostrarFormulariGuardarPuntuacio(false);

@@ -1,10 +1,78 @@
 // The Top 100: a tall card with the title, the leaderboard's rich text (rank and name, then the
-// date and the time at fixed stops), Refresh and Close.
+// date and the time at fixed stops), Refresh and Close; where the service offers the verified
+// board, a row under the list switches to it, chooses one of its rows and watches that game.
+#include <memory>
+
 #include "platform/core/Scene.h"
 #include "scene/SceneIndex.h"
 #include "scene/Screens.h"
 #include "screen/DadesPantalla.h"
+#include "screen/VerifiedBoardView.h"
 #include "texts/Literals.h"
+
+namespace {
+
+constexpr float kVerifiedRowY = 660, kVerifiedRowH = 110;
+constexpr float kVerifiedRowsBottom = kVerifiedRowY + kVerifiedRowH + 20;
+
+// The verified board's controls, named for the tools only once the board is offered: a run
+// without it lists exactly what it listed before.
+void BuildVerifiedRow(SceneContext& ctx, rg::GameObject& panel) {
+    SceneIndex& index = *ctx.index;
+    const size_t objectsBefore = index.objects.size(), labelsBefore = index.labels.size();
+
+    rg::GameObject& holder = ctx.scene.CreateObject("VerifiedBoardView");
+    VerifiedBoardView& view = holder.AddComponent<VerifiedBoardView>();
+    view.PantallaPuntuacions = &panel;
+    view.TextPuntuacions = ctx.dp->TextPuntuacions;
+    view.BtnActualitzarPuntuacions = ctx.dp->BtnActualitzarPuntuacions;
+    view.rowsBottomWhenOffered = kVerifiedRowsBottom;
+    rg::Text& rows = ctx.Label("TextPuntuacionsVerificades", &panel, {80, 660, 920, 960}, 36, rg::TextAlign::TopCenter);
+    rows.richText = true;
+    rows.scrollable = true;
+    rows.gameObject().SetActive(false);
+    ctx.Name("TextPuntuacionsVerificades", &rows);
+    view.TextPuntuacionsVerificades = &rows;
+
+    rg::Button& toggle = ctx.MakeButton("BtnTaulerVerificat", &panel, {80, kVerifiedRowY, 300, kVerifiedRowH},
+                                        Style::Secondary, &view.TextBtnTaulerVerificat, 40);
+    OnClick(toggle, [&view] { view.CanviarTauler(); });
+    view.BtnTaulerVerificat = &toggle.gameObject();
+    // Arrows as captions: the same in every language.
+    rg::Text* arrow = nullptr;
+    rg::Button& previous = ctx.MakeButton("BtnVerificadaAnterior", &panel, {400, kVerifiedRowY, 110, kVerifiedRowH},
+                                          Style::Quiet, &arrow, 48);
+    arrow->text = "<";
+    rg::Button& next = ctx.MakeButton("BtnVerificadaSeguent", &panel, {525, kVerifiedRowY, 110, kVerifiedRowH},
+                                      Style::Quiet, &arrow, 48);
+    arrow->text = ">";
+    OnClick(previous, [&view] { view.TriarFila(-1); });
+    OnClick(next, [&view] { view.TriarFila(1); });
+    view.BtnVerificadaAnterior = &previous.gameObject();
+    view.BtnVerificadaSeguent = &next.gameObject();
+    rg::Button& watch = ctx.MakeButton("BtnVeureVerificada", &panel, {650, kVerifiedRowY, 350, kVerifiedRowH},
+                                       Style::Primary, &view.TextBtnVeureVerificada, 40);
+    OnClick(watch, [&view] { view.VeureFila(); });
+    view.BtnVeureVerificada = &watch.gameObject();
+    for (rg::GameObject* control :
+         {view.BtnTaulerVerificat, view.BtnVerificadaAnterior, view.BtnVerificadaSeguent, view.BtnVeureVerificada})
+        control->SetActive(false);
+
+    auto objects = std::make_shared<std::vector<SceneIndex::Entry<rg::GameObject>>>(
+        index.objects.begin() + static_cast<std::ptrdiff_t>(objectsBefore), index.objects.end());
+    auto labels = std::make_shared<std::vector<SceneIndex::Entry<rg::Text>>>(
+        index.labels.begin() + static_cast<std::ptrdiff_t>(labelsBefore), index.labels.end());
+    labels->push_back({"BtnTaulerVerificatText", view.TextBtnTaulerVerificat});
+    labels->push_back({"BtnVeureVerificadaText", view.TextBtnVeureVerificada});
+    index.objects.resize(objectsBefore);
+    index.labels.resize(labelsBefore);
+    view.joinIndex = [&index, objects, labels] {
+        index.objects.insert(index.objects.end(), objects->begin(), objects->end());
+        index.labels.insert(index.labels.end(), labels->begin(), labels->end());
+    };
+}
+
+}  // namespace
 
 void BuildScores(SceneContext& ctx) {
     DadesPantalla& dp = *ctx.dp;
@@ -26,6 +94,9 @@ void BuildScores(SceneContext& ctx) {
     rg::Button& refresh = ctx.MakeButton("BtnActualitzarPuntuacions", &panel, left, Style::Secondary,
                                          &li.BtnActualitzarPuntuacions, Style::ButtonText);
     OnClick(refresh, [&dp] { dp.ActualitzaPuntuacionsPeticio(); });
+    OnClick(refresh, [] {
+        if (VerifiedBoard* board = VerifiedBoard::Active(); board && board->Shown()) board->FetchTop();
+    });  // the verified rows are refreshed too when they show
     dp.BtnActualitzarPuntuacions = &refresh.gameObject();
     OnClick(Primary(ctx.MakeButton("BtnTancarPuntuacions", &panel, right, Style::Quiet, &li.BtnTancarPuntuacions,
                                    Style::ButtonText)),
@@ -35,5 +106,6 @@ void BuildScores(SceneContext& ctx) {
         ctx.MakeButton("BtnReiniciarPuntuacions", &panel, left, Style::Quiet, &li.BtnReiniciarPuntuacions, 40);
     dp.BtnReiniciarPuntuacions = &reset.gameObject();
     dp.BtnReiniciarPuntuacions->SetActive(false);
+    BuildVerifiedRow(ctx, panel);
     panel.SetActive(false);
 }

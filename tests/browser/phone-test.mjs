@@ -72,7 +72,9 @@ async function openPage() {
     if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) page.errors.push("console: " + m.text());
   });
   page.on("response", (r) => {
-    if (r.status() >= 400 && !r.url().endsWith("/favicon.ico")) page.errors.push(r.status() + " for " + r.url());
+    // A 404 to the verified board's probe is how a service without that board answers.
+    const notOffered = r.status() === 404 && r.url().endsWith("/verified/v1/info");
+    if (r.status() >= 400 && !r.url().endsWith("/favicon.ico") && !notOffered) page.errors.push(r.status() + " for " + r.url());
   });
   // Vibrations asked of the browser, in order.
   await page.evaluateOnNewDocument(() => {
@@ -200,6 +202,12 @@ async function main() {
 
   await touch(page, "BtnGuardarPuntuacio");
   state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true, 10);
+  // Where the service offers the verified board, the game went up with its replay: the browser's
+  // POST with a binary body was taken.
+  if (state.verified.offered && state.verified.game !== "unverified") {
+    state = await waitFor(page, "the game taken by the verified board", (s) => s.verified.game === "sent", 15);
+    check(state.verified.status !== "", "the verified board gave no status: " + JSON.stringify(state.verified));
+  }
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) !== "textbridge",
         "the page's input kept the focus after the field lost it");
 
@@ -207,6 +215,18 @@ async function main() {
   state = await waitFor(page, "the Top 100 with the saved name",
                         (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name), 15);
   await shot(page, "top100");
+
+  // The game just played, watched again in the page; leaving starts over at the menu.
+  await touch(page, "BtnTancarPuntuacions");
+  await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"), 5);
+  await touch(page, "BtnVeureRepeticio");
+  await page.waitForFunction(() => Module.rollguardWatching(), {timeout: 10000, polling: 50});
+  const watched = await dump(page);
+  check(watched.estat === "Jugant" || watched.estat === "JocAcabat", "the replay shows no game: " + watched.estat);
+  await shot(page, "replay");
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => !Module.rollguardWatching(), {timeout: 10000, polling: 50});
+  await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu", 10);
 
   // A reload keeps the prefs: no instructions, the name remembered.
   await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: 10000});

@@ -13,14 +13,21 @@ namespace {
 
 struct Transfer {
     std::shared_ptr<HttpRequest> request;
+    HttpCall call;  // kept while curl reads the request body and headers
+    curl_slist* headers = nullptr;
     std::string body;
     bool tooBig = false;
+};
+
+struct Queued {
+    std::shared_ptr<HttpRequest> request;
+    HttpCall call;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer->body.size() + bytes > kHttpMaxBodyBytes) {
+    if (transfer->body.size() + bytes > transfer->call.maxReplyBytes) {
         transfer->tooBig = true;
         return 0;  // Aborts the transfer.
     }
@@ -36,11 +43,12 @@ public:
     explicit CurlHttp(const HttpOptions& options) : options(options) {}
 
     ~CurlHttp() override {
-        for (auto& request : queued) HttpRequestWriter::Fail(*request);
+        for (auto& q : queued) HttpRequestWriter::Fail(*q.request);
         if (!curl) return;
         for (auto& [easy, transfer] : transfers) {
             curl->multi_remove_handle(multi, easy);
             curl->easy_cleanup(easy);
+            if (transfer->headers) curl->slist_free_all(transfer->headers);
             HttpRequestWriter::Fail(*transfer->request);
         }
         transfers.clear();
@@ -48,9 +56,15 @@ public:
     }
 
     std::shared_ptr<HttpRequest> Get(const std::string& url) override {
-        auto request = std::make_shared<HttpRequest>(url);
-        sentUrls.push_back(url);
-        queued.push_back(request);
+        HttpCall call;
+        call.url = url;
+        return Send(call);
+    }
+
+    std::shared_ptr<HttpRequest> Send(const HttpCall& call) override {
+        auto request = std::make_shared<HttpRequest>(call.url);
+        sentUrls.push_back(call.url);
+        queued.push_back({request, call});
         return request;
     }
 
@@ -94,7 +108,7 @@ private:
         if (!made) {
             if (!warned) Log::Warning("No web requests: " + (loaded ? std::string("libcurl failed") : error));
             warned = true;
-            for (auto& request : queued) HttpRequestWriter::Fail(*request);
+            for (auto& q : queued) HttpRequestWriter::Fail(*q.request);
             queued.clear();
             return false;
         }
@@ -105,11 +119,27 @@ private:
 
     void StartQueued() {
         if (queued.empty() || !Ready()) return;
-        for (auto& request : queued) Start(std::move(request));
+        for (auto& q : queued) Start(std::move(q));
         queued.clear();
     }
 
-    void Start(std::shared_ptr<HttpRequest> request) {
+    // The method, the body and its type; false when curl cannot take them.
+    bool SetMethod(CURL* easy, Transfer& transfer) {
+        const HttpCall& call = transfer.call;
+        if (call.method == "GET" && call.body.empty()) return curl->easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size()));
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDS, call.body.data());
+        if (call.method != "POST") curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, call.method.c_str());
+        // No "Expect: 100-continue" wait before a body; a Content-Type when the call names one.
+        transfer.headers = curl->slist_append(nullptr, "Expect:");
+        if (transfer.headers && !call.contentType.empty())
+            transfer.headers = curl->slist_append(transfer.headers, ("Content-Type: " + call.contentType).c_str());
+        if (!transfer.headers) return false;
+        return curl->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers) == CURLE_OK;
+    }
+
+    void Start(Queued queuedCall) {
+        std::shared_ptr<HttpRequest> request = std::move(queuedCall.request);
         CURL* easy = curl->easy_init();
         if (easy == nullptr) {
             HttpRequestWriter::Fail(*request);
@@ -117,19 +147,26 @@ private:
         }
         auto transfer = std::make_unique<Transfer>();
         transfer->request = request;
+        transfer->call = std::move(queuedCall.call);
         curl->easy_setopt(easy, CURLOPT_URL, request->Url().c_str());
-        curl->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (!SetMethod(easy, *transfer)) {
+            curl->easy_cleanup(easy);
+            if (transfer->headers) curl->slist_free_all(transfer->headers);
+            HttpRequestWriter::Fail(*request);
+            return;
+        }
         curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
         curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-        curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kHttpMaxBodyBytes));
+        curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->call.maxReplyBytes));
         curl->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.caFile.empty()) curl->easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
         if (options.connectTimeoutMs > 0) curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
         if (curl->multi_add_handle(multi, easy) != CURLM_OK) {
             curl->easy_cleanup(easy);
+            if (transfer->headers) curl->slist_free_all(transfer->headers);
             HttpRequestWriter::Fail(*request);
             return;
         }
@@ -149,6 +186,7 @@ private:
         }
         curl->multi_remove_handle(multi, easy);
         curl->easy_cleanup(easy);
+        if (transfer.headers) curl->slist_free_all(transfer.headers);
         transfers.erase(found);
     }
 
@@ -156,7 +194,7 @@ private:
     const CurlLibrary* curl = nullptr;  // loaded by the first poll with a request queued
     CURLM* multi = nullptr;
     bool warned = false;
-    std::vector<std::shared_ptr<HttpRequest>> queued;
+    std::vector<Queued> queued;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> transfers;
     std::vector<std::string> sentUrls;
 };

@@ -22,7 +22,9 @@ bool Load(CurlLibrary& curl, std::string& error) {
                        library.Bind("curl_multi_perform", curl.multi_perform, error) &&
                        library.Bind("curl_multi_poll", curl.multi_poll, error) &&
                        library.Bind("curl_multi_info_read", curl.multi_info_read, error) &&
-                       library.Bind("curl_multi_cleanup", curl.multi_cleanup, error);
+                       library.Bind("curl_multi_cleanup", curl.multi_cleanup, error) &&
+                       library.Bind("curl_slist_append", curl.slist_append, error) &&
+                       library.Bind("curl_slist_free_all", curl.slist_free_all, error);
     if (bound && curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         error = "libcurl could not be initialised";
         return false;

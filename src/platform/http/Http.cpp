@@ -23,4 +23,10 @@ void HttpRequestWriter::Fail(HttpRequest& request, long status) {
     request.done = true;
 }
 
+std::shared_ptr<HttpRequest> Http::Send(const HttpCall& call) {
+    auto request = std::make_shared<HttpRequest>(call.url);
+    HttpRequestWriter::Fail(*request);
+    return request;
+}
+
 }  // namespace rg

@@ -1,5 +1,5 @@
 #pragma once
-// GET requests polled once per frame on the main thread. Nothing here blocks the frame: requests
+// Web requests polled once per frame on the main thread. Nothing here blocks the frame: requests
 // run inside the backend and are seen as done by the Poll that finishes them.
 
 #include <cstdint>
@@ -14,7 +14,19 @@ struct HttpOptions {
     long connectTimeoutMs = 0;  // 0 keeps the backend's default.
 };
 
-// One GET request, shared between the backend and whoever waits on it.
+// Largest reply body kept by default; a longer reply counts as no reply.
+inline constexpr size_t kHttpMaxBodyBytes = size_t{1} << 20;
+
+// A request of any method, with an optional body (sent as it is, bytes included).
+struct HttpCall {
+    std::string method = "GET";
+    std::string url;
+    std::string body;
+    std::string contentType;                   // "" sends no Content-Type
+    size_t maxReplyBytes = kHttpMaxBodyBytes;  // a longer reply counts as no reply
+};
+
+// One request, shared between the backend and whoever waits on it.
 class HttpRequest {
 public:
     explicit HttpRequest(std::string url) : url(std::move(url)) {}
@@ -47,14 +59,13 @@ class Http {
 public:
     virtual ~Http() = default;
     virtual std::shared_ptr<HttpRequest> Get(const std::string& url) = 0;
+    // Any method with a body. A backend that offers only Get (a test double) fails every call.
+    virtual std::shared_ptr<HttpRequest> Send(const HttpCall& call);
     virtual void Poll() = 0;                                       // Once per frame; never blocks.
     virtual bool Busy() const = 0;                                 // Any request in flight.
     virtual bool WaitIdle(double seconds) = 0;                     // Polls up to seconds until idle; true if idle.
     virtual const std::vector<std::string>& SentUrls() const = 0;  // Every URL sent, in order.
 };
-
-// Largest reply body kept; a longer reply counts as no reply.
-inline constexpr size_t kHttpMaxBodyBytes = size_t{1} << 20;
 
 std::unique_ptr<Http> MakeCurlHttp(const HttpOptions& options);
 // The backend of this build: libcurl on the desktop, the browser's fetch in the browser build.

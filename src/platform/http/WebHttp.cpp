@@ -1,4 +1,4 @@
-// GET requests through the browser's fetch (emscripten_fetch). The browser runs them between
+// Web requests through the browser's fetch (emscripten_fetch). The browser runs them between
 // frames and calls back on the main thread; the callbacks only queue what came back, and Poll
 // finishes the requests in the order their replies arrived, so a request completes during a
 // poll exactly as with the curl backend.
@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/http/Http.h"
 
@@ -32,6 +33,8 @@ struct Inbox {
 struct Transfer {
     std::shared_ptr<Inbox> inbox;
     std::shared_ptr<HttpRequest> request;
+    HttpCall call;                     // the body and header texts live while the fetch runs
+    std::vector<const char*> headers;  // name, value, ..., null
 };
 
 void Finished(emscripten_fetch_t* fetch) {
@@ -42,7 +45,7 @@ void Finished(emscripten_fetch_t* fetch) {
         Reply reply{transfer->request, static_cast<long>(fetch->status), {}, false};
         // Status 0 is no reply at all; any other status is a reply, as curl sees it.
         const auto bytes = static_cast<size_t>(fetch->numBytes);
-        if (fetch->status != 0 && bytes <= kHttpMaxBodyBytes) {
+        if (fetch->status != 0 && bytes <= transfer->call.maxReplyBytes) {
             reply.ok = true;
             if (fetch->data) reply.body.assign(fetch->data, bytes);
         }
@@ -60,17 +63,36 @@ public:
     }
 
     std::shared_ptr<HttpRequest> Get(const std::string& url) override {
-        auto request = std::make_shared<HttpRequest>(url);
-        sentUrls_.push_back(url);
+        HttpCall call;
+        call.url = url;
+        return Send(call);
+    }
+
+    std::shared_ptr<HttpRequest> Send(const HttpCall& call) override {
+        auto request = std::make_shared<HttpRequest>(call.url);
+        sentUrls_.push_back(call.url);
+        if (call.method.empty() || call.method.size() >= sizeof(emscripten_fetch_attr_t{}.requestMethod)) {
+            HttpRequestWriter::Fail(*request);
+            return request;
+        }
+        auto* transfer = new Transfer{inbox_, request, call, {}};
         emscripten_fetch_attr_t attr;
         emscripten_fetch_attr_init(&attr);
-        std::strcpy(attr.requestMethod, "GET");
+        std::strcpy(attr.requestMethod, transfer->call.method.c_str());
         attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
         attr.onsuccess = Finished;
         attr.onerror = Finished;
-        attr.userData = new Transfer{inbox_, request};
+        if (!transfer->call.body.empty() || transfer->call.method != "GET") {
+            attr.requestData = transfer->call.body.data();
+            attr.requestDataSize = transfer->call.body.size();
+        }
+        if (!transfer->call.contentType.empty()) {
+            transfer->headers = {"Content-Type", transfer->call.contentType.c_str(), nullptr};
+            attr.requestHeaders = transfer->headers.data();
+        }
+        attr.userData = transfer;
         ++inbox_->inFlight;
-        if (!emscripten_fetch(&attr, url.c_str())) {
+        if (!emscripten_fetch(&attr, transfer->call.url.c_str())) {
             delete static_cast<Transfer*>(attr.userData);
             --inbox_->inFlight;
             HttpRequestWriter::Fail(*request);

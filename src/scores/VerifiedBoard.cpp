@@ -1,0 +1,369 @@
+#include "scores/VerifiedBoard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/Application.h"
+#include "platform/core/EngineContext.h"
+#include "platform/core/Log.h"
+#include "platform/http/Http.h"
+#include "scores/LeaderboardProtocol.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The board of the run in progress, kept in its engine context.
+struct ActiveSlot {
+    VerifiedBoard* board = nullptr;
+};
+
+VerifiedBoard*& ActiveBoard() { return rg::EngineContext::Current().PerRun<ActiveSlot>().board; }
+
+constexpr uint64_t kSeedLimit = uint64_t{1} << 53;
+constexpr size_t kMaxTopEntries = 100;
+
+bool IsLowerHex(const std::string& s, size_t digits) {
+    return s.size() == digits &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The reply's body as a JSON object; nothing for anything else.
+std::optional<json> ObjectOf(const rg::HttpRequest& r) {
+    json body = json::parse(r.Body(), nullptr, false);
+    if (!body.is_object()) return std::nullopt;
+    return body;
+}
+
+bool Replied(const rg::HttpRequest& r, long status) { return !r.Failed() && r.Status() == status; }
+
+// What went wrong with a reply, for the log: the service's own sentence when it gave one.
+std::string Trouble(const rg::HttpRequest& r) {
+    if (r.Failed() && r.Status() == 0) return "no reply";
+    std::string text = "status " + std::to_string(r.Status());
+    if (const auto body = ObjectOf(r)) {
+        const auto error = body->find("error");
+        if (error != body->end() && error->is_string()) text += ": " + error->get<std::string>();
+    }
+    return text;
+}
+
+template <class T>
+std::optional<T> Field(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!it->is_string()) return std::nullopt;
+    } else {
+        if (!it->is_number_integer()) return std::nullopt;
+        if constexpr (std::is_unsigned_v<T>)
+            if (!it->is_number_unsigned() && it->get<int64_t>() < 0) return std::nullopt;
+    }
+    return it->get<T>();
+}
+
+std::optional<VerifiedBoard::Entry> EntryOf(const json& e) {
+    if (!e.is_object()) return std::nullopt;
+    VerifiedBoard::Entry entry;
+    const auto id = Field<std::string>(e, "id");
+    const auto name = Field<std::string>(e, "name");
+    const auto time = Field<int64_t>(e, "timeMs");
+    const auto date = Field<std::string>(e, "date");
+    if (!id || !IsLowerHex(*id, 16) || !name || !time || *time < 0 || *time > INT32_MAX) return std::nullopt;
+    entry.id = *id;
+    entry.name = *name;
+    entry.timeMs = static_cast<int>(*time);
+    entry.date = date.value_or("");
+    return entry;
+}
+
+bool IsFinal(const std::string& status) { return status == "accepted" || status == "refused"; }
+
+}  // namespace
+
+VerifiedBoard::VerifiedBoard(std::string url, ReplaySource replay, bool realClock)
+    : url_(std::move(url)), replay_(std::move(replay)), realClock_(realClock) {}
+
+VerifiedBoard::~VerifiedBoard() {
+    if (Active() == this) SetActive(nullptr);
+}
+
+std::string VerifiedBoard::DerivedUrl(const std::string& peerBase) {
+    static const std::string segment = "/lb/";
+    if (peerBase.size() < segment.size() || peerBase.compare(peerBase.size() - segment.size(), segment.size(), segment))
+        return {};
+    return peerBase.substr(0, peerBase.size() - 3) + "verified/v1/";
+}
+
+VerifiedBoard* VerifiedBoard::Active() { return ActiveBoard(); }
+void VerifiedBoard::SetActive(VerifiedBoard* board) { ActiveBoard() = board; }
+
+double VerifiedBoard::Now() const {
+    if (!realClock_) return frameSeconds_;
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+std::string VerifiedBoard::Masked(std::string text) const {
+    for (const std::string& ticket : tickets_)
+        for (size_t at = text.find(ticket); at != std::string::npos; at = text.find(ticket, at))
+            text.replace(at, ticket.size(), "<ticket>");
+    return text;
+}
+
+std::shared_ptr<rg::HttpRequest> VerifiedBoard::Send(const std::string& method, const std::string& path, Handler done,
+                                                     std::string body, size_t maxReply) {
+    rg::Http* http = rg::Application::Get().http;
+    sent_.push_back(method + " " + Masked(url_ + path));
+    if (!http) return nullptr;
+    rg::HttpCall call;
+    call.method = method;
+    call.url = url_ + path;
+    if (method == "POST" && !body.empty()) call.contentType = "application/octet-stream";
+    call.body = std::move(body);
+    if (maxReply > 0) call.maxReplyBytes = maxReply;
+    std::shared_ptr<rg::HttpRequest> request = http->Send(call);
+    pending_.push_back({request, done, Now()});
+    return request;
+}
+
+// --- The run's hooks -----------------------------------------------------------------------------
+
+std::optional<uint64_t> VerifiedBoard::OnSceneBuild(bool startsGame) {
+    game_ = Game::Unverified;
+    gameTicket_.clear();
+    wasOver_ = false;
+    if (!startsGame) {
+        wantTicket_ = true;  // the menu shows
+        return std::nullopt;
+    }
+    if (!offered_) return std::nullopt;
+    if (ticket_ != Ticket::Held || Now() >= held_.usableUntil) {
+        rg::Log::Info("verified board: this game is not verified (no ticket in hand)");
+        if (ticket_ == Ticket::Held) ticket_ = Ticket::None;
+        wantTicket_ = true;
+        return std::nullopt;
+    }
+    ticket_ = Ticket::None;
+    gameTicket_ = held_.id;
+    game_ = Game::Starting;
+    Send("POST", "tickets/" + gameTicket_ + "/start", &VerifiedBoard::OnStart);
+    return held_.seed;
+}
+
+void VerifiedBoard::AfterFrame(float unscaledSeconds, bool gameOver) {
+    frameSeconds_ += unscaledSeconds > 0 ? unscaledSeconds : 0;
+    if (!probed_) {
+        probed_ = true;
+        Send("GET", "info", &VerifiedBoard::OnInfo);
+    }
+    FinishReplies();
+    if (gameOver && !wasOver_) wantTicket_ = true;  // after each game
+    wasOver_ = gameOver;
+    if (ticket_ == Ticket::Held && Now() >= held_.usableUntil) {
+        ticket_ = Ticket::None;  // too old to start a game with: replaced
+        wantTicket_ = true;
+    }
+    AskTicketWhenDue();
+    PollStatusWhenDue();
+}
+
+void VerifiedBoard::FinishReplies() {
+    // Replies are handled after the walk: a handler may send new requests.
+    const double now = Now();
+    auto waiting = [now](const Pending& p) { return !p.request->Done() && now - p.sentAt < kReplySeconds; };
+    auto done = std::stable_partition(pending_.begin(), pending_.end(), waiting);
+    std::vector<Pending> finished(std::make_move_iterator(done), std::make_move_iterator(pending_.end()));
+    pending_.erase(done, pending_.end());
+    for (const Pending& p : finished) {
+        if (p.request->Done()) {
+            (this->*p.done)(*p.request);
+            continue;
+        }
+        rg::HttpRequest late(p.request->Url());
+        rg::HttpRequestWriter::Fail(late);
+        (this->*p.done)(late);
+    }
+}
+
+void VerifiedBoard::AskTicketWhenDue() {
+    if (!offered_ || !wantTicket_ || ticket_ != Ticket::None) return;
+    wantTicket_ = false;
+    ticket_ = Ticket::Asking;
+    Send("POST", "tickets", &VerifiedBoard::OnTicket);
+}
+
+void VerifiedBoard::PollStatusWhenDue() {
+    if (sentTicket_.empty() || polling_ || pollsLeft_ <= 0 || Now() < nextPoll_) return;
+    --pollsLeft_;
+    polling_ = true;
+    Send("GET", "tickets/" + sentTicket_, &VerifiedBoard::OnStatus);
+}
+
+// --- Replies ---------------------------------------------------------------------------------------
+
+void VerifiedBoard::OnInfo(const rg::HttpRequest& r) {
+    const auto body = Replied(r, 200) ? ObjectOf(r) : std::nullopt;
+    const auto version = body ? Field<int64_t>(*body, "version") : std::nullopt;
+    const auto maxBytes = body ? Field<uint64_t>(*body, "maxReplayBytes") : std::nullopt;
+    if (!version || *version != 1 || !maxBytes || *maxBytes == 0) {
+        rg::Log::Info("verified board: not offered here (" + (body ? "an unexpected reply" : Masked(Trouble(r))) + ")");
+        return;
+    }
+    offered_ = true;
+    maxReplayBytes_ = static_cast<size_t>(std::min<uint64_t>(*maxBytes, SIZE_MAX / 2));
+    rg::Log::Info("verified board: offered at " + url_);
+    if (showWhenOffered_) Show(true);
+}
+
+void VerifiedBoard::OnTicket(const rg::HttpRequest& r) {
+    ticket_ = Ticket::None;
+    const auto body = Replied(r, 201) ? ObjectOf(r) : std::nullopt;
+    if (!body) {
+        rg::Log::Warning("verified board: no ticket (" + Masked(Trouble(r)) + ")");
+        return;
+    }
+    const auto id = Field<std::string>(*body, "ticket");
+    const auto seed = Field<uint64_t>(*body, "seed");
+    const auto expires = Field<int64_t>(*body, "expiresInSeconds");
+    if (!id || !IsLowerHex(*id, 32) || !seed || *seed == 0 || *seed >= kSeedLimit || !expires || *expires <= 0) {
+        rg::Log::Warning("verified board: the ticket reply is not one (ignored)");
+        return;
+    }
+    tickets_.push_back(*id);
+    held_ = {*id, *seed, Now() + std::min(kTicketUseSeconds, static_cast<double>(*expires) * 5 / 6)};
+    ticket_ = Ticket::Held;
+}
+
+void VerifiedBoard::OnStart(const rg::HttpRequest& r) {
+    if (game_ != Game::Starting) return;  // the game was left meanwhile
+    if (Replied(r, 204)) {
+        game_ = Game::Started;
+        return;
+    }
+    rg::Log::Warning("verified board: this game is not verified (start: " + Masked(Trouble(r)) + ")");
+    game_ = Game::Unverified;
+    gameTicket_.clear();
+}
+
+void VerifiedBoard::Submit(const std::string& playerName, int timeMs) {
+    if (game_ != Game::Started && game_ != Game::Starting) return;
+    const std::optional<std::string> replay = replay_ ? replay_() : std::nullopt;
+    if (!replay || replay->empty() || replay->size() > maxReplayBytes_) {
+        rg::Log::Warning(
+            std::string("verified board: this game is not sent (") +
+            (replay && !replay->empty() ? "its replay is larger than the service takes" : "no replay of it is kept") +
+            ")");
+        game_ = Game::Unverified;
+        return;
+    }
+    game_ = Game::Sending;
+    const std::string name = lbproto::EscapeName(lbproto::Clean(playerName));
+    Send("POST", "tickets/" + gameTicket_ + "/replay?name=" + name + "&time=" + std::to_string(timeMs),
+         &VerifiedBoard::OnReplaySent, *replay);
+    sentTicket_ = gameTicket_;
+    status_.clear();
+    reason_.clear();
+    rank_ = 0;
+    pollsLeft_ = 0;
+}
+
+void VerifiedBoard::OnReplaySent(const rg::HttpRequest& r) {
+    const auto body = Replied(r, 202) ? ObjectOf(r) : std::nullopt;
+    if (!body) {
+        rg::Log::Warning("verified board: the game was not taken (" + Masked(Trouble(r)) + ")");
+        if (game_ == Game::Sending) game_ = Game::Unverified;
+        sentTicket_.clear();
+        return;
+    }
+    if (game_ == Game::Sending) game_ = Game::Sent;
+    status_ = Field<std::string>(*body, "status").value_or("queued");
+    pollsLeft_ = kStatusPolls;
+    nextPoll_ = Now() + kStatusPollSeconds;
+}
+
+void VerifiedBoard::OnStatus(const rg::HttpRequest& r) {
+    polling_ = false;
+    nextPoll_ = Now() + kStatusPollSeconds;
+    const auto body = Replied(r, 200) ? ObjectOf(r) : std::nullopt;
+    const auto status = body ? Field<std::string>(*body, "status") : std::nullopt;
+    if (!status) {
+        rg::Log::Info("verified board: the game's status is not known (" +
+                      (body ? "a strange reply" : Masked(Trouble(r))) + ")");
+        return;
+    }
+    status_ = Masked(*status);
+    reason_ = Masked(Field<std::string>(*body, "reason").value_or(""));  // shown in the dump: no ticket in it
+    rank_ = static_cast<int>(std::clamp<int64_t>(Field<int64_t>(*body, "rank").value_or(0), 0, 1000000));
+    if (!IsFinal(status_)) return;
+    pollsLeft_ = 0;
+    if (status_ == "accepted")
+        rg::Log::Info("verified board: the game was accepted" +
+                      (rank_ > 0 ? ", place " + std::to_string(rank_) : std::string()));
+    else rg::Log::Info("verified board: the game was refused: " + reason_);
+    if (shown_) FetchTop();
+}
+
+// --- The Top 100 view ------------------------------------------------------------------------------
+
+void VerifiedBoard::Show(bool verified) {
+    shown_ = verified && offered_;
+    if (shown_) FetchTop();
+}
+
+void VerifiedBoard::ShowWhenOffered() {
+    if (offered_) Show(true);
+    else showWhenOffered_ = true;
+}
+
+void VerifiedBoard::FetchTop() {
+    if (!offered_ || topRequest_) return;
+    topRequest_ = Send("GET", "top", &VerifiedBoard::OnTop);
+}
+
+void VerifiedBoard::OnTop(const rg::HttpRequest& r) {
+    topRequest_ = nullptr;
+    const auto body = Replied(r, 200) ? ObjectOf(r) : std::nullopt;
+    const auto entries = body ? body->find("entries") : json::const_iterator{};
+    if (!body || entries == body->end() || !entries->is_array()) {
+        rg::Log::Warning("verified board: no list (" + (body ? "a strange reply" : Masked(Trouble(r))) + ")");
+        if (!top_) top_.emplace();  // an empty board stands in for the list: the view stops waiting
+        return;
+    }
+    std::vector<Entry> rows;
+    for (const json& e : *entries) {
+        if (rows.size() == kMaxTopEntries) break;
+        if (auto entry = EntryOf(e)) rows.push_back(std::move(*entry));
+    }
+    top_ = std::move(rows);
+}
+
+void VerifiedBoard::Watch(const std::string& entryId) {
+    if (!offered_ || !IsLowerHex(entryId, 16) || watching_ == Watching::Loading) return;
+    watching_ = Watching::Loading;
+    replayToWatch_.reset();
+    Send("GET", "entries/" + entryId + "/replay", &VerifiedBoard::OnWatchReplay, {},
+         std::max(maxReplayBytes_, rg::kHttpMaxBodyBytes));
+}
+
+void VerifiedBoard::OnWatchReplay(const rg::HttpRequest& r) {
+    if (!Replied(r, 200) || r.Body().empty()) {
+        rg::Log::Warning("verified board: the replay cannot be watched (" + Masked(Trouble(r)) + ")");
+        watching_ = Watching::Failed;
+        return;
+    }
+    replayToWatch_ = r.Body();
+    watching_ = Watching::Ready;
+}
+
+std::optional<std::string> VerifiedBoard::TakeReplayToWatch() {
+    if (watching_ != Watching::Ready) return std::nullopt;
+    watching_ = Watching::None;
+    return std::exchange(replayToWatch_, std::nullopt);
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The client of the verified board: a second Top 100 whose every entry the service has played
+// again itself. When the service offers it, the game takes part without asking: it keeps one
+// ticket in hand, starts each game with the ticket's seed (telling the service as the game's
+// scene loads), and sends the game's replay with the name and the time when the player saves.
+// Anything amiss (no ticket, no service, a refusal, a strange reply) leaves the game unverified,
+// with a line in the log. It outlives scene loads: one board per run of the game.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rg {
+class HttpRequest;
+}  // namespace rg
+
+class VerifiedBoard {
+public:
+    // One row of the verified Top 100.
+    struct Entry {
+        std::string id;  // 16 lower-case hex digits
+        std::string name;
+        int timeMs = 0;
+        std::string date;  // "YYYY-MM-DDTHH:MM:SSZ"
+    };
+    enum class Ticket { None, Asking, Held };
+    enum class Game { Unverified, Starting, Started, Sending, Sent };
+    enum class Watching { None, Loading, Ready, Failed };
+
+    // The replay of the game being played, as the replay file's bytes; nothing when none is kept.
+    using ReplaySource = std::function<std::optional<std::string>()>;
+
+    // `url` ends in "/"; `realClock` false counts time in frame seconds (the headless driver).
+    VerifiedBoard(std::string url, ReplaySource replay, bool realClock);
+    ~VerifiedBoard();
+
+    // ".../lb/" gives ".../verified/v1/"; "" for an address whose last segment is not lb/.
+    static std::string DerivedUrl(const std::string& peerBase);
+    // The run's board; null where the game does not take part (a replay being played).
+    static VerifiedBoard* Active();
+    static void SetActive(VerifiedBoard* board);
+
+    // --- The run's hooks ---------------------------------------------------------------------
+    // Before a scene is built: for a game, the seed to start it with when a ticket is in hand.
+    std::optional<uint64_t> OnSceneBuild(bool startsGame);
+    // After every frame: finishes replies, asks for what is due.
+    void AfterFrame(float unscaledSeconds, bool gameOver);
+
+    // --- The game -----------------------------------------------------------------------------
+    // The player saves the score: the game so far goes to the service when it was started there.
+    void Submit(const std::string& playerName, int timeMs);
+
+    // --- The Top 100 view -----------------------------------------------------------------------
+    bool Offered() const { return offered_; }
+    bool Shown() const { return shown_; }
+    void Show(bool verified);  // fetches the list when it shows
+    void ShowWhenOffered();    // shows the verified board as soon as the service answers
+    void FetchTop();
+    bool TopPending() const { return topRequest_ != nullptr; }
+    const std::optional<std::vector<Entry>>& Top() const { return top_; }
+    void Watch(const std::string& entryId);
+    Watching WatchState() const { return watching_; }
+    // The downloaded replay for the program's main loop to play (once).
+    std::optional<std::string> TakeReplayToWatch();
+
+    // --- What the dump and the log show -----------------------------------------------------------
+    const std::string& Url() const { return url_; }
+    Ticket TicketState() const { return ticket_; }
+    Game GameState() const { return game_; }
+    const std::string& LastStatus() const { return status_; }
+    const std::string& LastReason() const { return reason_; }
+    int LastRank() const { return rank_; }
+    // Every request sent, "METHOD address" with the tickets masked as <ticket>.
+    const std::vector<std::string>& Sent() const { return sent_; }
+
+    // Seconds a ticket is used for after it was issued (the service takes it up to an hour).
+    static constexpr double kTicketUseSeconds = 50 * 60;
+    static constexpr double kStatusPollSeconds = 2;
+    static constexpr int kStatusPolls = 10;
+    // A reply this late counts as none (the request is left to finish unseen).
+    static constexpr double kReplySeconds = 30;
+
+private:
+    using Handler = void (VerifiedBoard::*)(const rg::HttpRequest&);
+    struct Pending {
+        std::shared_ptr<rg::HttpRequest> request;
+        Handler done;
+        double sentAt = 0;
+    };
+    struct HeldTicket {
+        std::string id;
+        uint64_t seed = 0;
+        double usableUntil = 0;
+    };
+
+    double Now() const;
+    std::shared_ptr<rg::HttpRequest> Send(const std::string& method, const std::string& path, Handler done,
+                                          std::string body = {}, size_t maxReply = 0);
+    std::string Masked(std::string text) const;
+    void FinishReplies();
+    void AskTicketWhenDue();
+    void PollStatusWhenDue();
+
+    void OnInfo(const rg::HttpRequest& r);
+    void OnTicket(const rg::HttpRequest& r);
+    void OnStart(const rg::HttpRequest& r);
+    void OnReplaySent(const rg::HttpRequest& r);
+    void OnStatus(const rg::HttpRequest& r);
+    void OnTop(const rg::HttpRequest& r);
+    void OnWatchReplay(const rg::HttpRequest& r);
+
+    std::string url_;
+    ReplaySource replay_;
+    bool realClock_;
+    double frameSeconds_ = 0;
+    std::vector<Pending> pending_;
+
+    bool probed_ = false;
+    bool offered_ = false;
+    size_t maxReplayBytes_ = 0;
+
+    Ticket ticket_ = Ticket::None;
+    bool wantTicket_ = false;
+    HeldTicket held_;
+
+    Game game_ = Game::Unverified;
+    std::string gameTicket_;  // the ticket of the game played now
+    bool wasOver_ = false;
+
+    std::string sentTicket_;  // the ticket of the last game sent, whose status is polled
+    int pollsLeft_ = 0;
+    double nextPoll_ = 0;
+    bool polling_ = false;
+    std::string status_, reason_;
+    int rank_ = 0;
+
+    bool shown_ = false;
+    bool showWhenOffered_ = false;
+    std::shared_ptr<rg::HttpRequest> topRequest_;
+    std::optional<std::vector<Entry>> top_;
+    Watching watching_ = Watching::None;
+    std::optional<std::string> replayToWatch_;
+
+    std::vector<std::string> sent_;
+    std::vector<std::string> tickets_;  // every ticket seen, masked wherever text is shown
+};

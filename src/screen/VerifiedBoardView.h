@@ -1,0 +1,60 @@
+#pragma once
+// The verified board on the Top 100 screen: a switch between the two boards (shown only where the
+// service offers the verified one), the verified rows with one of them chosen, and the control
+// that watches the chosen row's game.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "scores/VerifiedBoard.h"
+
+class ControladorJoc;
+namespace rg {
+class GameObject;
+class Text;
+}  // namespace rg
+
+class VerifiedBoardView : public rg::ComponentOf<VerifiedBoardView> {
+public:
+    ControladorJoc* cj = nullptr;
+    rg::GameObject* PantallaPuntuacions = nullptr;
+    rg::Text* TextPuntuacions = nullptr;             // the peer board's rows
+    rg::Text* TextPuntuacionsVerificades = nullptr;  // the verified board's rows
+    rg::GameObject* BtnTaulerVerificat = nullptr;    // the switch
+    rg::GameObject* BtnVerificadaAnterior = nullptr;
+    rg::GameObject* BtnVerificadaSeguent = nullptr;
+    rg::GameObject* BtnVeureVerificada = nullptr;
+    rg::GameObject* BtnActualitzarPuntuacions = nullptr;  // refreshes whichever board shows
+    rg::Text* TextBtnTaulerVerificat = nullptr;
+    rg::Text* TextBtnVeureVerificada = nullptr;
+    // Where the rows go once the switch takes its place below them.
+    float rowsBottomWhenOffered = 0;
+    // Names the controls for the tools once the board is offered (before, the scene is as without it).
+    std::function<void()> joinIndex;
+
+    void Awake() override;
+    void Update() override;
+
+    void CanviarTauler();  // the switch
+    void TriarFila(int step);
+    void VeureFila();
+
+    int FilaTriada() const { return chosen_; }
+    // The rows as the Top 100 shows them, the chosen one marked.
+    static std::string RowsText(const std::vector<VerifiedBoard::Entry>& rows, int chosen,
+                                const std::string& nomUsuari);
+    // "YYYY-MM-DDTHH:MM:SSZ" as "DD/MM/YY"; "" for anything else.
+    static std::string DateText(const std::string& date);
+
+private:
+    void JoinOnce();
+    void ShowControls(bool offered, bool shown, bool rows);
+    void WriteRows(const VerifiedBoard& board);
+    void FollowChosenRow(size_t rows);
+
+    bool joined_ = false;
+    bool wasOpen_ = false;
+    bool wasShown_ = false;
+    int chosen_ = 0;
+};

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +30,7 @@ VerifierVerdict Verdict(VerifierVerdict::Kind kind, std::string reason) {
     return verdict;
 }
 
+constexpr int kVerifierNiceness = 10;
 constexpr size_t kMaxErrorBytes = 64 * 1024;
 // A settings file that points the replayed game's leaderboard at a port where nothing answers.
 constexpr const char* kSettings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
@@ -83,34 +84,48 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// In the child between fork and exec: system calls only, nothing that allocates or locks.
-[[noreturn]] void BecomeVerifier(const VerifierOptions& options, const char* folder, int out, int err, int input,
-                                 char* const* argv, char* const* envp) {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    sigset_t none;
+// Starts the game on the pipes in its own process group, signals as a fresh process has them, in
+// `folder`. posix_spawn, not fork: a fork would make every page of this busy process copy-on-write
+// while the child starts, and the threads serving requests would pay for it.
+pid_t SpawnVerifier(const char* folder, int out, int err, int input, char* const* argv, char* const* envp) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, folder);
+    sigset_t none, standard;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &standard, nullptr);
+    sigemptyset(&standard);
+    for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) sigaddset(&standard, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &standard);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv, envp) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The limits, set as soon as the child exists (it has only begun loading the game's binary), and a
+// lower priority than the threads that serve requests.
+void LimitVerifier(pid_t pid, const VerifierOptions& options) {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kVerifierNiceness);
     const auto cpuSeconds = static_cast<rlim_t>(options.budget.count() / 1000 + 1);
     const rlimit cpu{cpuSeconds, cpuSeconds + 1};
-    ::setrlimit(RLIMIT_CPU, &cpu);
+    ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
     if (options.memoryBytes > 0) {
         const rlimit memory{options.memoryBytes, options.memoryBytes};
-        ::setrlimit(RLIMIT_AS, &memory);
+        ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
     }
     const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::prlimit(pid, RLIMIT_CORE, &noCore, nullptr);
     const rlimit files{64u << 20, 64u << 20};
-    ::setrlimit(RLIMIT_FSIZE, &files);
-    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
-        ::chdir(folder) != 0) {
-        ::_exit(127);
-    }
-    ::execve(argv[0], argv, envp);
-    ::_exit(127);
+    ::prlimit(pid, RLIMIT_FSIZE, &files, nullptr);
 }
 
 // The last line of `text` that holds anything.
@@ -185,11 +200,13 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
     Output output;
     pid_t pid = -1;
     {
-        // Under the lock, so Stop sees every child forked before it.
+        // Under the lock, so Stop sees every child started before it.
         std::lock_guard lock(mutex);
-        if (!stopping) pid = ::fork();
-        if (pid == 0) BecomeVerifier(options, folderText.c_str(), out[1], err[1], input, argv.data(), envp.data());
-        if (pid > 0) running.insert(pid);
+        if (!stopping) pid = SpawnVerifier(folderText.c_str(), out[1], err[1], input, argv.data(), envp.data());
+        if (pid > 0) {
+            LimitVerifier(pid, options);
+            running.insert(pid);
+        }
     }
     for (const int fd : {input, out[1], err[1]}) ::close(fd);
     if (pid < 0) {
@@ -197,7 +214,7 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
         ::close(err[0]);
         std::lock_guard lock(mutex);
         return stopping ? Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping")
-                        : Verdict(VerifierVerdict::Kind::Failed, "cannot verify: cannot start a process");
+                        : Verdict(VerifierVerdict::Kind::Failed, "cannot verify: the verifier cannot be run");
     }
 
     const auto deadline = std::chrono::steady_clock::now() + options.budget;

@@ -156,9 +156,12 @@ std::optional<std::string> SqliteVerifiedStore::SubmittedReplay(const std::strin
     return select.Blob(0);
 }
 
-bool SqliteVerifiedStore::Accept(const Ticket& ticket, const VerifiedEntry& entry) {
+VerifiedStore::Acceptance SqliteVerifiedStore::Accept(const Ticket& ticket, const VerifiedEntry& entry) {
     std::lock_guard lock(mutex);
     return InTransaction([&] {
+        Statement waiting(db, "SELECT 1 FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
+        waiting.BindText(1, ticket.id);
+        if (!waiting.Step()) return Acceptance::AlreadyDecided;
         Statement add(db,
                       "INSERT INTO verified_entries(id, name, time_ms, added, ticket, replay)"
                       " SELECT ?1, ?2, ?3, ?4, id, replay FROM verified_tickets WHERE id = ?5 AND replay IS NOT NULL"
@@ -169,14 +172,14 @@ bool SqliteVerifiedStore::Accept(const Ticket& ticket, const VerifiedEntry& entr
         add.BindInt(4, entry.addedMs);
         add.BindText(5, ticket.id);
         add.Run();
-        if (sqlite3_changes(db) != 1) return false;
+        if (sqlite3_changes(db) != 1) return Acceptance::IdTaken;
         Statement update(db, kUpdateTicket);
         BindTicket(update, ticket);
         update.Run();
         Statement drop(db, "UPDATE verified_tickets SET replay = NULL WHERE id = ?1");
         drop.BindText(1, ticket.id);
         drop.Run();
-        return true;
+        return Acceptance::Made;
     });
 }
 

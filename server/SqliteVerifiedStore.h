@@ -24,7 +24,7 @@ public:
     void Update(const Ticket& ticket) override;
     void Submit(const Ticket& ticket, const std::string& replay) override;
     std::optional<std::string> SubmittedReplay(const std::string& ticketId) override;
-    bool Accept(const Ticket& ticket, const VerifiedEntry& entry) override;
+    Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry) override;
     std::vector<std::string> Waiting() override;
     int CountUnstarted(const std::string& client, UnixMs since) override;
     void Prune(UnixMs before) override;

@@ -319,6 +319,7 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId) {
             return;
         }
         if (!outcome.refusal.empty()) {
+            if (!store.SubmittedReplay(ticketId)) return;  // Decided meanwhile by another instance.
             ticket->state = TicketState::Refused;
             ticket->reason = outcome.refusal;
             store.Update(*ticket);
@@ -328,10 +329,13 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId) {
         }
         VerifiedEntry entry{{}, ticket->name, ticket->claimedMs, ticket->arrivedMs};
         ticket->state = TicketState::Accepted;
-        do {
+        VerifiedStore::Acceptance made = VerifiedStore::Acceptance::IdTaken;
+        while (made == VerifiedStore::Acceptance::IdTaken) {
             entry.id = MakeEntryId();
             ticket->entry = entry.id;
-        } while (!store.Accept(*ticket, entry));
+            made = store.Accept(*ticket, entry);
+        }
+        if (made == VerifiedStore::Acceptance::AlreadyDecided) return;  // Another instance was first.
         ++accepted;
         LogLine("ticket " + Shown(ticketId) + " accepted: " + std::to_string(entry.timeMs) + " ms");
     } catch (const std::exception& e) {

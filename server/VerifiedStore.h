@@ -31,9 +31,10 @@ public:
     virtual void Submit(const Ticket& ticket, const std::string& replay) = 0;
     // The replay of a submission not decided yet.
     virtual std::optional<std::string> SubmittedReplay(const std::string& ticketId) = 0;
-    // The ticket (now accepted) and the entry made of it, its replay moved to the entry; false
-    // when the entry's id is taken already (nothing changed).
-    virtual bool Accept(const Ticket& ticket, const VerifiedEntry& entry) = 0;
+    enum class Acceptance { Made, IdTaken, AlreadyDecided };
+    // The ticket (now accepted) and the entry made of it, its replay moved to the entry. Nothing
+    // changes when the entry's id is taken already or the ticket has no replay waiting any more.
+    virtual Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry) = 0;
     // The tickets queued or being verified, by their replays' arrival.
     virtual std::vector<std::string> Waiting() = 0;
     // The client's tickets issued since `since` and not started.

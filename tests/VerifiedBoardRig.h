@@ -1,5 +1,6 @@
 #pragma once
-// The verified board on a loopback port in this process: a SQLite board in a temporary folder, the
+// The verified board on a loopback port in this process: a board store (a SQLite file or a
+// PostgreSQL database), the
 // service with its transport, and a VerifiedBoard whose wall clock and seeds the test sets. Games
 // are recorded with a headless game (native or node) and played back by the real game binary.
 
@@ -131,13 +132,14 @@ inline const char* kGameOverScript = "tap-cell 2 3\nframes 40\ntap-cell 7 7\nsec
 
 class Rig {
 public:
-    // `options.now` and `options.drawSeed` are replaced by the rig's own.
-    Rig(const fs::path& dir, lbserver::VerifiedOptions options)
-        : store((dir / "board.db").string()),
-          board(store, 100),
+    // `db` as --db takes it; `dir` holds the web root. `options.now` and `options.drawSeed` are
+    // replaced by the rig's own.
+    Rig(const std::string& db, const fs::path& dir, lbserver::VerifiedOptions options)
+        : store(lbserver::OpenBoardStore(db)),
+          board(*store, 100),
           limits(lbserver::MakeMemoryLimits({})),
-          service(store, board, *limits, {}, lbserver::Service::SteadyNow, Web(dir)),
-          verifiedStore(store.OpenVerifiedStore()) {
+          service(*store, board, *limits, {}, lbserver::Service::SteadyNow, Web(dir)),
+          verifiedStore(store->OpenVerifiedStore()) {
         options.now = [this] { return now.load(); };
         options.drawSeed = [this] { return seed.load(); };
         verified = std::make_unique<lbserver::VerifiedBoard>(*verifiedStore, std::move(options));
@@ -187,7 +189,7 @@ public:
     std::atomic<lbserver::UnixMs> now{1'800'000'000'000};
     std::atomic<std::uint64_t> seed{1};
 
-    lbserver::SqliteStore store;
+    std::unique_ptr<lbserver::BoardStore> store;
     lbserver::Board board;
     std::unique_ptr<lbserver::RequestLimits> limits;
     lbserver::Service service;

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "SqliteVerifiedStore.h"
+#include "PostgresFixture.h"
 #include "VerifiedBoardRig.h"
 
 namespace {
@@ -25,9 +25,20 @@ using vtest::Rig;
 
 constexpr lbserver::UnixMs kHour = 3'600'000;
 
-class VerifiedBoard : public ::testing::Test {
+// Run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a database of
+// the tests' own PostgreSQL server).
+class VerifiedBoard : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override { dir = lbtest::MakeTempDir("rollguard-verified"); }
+    void SetUp() override {
+        dir = lbtest::MakeTempDir("rollguard-verified");
+        db = (dir / "board.db").string();
+        if (GetParam() == "postgresql") {
+            pgtest::Postgres* server = pgtest::Postgres::Shared();
+            if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
+            db = server->NewDatabase();
+            ASSERT_FALSE(db.empty()) << server->lastError;
+        }
+    }
     void TearDown() override {
         rig.reset();
         std::error_code ignored;
@@ -43,7 +54,7 @@ protected:
 
     Rig& Make(lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN)) {
         rig.reset();
-        rig = std::make_unique<Rig>(dir, std::move(options));
+        rig = std::make_unique<Rig>(db, dir, std::move(options));
         return *rig;
     }
 
@@ -79,10 +90,13 @@ protected:
     }
 
     fs::path dir;
+    std::string db;
     std::unique_ptr<Rig> rig;
 };
 
-TEST_F(VerifiedBoard, ARealGameIsAcceptedAndItsReplayServedAsSent) {
+INSTANTIATE_TEST_SUITE_P(Stores, VerifiedBoard, ::testing::Values("sqlite", "postgresql"));
+
+TEST_P(VerifiedBoard, ARealGameIsAcceptedAndItsReplayServedAsSent) {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
     ASSERT_GT(game.timeMs, 0);
@@ -134,7 +148,7 @@ TEST_F(VerifiedBoard, ARealGameIsAcceptedAndItsReplayServedAsSent) {
               std::string::npos);
 }
 
-TEST_F(VerifiedBoard, EveryCheckThatFailsRefusesWithItsReason) {
+TEST_P(VerifiedBoard, EveryCheckThatFailsRefusesWithItsReason) {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
     const fs::path games = fs::path(::testing::TempDir()) / "rollguard-verified-others";
@@ -193,7 +207,7 @@ TEST_F(VerifiedBoard, EveryCheckThatFailsRefusesWithItsReason) {
     EXPECT_EQ(rig->Decided(good.ticket)["status"], "accepted");
 }
 
-TEST_F(VerifiedBoard, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
+TEST_P(VerifiedBoard, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
     options.maxReplayBytes = 64 * 1024;
@@ -248,7 +262,7 @@ TEST_F(VerifiedBoard, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
     EXPECT_EQ(r.Call("GET", "tickets/" + fresh).Json()["status"], "started");
 }
 
-TEST_F(VerifiedBoard, OneAddressGetsABoundedNumberOfTickets) {
+TEST_P(VerifiedBoard, OneAddressGetsABoundedNumberOfTickets) {
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
     options.tickets.maxUnstartedPerClient = 3;
     options.tickets.issueBurst = 5;
@@ -288,7 +302,7 @@ TEST_F(VerifiedBoard, OneAddressGetsABoundedNumberOfTickets) {
     EXPECT_EQ(seeds.size(), 1000u);
 }
 
-TEST_F(VerifiedBoard, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifier) {
+TEST_P(VerifiedBoard, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifier) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions options =
         vtest::VerifyWith(FakeVerifier("slow", "echo $$ > " + (dir / "pid").string() + "\nexec sleep 600"));
@@ -322,7 +336,7 @@ TEST_F(VerifiedBoard, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifier
     EXPECT_EQ(r.verifiedStore->Find(second.ticket)->state, lbserver::TicketState::Queued);
 }
 
-TEST_F(VerifiedBoard, ARestartLosesNoSubmissionAndNoEntry) {
+TEST_P(VerifiedBoard, ARestartLosesNoSubmissionAndNoEntry) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions stalled = vtest::VerifyWith(FakeVerifier("slow", "exec sleep 600"));
     stalled.workers = 1;
@@ -346,7 +360,7 @@ TEST_F(VerifiedBoard, ARestartLosesNoSubmissionAndNoEntry) {
     EXPECT_EQ(again.Call("GET", "tickets/" + waiting.ticket).Json()["status"], "accepted");
 }
 
-TEST_F(VerifiedBoard, AVerifierThatFailsNeverAcceptsAGame) {
+TEST_P(VerifiedBoard, AVerifierThatFailsNeverAcceptsAGame) {
     const Recorded& game = GameOver();
     struct Case {
         const char* what;
@@ -378,7 +392,7 @@ TEST_F(VerifiedBoard, AVerifierThatFailsNeverAcceptsAGame) {
     }
 }
 
-TEST_F(VerifiedBoard, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes) {
+TEST_P(VerifiedBoard, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes) {
     Rig& r = Make();
     lbserver::VerifiedStore& store = *r.verifiedStore;
     // Entries made straight in the store: (time, arrival) pairs in an order of their own.
@@ -394,7 +408,8 @@ TEST_F(VerifiedBoard, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes
         store.Submit(ticket, "replay " + std::to_string(i));
         ticket.state = lbserver::TicketState::Accepted;
         ticket.entry = lbserver::MakeEntryId();
-        ASSERT_TRUE(store.Accept(ticket, {ticket.entry, "P" + std::to_string(i), made[i].first, made[i].second}));
+        ASSERT_EQ(store.Accept(ticket, {ticket.entry, "P" + std::to_string(i), made[i].first, made[i].second}),
+                  lbserver::VerifiedStore::Acceptance::Made);
         ids.push_back(ticket.entry);
     }
     const nlohmann::json top = r.Call("GET", "top").Json()["entries"];
@@ -448,7 +463,7 @@ TEST(VerifiedBoardOff, EveryRouteIsNotFoundAndThePageHasNoAddress) {
     fs::remove_all(dir, ignored);
 }
 
-TEST_F(VerifiedBoard, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) {
+TEST_P(VerifiedBoard, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) {
 #ifndef ROLLGUARD_WEB_BUILD_DIR
     GTEST_SKIP() << "no browser build configured (ROLLGUARD_WEB_BUILD_DIR; scripts/test sets it)";
 #else

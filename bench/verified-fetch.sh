@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Fetches of rollguard-leaderboard while its verified board verifies replays, against the same
-# fetches while it is idle: requests/s and p99 of wrk at CONNECTIONS, the two phases alternating
-# ROUNDS times in one run (best of the rounds each, and the ratio busy / idle). During a busy phase a
-# feeder keeps every verify worker fed with submissions of a recorded game, and the report says how
-# many the workers played meanwhile. Then one long game (MINUTES of play) is sent through the
+# fetches while it is idle: requests/s and p99 of wrk at CONNECTIONS, the phases alternating ROUNDS
+# times in one run (best of the rounds each, and the ratios to idle). During a busy phase a feeder
+# keeps every verify worker fed with submissions of a recorded game, and the report says how many
+# the workers played meanwhile. The control phase plays the same replay as many times at once
+# outside the service (the game run by hand, at the same niceness), so what the verifying phase
+# loses beyond the control's loss is the service's own doing; what both lose is the CPU the games
+# take on this machine. Then one long game (MINUTES of play) is sent through the
 # service and timed from its submission to its verdict.
 #
 #   bench/verified-fetch.sh [BUILD_DIR]     (a Release build: rollguard and rollguard-leaderboard)
@@ -125,7 +128,30 @@ lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b
 
 echo "fetch of a $(curl -s "$base$read_code/pipe" | grep -c .)-row board, wrk -t$threads -c$connections -d${duration}s, $(nproc) CPUs;" \
   "$workers verify workers; the feeder's game: $(stat -c %s "$work/short.rgr") bytes"
-idle_rps="" busy_rps="" idle_p99="" busy_p99="" played=0
+# The control's load: WORKERS loops playing the replay with the game directly.
+cat >"$work/control.sh" <<SH
+#!/bin/sh
+while :; do
+  nice -n 10 "$PWD/$game" --headless --quiet --settings "$work/settings.toml" --prefs "$work/control-prefs.json" \
+    --replay "$work/short.rgr" >/dev/null 2>&1
+  echo >>"$work/control-count"
+done
+SH
+chmod +x "$work/control.sh"
+control() {  # control OUT: fetches while WORKERS control loops run; prints the replays they played
+  : >"$work/control-count"
+  local pids=""
+  for _ in $(seq "$workers"); do setsid "$work/control.sh" & pids="$pids $!"; done
+  sleep 1
+  local before after
+  before=$(wc -l <"$work/control-count")
+  fetch "$1"
+  after=$(wc -l <"$work/control-count")
+  for pid in $pids; do kill -- -"$pid" 2>/dev/null || kill "$pid"; done
+  wait 2>/dev/null || true
+  echo $((after - before))
+}
+idle_rps="" busy_rps="" idle_p99="" busy_p99="" control_rps="" played=0
 for round in $(seq "$rounds"); do
   fetch "$work/idle.txt"
   python3 "$work/feeder.py" "$verified" "$work/short.rgr" "$workers" 2>"$work/feeder.log" &
@@ -135,18 +161,24 @@ for round in $(seq "$rounds"); do
   fetch "$work/busy.txt"
   after=$(decided)
   kill "$feeder_pid"; wait "$feeder_pid" 2>/dev/null || true; feeder_pid=""
-  printf 'round %d: idle %9.0f requests/s (p99 %s ms), verifying %9.0f requests/s (p99 %s ms), %d replays played meanwhile\n' \
-    "$round" "$(rps "$work/idle.txt")" "$(p99_ms "$work/idle.txt")" "$(rps "$work/busy.txt")" "$(p99_ms "$work/busy.txt")" $((after - before))
+  # Let the queue drain before the control phase.
+  while [ "$(metric 'rollguard_verify_queue{state="waiting"}')" != 0 ] || [ "$(metric 'rollguard_verify_queue{state="verifying"}')" != 0 ]; do sleep 0.2; done
+  controlled=$(control "$work/control.txt")
+  printf 'round %d: idle %7.0f/s (p99 %s ms), verifying %7.0f/s (p99 %s ms, %d replays played), control %7.0f/s (p99 %s ms, %d replays played)\n' \
+    "$round" "$(rps "$work/idle.txt")" "$(p99_ms "$work/idle.txt")" "$(rps "$work/busy.txt")" "$(p99_ms "$work/busy.txt")" \
+    $((after - before)) "$(rps "$work/control.txt")" "$(p99_ms "$work/control.txt")" "$controlled"
+  control_rps=$(best "$control_rps" "$(rps "$work/control.txt")")
   idle_rps=$(best "$idle_rps" "$(rps "$work/idle.txt")")
   busy_rps=$(best "$busy_rps" "$(rps "$work/busy.txt")")
   idle_p99=$(lowest "$idle_p99" "$(p99_ms "$work/idle.txt")")
   busy_p99=$(lowest "$busy_p99" "$(p99_ms "$work/busy.txt")")
   played=$((played + after - before))
-  # Let the queue drain before the next idle phase.
-  while [ "$(metric 'rollguard_verify_queue{state="waiting"}')" != 0 ] || [ "$(metric 'rollguard_verify_queue{state="verifying"}')" != 0 ]; do sleep 0.2; done
 done
-printf 'best of %d: idle %.0f requests/s (p99 %s ms), verifying %.0f requests/s (p99 %s ms); verifying / idle %.2f; %d replays played\n' \
-  "$rounds" "$idle_rps" "$idle_p99" "$busy_rps" "$busy_p99" "$(awk -v a="$busy_rps" -v b="$idle_rps" 'BEGIN { print a / b }')" "$played"
+printf 'best of %d: idle %.0f/s (p99 %s ms), verifying %.0f/s (p99 %s ms), control %.0f/s; verifying / idle %.2f, control / idle %.2f, verifying / control %.2f; %d replays verified\n' \
+  "$rounds" "$idle_rps" "$idle_p99" "$busy_rps" "$busy_p99" "$control_rps" \
+  "$(awk -v a="$busy_rps" -v b="$idle_rps" 'BEGIN { print a / b }')" \
+  "$(awk -v a="$control_rps" -v b="$idle_rps" 'BEGIN { print a / b }')" \
+  "$(awk -v a="$busy_rps" -v b="$control_rps" 'BEGIN { print a / b }')" "$played"
 
 # One long game through the service: from its submission to its verdict.
 ticket=$(curl -s -X POST "$verified/tickets" | python3 -c 'import json, sys; print(json.load(sys.stdin)["ticket"])')

@@ -125,7 +125,7 @@ void VerifiedBoard::Handle(const HttpRequest& request, std::string_view path, co
     if (IsRead(request.method) && path == "info") {
         return reply(Json(200, {{"version", 1}, {"maxReplayBytes", options.maxReplayBytes}}));
     }
-    Post([this, request, path = std::string(path), client, now, reply = std::move(reply)] {
+    const bool posted = Post([this, request, path = std::string(path), client, now, reply] {
         HttpResponse response;
         try {
             response = Answer(request, path, client, now);
@@ -135,14 +135,17 @@ void VerifiedBoard::Handle(const HttpRequest& request, std::string_view path, co
         }
         reply(std::move(response));
     });
+    if (!posted) reply(Error(503, "the service is stopping"));
 }
 
-void VerifiedBoard::Post(std::function<void()> task) {
+bool VerifiedBoard::Post(std::function<void()> task) {
     {
         std::lock_guard lock(deskMutex);
+        if (deskStopping) return false;
         desk.push_back(std::move(task));
     }
     deskWake.notify_one();
+    return true;
 }
 
 void VerifiedBoard::ServeDesk() {

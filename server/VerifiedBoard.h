@@ -75,7 +75,8 @@ private:
         UnixMs at = 0;
     };
 
-    void Post(std::function<void()> task);
+    // False (nothing queued) once the board's thread is stopping.
+    bool Post(std::function<void()> task);
     void ServeDesk();
     HttpResponse Answer(const HttpRequest& request, std::string_view path, const std::string& client, UnixMs now);
     HttpResponse Issue(const std::string& client, UnixMs now);

@@ -429,6 +429,29 @@ TEST_P(VerifiedBoard, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes
     }
     EXPECT_EQ(store.PlaceOf(ids[order[104]]), 105);
     EXPECT_EQ(*store.EntryReplay(ids[7]), "replay 7");
+
+    // A ticket decided already (by another instance, or before a restart) makes no second entry.
+    lbserver::Ticket again;
+    again.id = lbserver::MakeTicketId();
+    ASSERT_TRUE(store.Insert(again));
+    again.state = lbserver::TicketState::Queued;
+    store.Submit(again, "replay again");
+    again.state = lbserver::TicketState::Accepted;
+    ASSERT_EQ(store.Accept(again, {lbserver::MakeEntryId(), "Q", 1, 1}), lbserver::VerifiedStore::Acceptance::Made);
+    EXPECT_EQ(store.Accept(again, {lbserver::MakeEntryId(), "Q", 1, 1}),
+              lbserver::VerifiedStore::Acceptance::AlreadyDecided);
+    EXPECT_EQ(store.Accept(again, {ids[0], "Q", 1, 1}), lbserver::VerifiedStore::Acceptance::AlreadyDecided);
+    EXPECT_EQ(store.Top(1000).size(), 106u);
+    lbserver::Ticket clash;
+    clash.id = lbserver::MakeTicketId();
+    ASSERT_TRUE(store.Insert(clash));
+    clash.state = lbserver::TicketState::Queued;
+    store.Submit(clash, "replay clash");
+    clash.state = lbserver::TicketState::Accepted;
+    EXPECT_EQ(store.Accept(clash, {ids[0], "R", 1, 1}), lbserver::VerifiedStore::Acceptance::IdTaken);
+    EXPECT_EQ(store.Find(clash.id)->state, lbserver::TicketState::Queued) << "nothing changed";
+    EXPECT_EQ(store.SubmittedReplay(clash.id), "replay clash");
+    EXPECT_FALSE(store.SubmittedReplay(again.id)) << "an accepted ticket keeps no replay of its own";
 }
 
 TEST(VerifiedBoardOff, EveryRouteIsNotFoundAndThePageHasNoAddress) {
@@ -481,6 +504,37 @@ TEST_P(VerifiedBoard, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) {
     const nlohmann::json status = rig->Decided(sent.ticket);
     EXPECT_EQ(status["status"], "accepted") << status.dump();
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VerifiedBoardProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly) {
+    lbtest::LocalService plain;
+    ASSERT_TRUE(plain.Start()) << plain.Log();
+    EXPECT_EQ(vtest::Call(plain.Port(), "GET", "/verified/v1/info").status, 404);
+    EXPECT_TRUE(plain.Stop());
+
+    lbtest::LocalService verifying;
+    ASSERT_TRUE(verifying.Start({"--verifier", ROLLGUARD_BIN, "--verify-memory", "0", "--verify-workers", "2",
+                                 "--verify-queue", "4", "--verify-budget", "30", "--max-replay-bytes", "100000"}))
+        << verifying.Log();
+    const vtest::Answer info = vtest::Call(verifying.Port(), "GET", "/verified/v1/info");
+    EXPECT_EQ(info.status, 200) << info.body;
+    EXPECT_EQ(info.Json()["maxReplayBytes"], 100000);
+    const vtest::Answer issued = vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets");
+    EXPECT_EQ(issued.status, 201) << issued.body;
+    const std::uint64_t seed = issued.Json().value("seed", std::uint64_t{0});
+    EXPECT_GE(seed, 1u);
+    EXPECT_LT(seed, std::uint64_t{1} << 53);
+    EXPECT_TRUE(verifying.Stop()) << verifying.Log();
+
+    // The ticket outlives the restart.
+    ASSERT_TRUE(verifying.Start({"--verifier", ROLLGUARD_BIN, "--verify-memory", "0"})) << verifying.Log();
+    const std::string ticket = issued.Json().value("ticket", "");
+    EXPECT_EQ(vtest::Call(verifying.Port(), "GET", "/verified/v1/tickets/" + ticket).Json()["status"], "issued");
+    EXPECT_TRUE(verifying.Stop()) << verifying.Log();
 }
 
 }  // namespace

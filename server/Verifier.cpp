@@ -151,7 +151,6 @@ struct Verifier::Output {
     std::string out;
     std::string err;
     int status = 0;
-    bool started = true;
     bool timedOut = false;
     bool tooLong = false;
     bool interrupted = false;
@@ -217,8 +216,20 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
                         : Verdict(VerifierVerdict::Kind::Failed, "cannot verify: the verifier cannot be run");
     }
 
+    Collect(out[0], err[0], output);
+    ::kill(-pid, SIGKILL);  // Whatever is left of it once it is done or given up on.
+    while (::waitpid(pid, &output.status, 0) < 0 && errno == EINTR) {}
+    {
+        std::lock_guard lock(mutex);
+        running.erase(pid);
+        output.interrupted = stopping;
+    }
+    return Judge(output);
+}
+
+void Verifier::Collect(int outFd, int errFd, Output& output) const {
     const auto deadline = std::chrono::steady_clock::now() + options.budget;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -245,17 +256,9 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
         }
         if (output.tooLong) break;
     }
-    ::kill(-pid, SIGKILL);  // Whatever is left of it once it is done or given up on.
     for (const pollfd& fd : fds) {
         if (fd.fd >= 0) ::close(fd.fd);
     }
-    while (::waitpid(pid, &output.status, 0) < 0 && errno == EINTR) {}
-    {
-        std::lock_guard lock(mutex);
-        running.erase(pid);
-        output.interrupted = stopping;
-    }
-    return Judge(output);
 }
 
 VerifierVerdict Verifier::Judge(const Output& output) const {

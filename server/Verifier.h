@@ -51,6 +51,9 @@ public:
 
 private:
     struct Output;
+    // Reads the child's output until both pipes close, the budget runs out or the output is too
+    // long; closes both.
+    void Collect(int outFd, int errFd, Output& output) const;
     VerifierVerdict Judge(const Output& output) const;
 
     const VerifierOptions options;

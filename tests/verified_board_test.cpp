@@ -47,8 +47,13 @@ protected:
 
     // One game over recorded once for every test of the process.
     static const Recorded& GameOver() {
-        static const Recorded game = vtest::Record(ROLLGUARD_BIN, vtest::kGameOverScript, 91,
-                                                   fs::path(::testing::TempDir()) / "rollguard-verified-game");
+        static const Recorded game = [] {
+            const fs::path folder = lbtest::MakeTempDir("rollguard-verified-game");
+            Recorded recorded = vtest::Record(ROLLGUARD_BIN, vtest::kGameOverScript, 91, folder);
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            return recorded;
+        }();
         return game;
     }
 
@@ -151,7 +156,7 @@ TEST_P(VerifiedBoard, ARealGameIsAcceptedAndItsReplayServedAsSent) {
 TEST_P(VerifiedBoard, EveryCheckThatFailsRefusesWithItsReason) {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
-    const fs::path games = fs::path(::testing::TempDir()) / "rollguard-verified-others";
+    const fs::path games = dir / "games";
     const Recorded aided =
         vtest::Record(ROLLGUARD_BIN, std::string("ball 0 0 1 1\n") + vtest::kGameOverScript, 91, games / "aided");
     const Recorded unfinished = vtest::Record(ROLLGUARD_BIN, "seconds 3\n", 91, games / "unfinished");

@@ -62,6 +62,7 @@ constexpr StatementText kStatements[] = {
      "  OR (o.time_ms = e.time_ms AND (o.added < e.added OR (o.added = e.added AND o.seq < e.seq))))"
      " FROM rollguard_verified_entries e WHERE e.id = $1"},
     {"entry_replay", "SELECT encode(replay, 'hex') FROM rollguard_verified_entries WHERE id = $1"},
+    {"remove_entry", "DELETE FROM rollguard_verified_entries WHERE id = $1 RETURNING 1"},
 };
 
 std::array<std::string, 11> TicketParams(const Ticket& t) {
@@ -239,6 +240,12 @@ std::optional<std::string> PgVerifiedStore::EntryReplay(const std::string& entry
     const PgResult found = session->Run("entry_replay", params);
     if (found.Rows() != 1) return std::nullopt;
     return FromHex(found.Text(0, 0));
+}
+
+bool PgVerifiedStore::RemoveEntry(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {entryId};
+    return session->Run("remove_entry", params).Rows() == 1;
 }
 
 }  // namespace lbserver

@@ -33,6 +33,7 @@ public:
     std::vector<VerifiedEntry> Top(int maxEntries) override;
     int PlaceOf(const std::string& entryId) override;
     std::optional<std::string> EntryReplay(const std::string& entryId) override;
+    bool RemoveEntry(const std::string& entryId) override;
 
 private:
     std::mutex mutex;

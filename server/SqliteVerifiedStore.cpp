@@ -238,4 +238,12 @@ std::optional<std::string> SqliteVerifiedStore::EntryReplay(const std::string& e
     return select.Blob(0);
 }
 
+bool SqliteVerifiedStore::RemoveEntry(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    Statement remove(db, "DELETE FROM verified_entries WHERE id = ?1");
+    remove.BindText(1, entryId);
+    remove.Run();
+    return sqlite3_changes(db) > 0;
+}
+
 }  // namespace lbserver

@@ -47,6 +47,8 @@ public:
     // The entry's 1-based place on the whole board; 0 when there is no such entry.
     virtual int PlaceOf(const std::string& entryId) = 0;
     virtual std::optional<std::string> EntryReplay(const std::string& entryId) = 0;
+    // Deletes the entry and its replay; false when there was none.
+    virtual bool RemoveEntry(const std::string& entryId) = 0;
 };
 
 }  // namespace lbserver

@@ -456,6 +456,31 @@ TEST_P(VerifiedBoard, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes
     EXPECT_EQ(store.Accept(clash, {ids[0], "R", 1, 1}), lbserver::VerifiedStore::Acceptance::IdTaken);
     EXPECT_EQ(store.Find(clash.id)->state, lbserver::TicketState::Queued) << "nothing changed";
     EXPECT_EQ(store.SubmittedReplay(clash.id), "replay clash");
+
+    // The operator's commands, on the running board's database.
+    const auto admin = [&](const std::string& args, int& status) {
+        std::string out;
+        FILE* pipe =
+            popen((std::string(ROLLGUARD_SERVER_BIN) + " admin --db '" + db + "' " + args + " 2>&1").c_str(), "r");
+        if (!pipe) return out;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        const int wait = pclose(pipe);
+        status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+        return out;
+    };
+    int status = -1;
+    const std::string listed = admin("verified-list", status);
+    EXPECT_EQ(status, 0) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 106) << listed;
+    EXPECT_TRUE(listed.starts_with("1\t" + ids[order[0]] + "\tP")) << listed.substr(0, 200);
+    const std::string removed = admin("verified-remove " + ids[order[0]], status);
+    EXPECT_EQ(status, 0) << removed;
+    EXPECT_EQ(store.PlaceOf(ids[order[0]]), 0);
+    EXPECT_EQ(r.Call("GET", "top").Json()["entries"][0]["id"], ids[order[1]]);
+    EXPECT_EQ(r.Call("GET", "entries/" + ids[order[0]] + "/replay").status, 404);
+    admin("verified-remove " + ids[order[0]], status);
+    EXPECT_EQ(status, 1) << "no such entry any more";
     EXPECT_FALSE(store.SubmittedReplay(again.id)) << "an accepted ticket keeps no replay of its own";
 }
 

@@ -186,6 +186,7 @@ bool VerifiedBoard::TakeIssueToken(const std::string& client, UnixMs now, int& r
         std::erase_if(buckets, [&](const auto& item) {
             return item.second.tokens + perMs * static_cast<double>(now - item.second.at) >= burst;
         });
+        if (buckets.size() >= kMaxRememberedClients) buckets.clear();  // Bounded memory before strictness.
     }
     auto [found, fresh] = buckets.try_emplace(client, Bucket{burst, now});
     Bucket& bucket = found->second;

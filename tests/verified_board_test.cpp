@@ -565,6 +565,28 @@ TEST(VerifiedBoardProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly) 
     const std::string ticket = issued.Json().value("ticket", "");
     EXPECT_EQ(vtest::Call(verifying.Port(), "GET", "/verified/v1/tickets/" + ticket).Json()["status"], "issued");
     EXPECT_TRUE(verifying.Stop()) << verifying.Log();
+
+    // SIGTERM while a game is being verified: the game is killed and reaped, the service exits 0.
+    const fs::path slow = verifying.dir / "slow";
+    std::ofstream(slow) << "#!/bin/sh\necho $$ > " << (verifying.dir / "pid").string() << "\nexec sleep 600\n";
+    fs::permissions(slow, fs::perms::owner_all);
+    const Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, verifying.dir / "game");
+    ASSERT_FALSE(game.bytes.empty());
+    ASSERT_TRUE(verifying.Start({"--verifier", slow.string()})) << verifying.Log();
+    EXPECT_EQ(vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + ticket + "/start").status, 204);
+    EXPECT_EQ(
+        vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + ticket + "/replay?name=A&time=1", game.bytes)
+            .status,
+        202);
+    for (int i = 0; i < 2000 && !fs::exists(verifying.dir / "pid"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // The pid written whole.
+    const pid_t child = std::atoi(lbtest::ReadFile(verifying.dir / "pid").c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(child, 0), 0) << "the verifier runs";
+    EXPECT_TRUE(verifying.Stop()) << verifying.Log();
+    EXPECT_NE(::kill(child, 0), 0) << "the verifier was killed and reaped";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Board.h"
 #include "BoardStore.h"
 #include "ClientSettings.h"
+#include "VerifiedStore.h"
 
 namespace lbserver {
 
@@ -24,6 +25,15 @@ void PrintList(BoardStore& store) {
     int rank = 0;
     for (const Entry& row : rows) {
         std::printf("%d\t%s\t%d\t%s\n", ++rank, row.name.c_str(), row.score, FormatRowDate(row.addedUnix).c_str());
+    }
+}
+
+void PrintVerified(BoardStore& store) {
+    const std::unique_ptr<VerifiedStore> verified = store.OpenVerifiedStore();
+    int place = 0;
+    for (const VerifiedEntry& entry : verified->Top(1 << 30)) {
+        std::printf("%d\t%s\t%s\t%d\t%s\n", ++place, entry.id.c_str(), entry.name.c_str(), entry.timeMs,
+                    IsoDate(entry.addedMs).c_str());
     }
 }
 
@@ -55,6 +65,12 @@ int RunAdmin(int argc, char** argv) {
     rotate->add_option("--client-settings", settingsPath, "the settings file to update")
         ->required()
         ->check(CLI::ExistingFile);
+    CLI::App* verifiedList = app.add_subcommand(
+        "verified-list", "print every entry of the verified board: place, id, name, time (ms), date");
+    std::string entryId;
+    CLI::App* verifiedRemove =
+        app.add_subcommand("verified-remove", "delete one entry of the verified board, and its replay");
+    verifiedRemove->add_option("ID", entryId, "the entry's id (16 hex digits, from verified-list)")->required();
     std::string backupPath;
     CLI::App* backup = app.add_subcommand("backup", "write a consistent private copy (mode 0600)");
     backup->add_option("FILE", backupPath, "the copy to write")->required();
@@ -80,6 +96,14 @@ int RunAdmin(int argc, char** argv) {
             std::printf("read_code = %s\nwrite_code = %s\n", current.readCode.c_str(), current.writeCode.c_str());
         } else if (*rotate) {
             RotateCodes(*store, settingsPath);
+        } else if (*verifiedList) {
+            PrintVerified(*store);
+        } else if (*verifiedRemove) {
+            if (!store->OpenVerifiedStore()->RemoveEntry(entryId)) {
+                std::fprintf(stderr, "rollguard-leaderboard admin: no verified entry '%s'\n", entryId.c_str());
+                return 1;
+            }
+            std::printf("removed verified entry %s\n", entryId.c_str());
         } else if (*backup) {
             store->Backup(backupPath);
             std::printf("backup written to %s\n", backupPath.c_str());

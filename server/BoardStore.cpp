@@ -3,8 +3,13 @@
 #include <stdexcept>
 
 #include "SqliteStore.h"
+#include "VerifiedStore.h"
 
 namespace lbserver {
+
+std::unique_ptr<VerifiedStore> BoardStore::OpenVerifiedStore() {
+    throw std::runtime_error("this database cannot keep the verified board");
+}
 
 bool IsPostgresUrl(const std::string& db) { return db.starts_with("postgresql://") || db.starts_with("postgres://"); }
 

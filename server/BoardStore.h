@@ -14,6 +14,8 @@
 
 namespace lbserver {
 
+class VerifiedStore;
+
 struct Entry {
     std::string name;
     int score = 0;               // Milliseconds, 0..INT32_MAX.
@@ -72,6 +74,10 @@ public:
 
     // A consistent copy of the board written to `file` (mode 0600); throws std::runtime_error.
     virtual void Backup(const std::string& file) = 0;
+
+    // The verified board's tickets and entries kept beside this board; throws std::runtime_error
+    // when this kind of store cannot keep them.
+    virtual std::unique_ptr<VerifiedStore> OpenVerifiedStore();
 
     // The repeat and add-limit state that goes with this board.
     virtual std::unique_ptr<RequestLimits> MakeLimits(const LimitRules& rules) { return MakeMemoryLimits(rules); }

@@ -39,6 +39,7 @@ std::string FormatPageSettings(const ClientSettings& settings) {
         {"use_secure", settings.useSecure},     {"public_code", settings.publicCode},
         {"private_code", settings.privateCode},
     };
+    if (!settings.verifiedUrl.empty()) leaderboard.insert("verified_url", settings.verifiedUrl);
     toml::table root{{"leaderboard", std::move(leaderboard)}};
     std::ostringstream text;
     text << toml::toml_formatter(root, toml::format_flags::none) << "\n";

@@ -12,9 +12,11 @@ struct ClientSettings {
     std::string publicCode;
     std::string privateCode;
     std::string caFile;
+    std::string verifiedUrl;  // The verified board's address; empty: derived by the game, or none.
 };
 
-// The [leaderboard] table a page in the browser reads: the same keys as the desktop file but ca_file.
+// The [leaderboard] table a page in the browser reads: the same keys as the desktop file but ca_file,
+// and verified_url when there is one.
 std::string FormatPageSettings(const ClientSettings& settings);
 
 // Reads the [leaderboard] table of a file written by WriteClientSettings; throws std::runtime_error.

@@ -18,6 +18,7 @@ struct HttpRequest {
     std::string target;  // As sent: path and query, still percent-escaped.
     HttpHeaders headers;
     std::string peer;  // The address of the connection's other end, "127.0.0.1" or "::1".
+    std::string body;  // As received, at most the handler's BodyLimit for the request.
 
     // The first header of that name (any case); "" when there is none.
     std::string Header(std::string_view name) const;
@@ -36,11 +37,23 @@ struct HttpResponse {
 
 using HttpReply = std::function<void(HttpResponse)>;
 
+// The body a request may carry unless its handler allows more.
+inline constexpr size_t kDefaultBodyLimit = 4096;
+
 class HttpHandler {
 public:
     virtual ~HttpHandler() = default;
     // Answers by calling `reply` exactly once, at once or later from any thread.
     virtual void Handle(const HttpRequest& request, HttpReply reply) = 0;
+
+    // The most body bytes the request with this head (no body yet) may send.
+    virtual size_t BodyLimit(const HttpRequest&) const { return kDefaultBodyLimit; }
+    // The answer to a head that announces a body over BodyLimit; the body is never read.
+    virtual HttpResponse TooLarge(const HttpRequest&) {
+        HttpResponse response;
+        response.status = 413;
+        return response;
+    }
 };
 
 }  // namespace lbserver

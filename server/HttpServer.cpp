@@ -25,8 +25,6 @@ namespace {
 
 // Room for the request head; a longer one is answered by the library with 431 or 414.
 constexpr size_t kConnectionMemory = 16 * 1024;
-// No route takes a body: a small one is read and dropped, a larger one refused.
-constexpr size_t kMaxBodyBytes = 4096;
 
 // One request: its raw target (the library hands the handler an unescaped path) and the answer,
 // which may come from another thread while the connection is suspended.
@@ -35,7 +33,8 @@ struct RequestState {
     std::string target;
     bool headSeen = false;
     bool handled = false;
-    size_t bodyBytes = 0;
+    HttpRequest request;  // The head once seen, then the body as it comes.
+    size_t bodyLimit = kDefaultBodyLimit;
     std::mutex mutex;
     std::optional<HttpResponse> answer;
     bool suspended = false;
@@ -150,30 +149,34 @@ struct HttpServer::Callbacks {
     }
 
     static MHD_Result OnRequest(void* self, MHD_Connection* connection, const char*, const char* method, const char*,
-                                const char*, size_t* uploadSize, void** requestContext) {
+                                const char* uploadData, size_t* uploadSize, void** requestContext) {
         auto* state = static_cast<RequestState*>(*requestContext);
         if (!state) return MHD_NO;
         auto& server = *static_cast<HttpServer*>(self);
         if (!state->headSeen) {  // The first call has the head alone; the body follows.
             state->headSeen = true;
             if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) server.guard.HeadArrived(guarded);
+            state->request = HeadOf(connection, method, state->target);
+            state->bodyLimit = server.handler.BodyLimit(state->request);
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
-            if (length && std::strtoull(length, nullptr, 10) > kMaxBodyBytes) {
+            const unsigned long long announced = length ? std::strtoull(length, nullptr, 10) : 0;
+            if (announced > state->bodyLimit) {
                 state->handled = true;  // Answered now; the library closes the connection after it.
-                HttpResponse tooLarge;
-                tooLarge.status = 413;
-                return Queue(connection, tooLarge);
+                return Queue(connection, server.handler.TooLarge(state->request));
             }
+            state->request.body.reserve(static_cast<size_t>(announced));
             return MHD_YES;
         }
         if (*uploadSize != 0) {
-            state->bodyBytes += *uploadSize;
+            std::string& body = state->request.body;
+            if (body.size() + *uploadSize > state->bodyLimit) return MHD_NO;
+            body.append(uploadData, *uploadSize);
             *uploadSize = 0;
-            return state->bodyBytes > kMaxBodyBytes ? MHD_NO : MHD_YES;
+            return MHD_YES;
         }
         if (!state->handled) {
             state->handled = true;
-            return Begin(server, connection, method, *state);
+            return Begin(server, connection, *state);
         }
         std::lock_guard lock(state->mutex);
         if (!state->answer) return MHD_YES;
@@ -182,14 +185,18 @@ struct HttpServer::Callbacks {
         return queued;
     }
 
-    static MHD_Result Begin(HttpServer& server, MHD_Connection* connection, const char* method, RequestState& state) {
+    static HttpRequest HeadOf(MHD_Connection* connection, const char* method, const std::string& target) {
         const ConnectionGuard::Connection* guarded = GuardedOf(connection);
         HttpRequest request;
         request.method = method;
-        request.target = state.target;
+        request.target = target;
         request.peer = guarded ? guarded->Address() : "";
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
-        server.handler.Handle(request, [&state, connection](HttpResponse response) {
+        return request;
+    }
+
+    static MHD_Result Begin(HttpServer& server, MHD_Connection* connection, RequestState& state) {
+        server.handler.Handle(state.request, [&state, connection](HttpResponse response) {
             std::lock_guard lock(state.mutex);
             state.answer = std::move(response);
             if (state.suspended) MHD_resume_connection(connection);

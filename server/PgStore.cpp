@@ -9,6 +9,9 @@
 #include <string_view>
 #include <utility>
 
+#include "PgConnection.h"
+#include "PgVerifiedStore.h"
+
 namespace lbserver {
 
 namespace {
@@ -17,11 +20,6 @@ namespace {
 constexpr const char* kSetupLockKey = "7262617264";  // Any constant shared by every instance.
 constexpr size_t kMaxIdleSessions = 32;
 constexpr std::uint64_t kPruneEvery = 1024;
-
-struct StatementText {
-    const char* name;
-    const char* sql;
-};
 
 constexpr StatementText kStatements[] = {
     {"add",
@@ -94,34 +92,6 @@ constexpr const char* kSchema[] = {
     " client text PRIMARY KEY, tokens float8 NOT NULL, at timestamptz NOT NULL, granted boolean NOT NULL)",
 };
 
-// A PGresult released with its scope.
-class Result {
-public:
-    explicit Result(PGresult* result) : result(result) {}
-    ~Result() { PQclear(result); }
-    Result(Result&& other) noexcept : result(std::exchange(other.result, nullptr)) {}
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    Result& operator=(Result&&) = delete;
-
-    int Rows() const { return PQntuples(result); }
-    bool IsNull(int row, int column) const { return PQgetisnull(result, row, column) != 0; }
-    std::string Text(int row, int column) const {
-        return std::string(PQgetvalue(result, row, column), static_cast<size_t>(PQgetlength(result, row, column)));
-    }
-    std::int64_t Int(int row, int column) const {
-        std::int64_t value = 0;
-        const char* text = PQgetvalue(result, row, column);
-        std::from_chars(text, text + PQgetlength(result, row, column), value);
-        return value;
-    }
-    bool Bool(int row, int column) const { return PQgetvalue(result, row, column)[0] == 't'; }
-    const PGresult* Raw() const { return result; }
-
-private:
-    PGresult* result;
-};
-
 // {"a","b\"c"}: a text array literal, each element quoted.
 std::string TextArray(std::span<const std::string> items) {
     std::string out = "{";
@@ -147,116 +117,7 @@ std::string NumberArray(std::span<const Number> items) {
     return out + "}";
 }
 
-std::string Trimmed(const char* message) {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
 }  // namespace
-
-// One libpq session with every statement prepared. Not shared between threads.
-class PgConnection {
-public:
-    enum class Commit { Durable, Fast };
-
-    PgConnection(const std::string& url, Commit commit) : commit(commit) {
-        connection = PQconnectdb(url.c_str());
-        if (PQstatus(connection) != CONNECTION_OK) {
-            const std::string message = Trimmed(PQerrorMessage(connection));
-            PQfinish(connection);
-            throw std::runtime_error("cannot connect to PostgreSQL: " + message);
-        }
-        try {
-            Configure();
-        } catch (...) {
-            PQfinish(connection);
-            throw;
-        }
-    }
-    ~PgConnection() { PQfinish(connection); }
-    PgConnection(const PgConnection&) = delete;
-    PgConnection& operator=(const PgConnection&) = delete;
-
-    // A prepared statement by name; throws std::runtime_error when it fails. A session found broken
-    // is opened again; outside a transaction the statement is then sent once more (every statement
-    // here gives the same result when applied twice).
-    Result Run(const char* name, std::span<const std::string> params = {}) {
-        Reconnect();
-        std::vector<const char*> values;
-        values.reserve(params.size());
-        for (const std::string& p : params) values.push_back(p.c_str());
-        const bool alone = PQtransactionStatus(connection) == PQTRANS_IDLE;
-        Result result(
-            PQexecPrepared(connection, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
-        if (alone && !Succeeded(result) && PQstatus(connection) == CONNECTION_BAD) {
-            Reconnect();
-            Result again(
-                PQexecPrepared(connection, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
-            Check(again);
-            return again;
-        }
-        Check(result);
-        return result;
-    }
-
-    // A statement without parameters (schema and session settings).
-    Result Exec(const char* sql) {
-        Result result(PQexecParams(connection, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
-        Check(result);
-        return result;
-    }
-
-private:
-    void Configure() {
-        const char* encoding = PQparameterStatus(connection, "server_encoding");
-        const std::string serverEncoding = encoding ? encoding : "";
-        if (serverEncoding != "UTF8" && serverEncoding != "SQL_ASCII") {
-            throw std::runtime_error("the PostgreSQL database must use the UTF8 encoding, not " + serverEncoding);
-        }
-        if (PQsetClientEncoding(connection, "UTF8") != 0) throw std::runtime_error("cannot set client encoding");
-        Exec(commit == Commit::Durable ? "SET synchronous_commit = on" : "SET synchronous_commit = off");
-        Exec("SET statement_timeout = '30s'");
-        Exec("SET client_min_messages = warning");
-        prepared = false;
-    }
-
-    void Prepare() {
-        for (const StatementText& statement : kStatements) {
-            Result result(PQprepare(connection, statement.name, statement.sql, 0, nullptr));
-            Check(result);
-        }
-        prepared = true;
-    }
-
-    // Tables may not exist when the session opens, so statements are prepared on first use.
-    void Reconnect() {
-        if (PQstatus(connection) == CONNECTION_BAD) {
-            PQreset(connection);
-            if (PQstatus(connection) != CONNECTION_OK) {
-                throw std::runtime_error("PostgreSQL connection lost: " + Trimmed(PQerrorMessage(connection)));
-            }
-            Configure();
-        }
-        if (!prepared) Prepare();
-    }
-
-    static bool Succeeded(const Result& result) {
-        const ExecStatusType status = result.Raw() ? PQresultStatus(result.Raw()) : PGRES_FATAL_ERROR;
-        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    }
-
-    void Check(const Result& result) {
-        if (Succeeded(result)) return;
-        const PGresult* raw = result.Raw();
-        throw std::runtime_error("PostgreSQL: " +
-                                 Trimmed(raw ? PQresultErrorMessage(raw) : PQerrorMessage(connection)));
-    }
-
-    PGconn* connection = nullptr;
-    const Commit commit;
-    bool prepared = false;
-};
 
 namespace {
 
@@ -285,7 +146,7 @@ std::vector<Entry> OnePerName(std::span<const Entry> entries) {
 
 Codes ReadCodes(PgConnection& connection) {
     Codes codes;
-    const Result stored = connection.Run("codes");
+    const PgResult stored = connection.Run("codes");
     for (int row = 0; row < stored.Rows(); ++row) {
         (stored.Text(row, 0) == "read_code" ? codes.readCode : codes.writeCode) = stored.Text(row, 1);
     }
@@ -318,7 +179,7 @@ private:
 };
 
 PgStore::PgStore(const std::string& url)
-    : url(url), writer(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable)) {
+    : url(url), writer(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
     CreateSchemaAndCodes();
 }
 
@@ -369,7 +230,7 @@ PgStore::Session PgStore::Borrow() {
             return Session(*this, std::move(connection));
         }
     }
-    return Session(*this, std::make_unique<PgConnection>(url, PgConnection::Commit::Fast));
+    return Session(*this, std::make_unique<PgConnection>(url, PgConnection::Commit::Fast, kStatements));
 }
 
 void PgStore::GiveBack(std::unique_ptr<PgConnection> connection) {
@@ -437,7 +298,7 @@ std::vector<Entry> PgStore::Top(int maxRows, std::string& error) {
     try {
         const std::string params[] = {std::to_string(maxRows)};
         Session session = Borrow();
-        const Result result = session->Run("top", params);
+        const PgResult result = session->Run("top", params);
         for (int row = 0; row < result.Rows(); ++row) {
             if (result.IsNull(row, 1)) continue;
             rows.push_back(Entry{result.Text(row, 1), static_cast<int>(result.Int(row, 2)), result.Int(row, 3)});
@@ -467,10 +328,12 @@ std::uint64_t PgStore::ChangeStamp() {
     // make the stamp move without need, never stand still over someone else's change.
     const std::uint64_t own = ownChanges.load();
     Session session = Borrow();
-    const Result result = session->Run("version");
+    const PgResult result = session->Run("version");
     if (result.Rows() != 1) throw std::runtime_error("the PostgreSQL board has lost its change counter");
     return static_cast<std::uint64_t>(result.Int(0, 0)) - own;
 }
+
+std::unique_ptr<VerifiedStore> PgStore::OpenVerifiedStore() { return std::make_unique<PgVerifiedStore>(url); }
 
 void PgStore::Backup(const std::string& file) {
     throw std::runtime_error("a PostgreSQL board is backed up with pg_dump, not into " + file);

@@ -38,6 +38,8 @@ public:
     std::uint64_t ChangeStamp() override;
     // Refused: a PostgreSQL board is backed up with pg_dump.
     void Backup(const std::string& file) override;
+    // The verified board's tables in the same database (PgVerifiedStore).
+    std::unique_ptr<VerifiedStore> OpenVerifiedStore() override;
     // The repeat rule and the add limit kept in the database, by the database's clock.
     std::unique_ptr<RequestLimits> MakeLimits(const LimitRules& rules) override;
 

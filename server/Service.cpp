@@ -12,6 +12,7 @@
 #include "Board.h"
 #include "ClientSettings.h"
 #include "TopPage.h"
+#include "VerifiedBoard.h"
 
 namespace lbserver {
 
@@ -50,51 +51,6 @@ std::optional<int> ParseScore(std::string_view text) {
     }
     if (value > INT32_MAX) return std::nullopt;
     return static_cast<int>(value);
-}
-
-// Bytes that would break the row format or a display line.
-bool HasControlByte(std::string_view name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7F || c == '|';
-    });
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        unsigned code = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-            code = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            code = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            code = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            code = (code << 6) | (c & 0x3F);
-        }
-        if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (extra == 3 && (code < 0x10000 || code > 0x10FFFF))) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 // A refusal: the status alone, so no client can read the body as rows.
@@ -208,10 +164,11 @@ void Service::Handle(const HttpRequest& request, HttpReply reply) {
 bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse& response, const HttpReply& reply) {
     const std::string& target = request.target;
     if (target.size() > kMaxTargetBytes) return Refuse(response, 414), true;
+    const std::string_view path = std::string_view(target).substr(0, target.find('?'));
+    if (path.starts_with(kVerifiedPrefix)) return RouteVerified(request, path, exchange, response, reply);
     if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405), true;
 
     AddCorsHeaders(request, response);
-    const std::string_view path = std::string_view(target).substr(0, target.find('?'));
     const struct {
         std::string_view path;
         const char* route;
@@ -260,6 +217,47 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
     return false;
 }
 
+bool Service::RouteVerified(const HttpRequest& request, std::string_view path, Exchange& exchange,
+                            HttpResponse& response, const HttpReply& reply) {
+    if (!verified) return Refuse(response, 404), true;
+    path.remove_prefix(kVerifiedPrefix.size());
+    exchange.route = VerifiedBoard::RouteOf(path);
+    AddCorsHeaders(request, response);
+    if (request.method == "OPTIONS") {  // A page of another allowed origin asks before it posts a replay.
+        response.status = 204;
+        response.SetHeader("Access-Control-Allow-Methods", "GET, POST");
+        response.SetHeader("Access-Control-Allow-Headers", "Content-Type");
+        response.SetHeader("Access-Control-Max-Age", "86400");
+        return true;
+    }
+    verified->Handle(request, path, ClientOf(request),
+                     [this, request, exchange, cors = response.headers, reply](HttpResponse answer) {
+                         for (auto& [name, value] : cors) answer.SetHeader(name, value);
+                         Finish(request, exchange, std::move(answer), reply);
+                     });
+    return false;
+}
+
+size_t Service::BodyLimit(const HttpRequest& head) const {
+    const std::string_view target = head.target;
+    const std::string_view path = target.substr(0, target.find('?'));
+    if (!verified || !path.starts_with(kVerifiedPrefix)) return kDefaultBodyLimit;
+    return verified->BodyLimit(head.method, path.substr(kVerifiedPrefix.size()));
+}
+
+HttpResponse Service::TooLarge(const HttpRequest& head) {
+    HttpResponse response;
+    response.status = 413;
+    const std::string_view target = head.target;
+    const std::string_view path = target.substr(0, target.find('?'));
+    if (!verified || !path.starts_with(kVerifiedPrefix)) return response;
+    response = verified->TooLarge();
+    AddCorsHeaders(head, response);
+    Exchange exchange{StopWatch::now(), VerifiedBoard::RouteOf(path.substr(kVerifiedPrefix.size()))};
+    Log(head, exchange, response);
+    return response;
+}
+
 void Service::ServeList(std::string_view readCode, Board::View view, HttpResponse& response) {
     if (!SameCode(readCode, view.codes.readCode)) return Refuse(response, 403);
     if (!view.list) return Refuse(response, 500);
@@ -270,7 +268,7 @@ void Service::ServeList(std::string_view readCode, Board::View view, HttpRespons
 bool Service::Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,
                   std::string_view nameText, std::string_view scoreText) {
     std::string name = PercentDecode(nameText);
-    if (name.empty() || name.size() > kMaxNameBytes || HasControlByte(name) || !IsUtf8(name)) {
+    if (!IsStorableName(name)) {
         metrics.CountRefusedAdd("name");
         return Refuse(response, 400), true;
     }
@@ -326,7 +324,9 @@ void Service::ServeMetrics(const HttpRequest&, HttpResponse& response) {
         rows = store.RowCount();
     } catch (const std::exception&) {}
     response.status = 200;
-    response.SetBody(metrics.Render(rows), "text/plain; version=0.0.4; charset=utf-8");
+    std::string text = metrics.Render(rows);
+    if (verified) text += verified->MetricsText();
+    response.SetBody(std::move(text), "text/plain; version=0.0.4; charset=utf-8");
 }
 
 void Service::ServeTop(const HttpRequest& request, HttpResponse& response) {
@@ -352,6 +352,8 @@ void Service::ServePageSettings(const HttpRequest& request, HttpResponse& respon
     settings.useSecure = viaTls;
     settings.publicCode = codes.readCode;
     settings.privateCode = codes.writeCode;
+    if (verified)
+        settings.verifiedUrl = std::string(viaTls ? "https://" : "http://") + host + std::string(kVerifiedPrefix);
     response.status = 200;
     response.SetHeader("Cache-Control", "no-cache");
     response.SetBody(FormatPageSettings(settings), "application/toml; charset=utf-8");

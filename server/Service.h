@@ -7,6 +7,7 @@
 //   GET /top[?name=NAME]                            -> the board as an HTML page
 //   GET /rollguard-settings.toml                    -> the game's [leaderboard] settings for this origin
 //   GET /<file>                                     -> the web root's files, when one is given
+//   /verified/v1/...                                -> the verified board (VerifiedBoard), when offered
 // An add identical to the same client's previous one within the repeat window gets the refusal
 // row; fetches are always served. Every other refusal is an HTTP error status with an empty body.
 
@@ -21,14 +22,16 @@
 #include "Codes.h"
 #include "HttpExchange.h"
 #include "Metrics.h"
+#include "Names.h"
 #include "StaticFiles.h"
 #include "TrustedProxies.h"
 
 namespace lbserver {
 
+class VerifiedBoard;
+
 inline constexpr std::string_view kSameRequestText = "ERROR SAME REQUEST WITHIN A SECOND";
 inline constexpr size_t kMaxTargetBytes = 2048;
-inline constexpr size_t kMaxNameBytes = 64;
 inline constexpr std::string_view kPageSettingsPath = "/rollguard-settings.toml";
 
 // What the service serves besides the board's API.
@@ -65,6 +68,11 @@ public:
 
     // Answers every request and logs each answer to stderr.
     void Handle(const HttpRequest& request, HttpReply reply) override;
+    size_t BodyLimit(const HttpRequest& head) const override;
+    HttpResponse TooLarge(const HttpRequest& head) override;
+
+    // Serves the verified board's routes (404 without one); set before the first request.
+    void OfferVerifiedBoard(VerifiedBoard* board) { verified = board; }
 
     // Where GET /metrics reads the connections the transport closed.
     void SetClosedConnections(Metrics::ClosedConnections source) { metrics.SetClosedConnections(std::move(source)); }
@@ -89,6 +97,8 @@ private:
     void ServeTop(const HttpRequest& request, HttpResponse& response);
     void ServePageSettings(const HttpRequest& request, HttpResponse& response);
     void ServeFile(const HttpRequest& request, std::string_view path, HttpResponse& response);
+    bool RouteVerified(const HttpRequest& request, std::string_view path, Exchange& exchange, HttpResponse& response,
+                       const HttpReply& reply);
     void AddCorsHeaders(const HttpRequest& request, HttpResponse& response) const;
     void Log(const HttpRequest& request, const Exchange& exchange, const HttpResponse& response);
 
@@ -98,6 +108,7 @@ private:
     const TrustedProxies proxies;
     const Clock now;
     const WebOptions web;
+    VerifiedBoard* verified = nullptr;
     Metrics metrics;
 };
 

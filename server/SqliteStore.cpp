@@ -9,55 +9,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "SqliteStatement.h"
+#include "SqliteVerifiedStore.h"
+
 namespace lbserver {
 
 namespace {
-
-// A prepared statement released with its scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void BindText(int index, const std::string& text) {
-        Check(sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-    }
-    void BindInt(int index, std::int64_t value) { Check(sqlite3_bind_int64(stmt, index, value)); }
-
-    // True while a row is available; throws on error.
-    bool Step() {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db));
-    }
-    void Run() {
-        while (Step()) {}
-    }
-    void Reset() {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-
-    std::string Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
-    }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
-
-private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK) throw std::runtime_error(std::string("sqlite bind: ") + sqlite3_errmsg(db));
-    }
-    sqlite3* db;
-    sqlite3_stmt* stmt = nullptr;
-};
 
 constexpr const char* kSchema[] = {
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID",
@@ -270,6 +227,8 @@ std::uint64_t SqliteStore::ChangeStamp() {
     if (rc != SQLITE_ROW) throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db));
     return version;
 }
+
+std::unique_ptr<VerifiedStore> SqliteStore::OpenVerifiedStore() { return std::make_unique<SqliteVerifiedStore>(path); }
 
 void SqliteStore::Backup(const std::string& file) {
     const std::string partial = file + ".partial";

@@ -1,5 +1,6 @@
 #pragma once
-// The board in one SQLite file (WAL, synchronous=FULL): tables `meta` (the codes) and `scores`.
+// The board in one SQLite file (WAL, synchronous=FULL): tables `meta` (the codes) and `scores`,
+// and the verified board's tables beside them (SqliteVerifiedStore).
 
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@ public:
     std::int64_t RowCount() override;
     std::uint64_t ChangeStamp() override;
     void Backup(const std::string& file) override;
+    std::unique_ptr<VerifiedStore> OpenVerifiedStore() override;
 
 private:
     void Exec(const char* sql);

@@ -31,6 +31,8 @@
 #include "SystemdNotify.h"
 #include "TlsCertificate.h"
 #include "TrustedProxies.h"
+#include "VerifiedBoard.h"
+#include "VerifiedStore.h"
 #include "Version.h"
 
 namespace {
@@ -195,6 +197,45 @@ int main(int argc, char** argv) {
                    "connections the kernel may hold before they are taken, up to net.core.somaxconn "
                    "(default: 4096)")
         ->check(CLI::Range(1, 1000000));
+    std::string verifierPath;
+    lbserver::VerifiedOptions verifiedOptions;
+    double verifyBudget = 60;
+    int verifyMemoryMb = 4096;
+    int queueCapacity = static_cast<int>(verifiedOptions.queueCapacity);
+    int maxReplayBytes = static_cast<int>(verifiedOptions.maxReplayBytes);
+    auto* verifierOption =
+        app.add_option("--verifier", verifierPath,
+                       "the game's binary (rollguard): offer the verified board at /verified/v1/, whose every "
+                       "entry is a replay this program played again headless")
+            ->check(CLI::ExistingFile);
+    app.add_option("--verify-workers", verifiedOptions.workers, "replays verified at once (default: 1)")
+        ->check(CLI::Range(1, 256))
+        ->needs(verifierOption);
+    app.add_option("--verify-queue", queueCapacity,
+                   "replays waiting for a worker at most; more are refused with 429 (default: 32)")
+        ->check(CLI::Range(1, 100000))
+        ->needs(verifierOption);
+    app.add_option("--verify-budget", verifyBudget,
+                   "SECONDS of wall-clock time one replay may take to verify; then the game is killed and the "
+                   "replay refused as not verifiable (default: 60)")
+        ->check(CLI::Range(1.0, 86400.0))
+        ->needs(verifierOption);
+    app.add_option("--verify-memory", verifyMemoryMb,
+                   "MIB of address space the verifying game may use; 0: no bound (default: 4096)")
+        ->check(CLI::Range(0, 1 << 20))
+        ->needs(verifierOption);
+    app.add_option("--max-replay-bytes", maxReplayBytes, "largest replay accepted (default: 4194304)")
+        ->check(CLI::Range(1024, 64 << 20))
+        ->needs(verifierOption);
+    app.add_option("--tickets-per-hour", verifiedOptions.tickets.issuesPerHour,
+                   "verified-board tickets one client address may take per hour, after a burst of 10 "
+                   "(default: 120)")
+        ->check(CLI::Range(0.01, 1e6))
+        ->needs(verifierOption);
+    app.add_option("--unstarted-tickets", verifiedOptions.tickets.maxUnstartedPerClient,
+                   "tickets one client address may hold not started yet (default: 4)")
+        ->check(CLI::Range(1, 100000))
+        ->needs(verifierOption);
     CLI11_PARSE(app, argc, argv);
 
     const std::optional<ListenAddress> address = ParseListen(listen);
@@ -224,6 +265,18 @@ int main(int argc, char** argv) {
         web.allowedOrigins = allowedOrigins;
         web.secure = secure;
         lbserver::Service service(*store, board, *limits, proxies, lbserver::Service::SteadyNow, web);
+        std::unique_ptr<lbserver::VerifiedStore> verifiedStore;
+        std::unique_ptr<lbserver::VerifiedBoard> verified;
+        if (!verifierPath.empty()) {
+            verifiedOptions.verifier.program = std::filesystem::absolute(verifierPath).string();
+            verifiedOptions.verifier.budget = Milliseconds(verifyBudget);
+            verifiedOptions.verifier.memoryBytes = static_cast<std::uint64_t>(verifyMemoryMb) << 20;
+            verifiedOptions.queueCapacity = static_cast<size_t>(queueCapacity);
+            verifiedOptions.maxReplayBytes = static_cast<size_t>(maxReplayBytes);
+            verifiedStore = store->OpenVerifiedStore();
+            verified = std::make_unique<lbserver::VerifiedBoard>(*verifiedStore, verifiedOptions);
+            service.OfferVerifiedBoard(verified.get());
+        }
 
         std::unique_ptr<lbserver::TlsCertificate> certificate;
         if (secure) {
@@ -271,6 +324,7 @@ int main(int argc, char** argv) {
         // No new connections; the adds queued are committed and answered, then every connection closes.
         server.StopListening();
         board.Stop();
+        if (verified) verified->Stop();  // The games being verified are killed; their replays wait for the next start.
         server.Stop();
         if (lockFd >= 0) ::close(lockFd);
         std::fprintf(stderr, "rollguard-leaderboard: stopped\n");

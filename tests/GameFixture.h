@@ -32,8 +32,10 @@ protected:
         // The old runtime goes first: its teardown clears the device services the new one sets.
         runner.reset();
         runtime.reset();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
         dir = std::filesystem::temp_directory_path() /
               ("rollguard-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(dir);  // Left by an earlier process that had this pid.
         std::filesystem::create_directories(dir);
         if (!prefs.empty()) std::ofstream(dir / "prefs.json") << prefs;
         std::ofstream(dir / "settings.toml") << settings;

@@ -1,0 +1,251 @@
+#include "PgVerifiedStore.h"
+
+#include <array>
+
+#include "PgConnection.h"
+
+namespace lbserver {
+
+namespace {
+
+constexpr const char* kSetupLockKey = "7262617265";  // Any constant shared by every instance.
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS rollguard_verified_tickets("
+    " id text PRIMARY KEY, seed bigint NOT NULL, client text NOT NULL, state text NOT NULL,"
+    " issued bigint NOT NULL, started bigint NOT NULL, arrived bigint NOT NULL, name text NOT NULL,"
+    " claimed integer NOT NULL, reason text NOT NULL, entry text NOT NULL, replay bytea)",
+    "CREATE INDEX IF NOT EXISTS rollguard_verified_tickets_client"
+    " ON rollguard_verified_tickets(client, state, issued)",
+    "CREATE INDEX IF NOT EXISTS rollguard_verified_tickets_state ON rollguard_verified_tickets(state, arrived)",
+    "CREATE TABLE IF NOT EXISTS rollguard_verified_entries("
+    " seq bigserial PRIMARY KEY, id text NOT NULL UNIQUE, name text NOT NULL,"
+    " time_ms integer NOT NULL CHECK (time_ms >= 0), added bigint NOT NULL, ticket text NOT NULL,"
+    " replay bytea NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS rollguard_verified_entries_rank"
+    " ON rollguard_verified_entries(time_ms DESC, added ASC, seq ASC)",
+};
+
+#define TICKET_COLUMNS "id, seed, client, state, issued, started, arrived, name, claimed, reason, entry"
+
+constexpr StatementText kStatements[] = {
+    {"insert", "INSERT INTO rollguard_verified_tickets(" TICKET_COLUMNS
+               ") VALUES ($1, $2::bigint, $3, $4, $5::bigint, $6::bigint, $7::bigint, $8, $9::integer, $10, $11)"
+               " ON CONFLICT (id) DO NOTHING RETURNING 1"},
+    {"find", "SELECT " TICKET_COLUMNS " FROM rollguard_verified_tickets WHERE id = $1"},
+    {"update",
+     "UPDATE rollguard_verified_tickets SET seed = $2::bigint, client = $3, state = $4, issued = $5::bigint,"
+     " started = $6::bigint, arrived = $7::bigint, name = $8, claimed = $9::integer, reason = $10, entry = $11,"
+     " replay = CASE WHEN $4 IN ('refused', 'accepted') THEN NULL ELSE replay END WHERE id = $1"},
+    {"submit",
+     "UPDATE rollguard_verified_tickets SET seed = $2::bigint, client = $3, state = $4, issued = $5::bigint,"
+     " started = $6::bigint, arrived = $7::bigint, name = $8, claimed = $9::integer, reason = $10, entry = $11,"
+     " replay = decode($12, 'hex') WHERE id = $1"},
+    {"replay", "SELECT encode(replay, 'hex') FROM rollguard_verified_tickets WHERE id = $1 AND replay IS NOT NULL"},
+    {"waiting_replay", "SELECT 1 FROM rollguard_verified_tickets WHERE id = $1 AND replay IS NOT NULL FOR UPDATE"},
+    {"add_entry",
+     "INSERT INTO rollguard_verified_entries(id, name, time_ms, added, ticket, replay)"
+     " SELECT $1, $2, $3::integer, $4::bigint, id, replay FROM rollguard_verified_tickets WHERE id = $5"
+     " ON CONFLICT (id) DO NOTHING RETURNING 1"},
+    {"waiting",
+     "SELECT id FROM rollguard_verified_tickets WHERE state IN ('queued', 'verifying') ORDER BY arrived, id"},
+    {"unstarted",
+     "SELECT count(*) FROM rollguard_verified_tickets WHERE client = $1 AND state = 'issued' AND issued >= "
+     "$2::bigint"},
+    {"prune",
+     "DELETE FROM rollguard_verified_tickets WHERE issued < $1::bigint AND state NOT IN ('queued', 'verifying')"},
+    {"top",
+     "SELECT id, name, time_ms, added FROM rollguard_verified_entries ORDER BY time_ms DESC, added ASC, seq ASC"
+     " LIMIT $1::integer"},
+    {"place",
+     "SELECT 1 + (SELECT count(*) FROM rollguard_verified_entries o WHERE o.time_ms > e.time_ms"
+     "  OR (o.time_ms = e.time_ms AND (o.added < e.added OR (o.added = e.added AND o.seq < e.seq))))"
+     " FROM rollguard_verified_entries e WHERE e.id = $1"},
+    {"entry_replay", "SELECT encode(replay, 'hex') FROM rollguard_verified_entries WHERE id = $1"},
+    {"remove_entry", "DELETE FROM rollguard_verified_entries WHERE id = $1 RETURNING 1"},
+};
+
+std::array<std::string, 11> TicketParams(const Ticket& t) {
+    return {t.id,
+            std::to_string(static_cast<std::int64_t>(t.seed)),  // Its bits, as bigint holds them.
+            t.client,
+            StateName(t.state),
+            std::to_string(t.issuedMs),
+            std::to_string(t.startedMs),
+            std::to_string(t.arrivedMs),
+            t.name,
+            std::to_string(t.claimedMs),
+            t.reason,
+            t.entry};
+}
+
+Ticket TicketFrom(const PgResult& row) {
+    Ticket t;
+    t.id = row.Text(0, 0);
+    t.seed = static_cast<std::uint64_t>(row.Int(0, 1));
+    t.client = row.Text(0, 2);
+    t.state = StateFromName(row.Text(0, 3)).value_or(TicketState::Refused);
+    t.issuedMs = row.Int(0, 4);
+    t.startedMs = row.Int(0, 5);
+    t.arrivedMs = row.Int(0, 6);
+    t.name = row.Text(0, 7);
+    t.claimedMs = static_cast<int>(row.Int(0, 8));
+    t.reason = row.Text(0, 9);
+    t.entry = row.Text(0, 10);
+    return t;
+}
+
+std::string ToHex(const std::string& bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        hex.push_back(kDigits[b >> 4]);
+        hex.push_back(kDigits[b & 15]);
+    }
+    return hex;
+}
+
+std::string FromHex(const std::string& hex) {
+    const auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    std::string bytes(hex.size() / 2, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(value(hex[2 * i]) * 16 + value(hex[2 * i + 1]));
+    return bytes;
+}
+
+// Runs `change` inside one transaction on the session, rolled back when it throws.
+template <typename Change>
+auto InTransaction(PgConnection& session, Change&& change) {
+    session.Exec("BEGIN");
+    try {
+        if constexpr (std::is_void_v<decltype(change())>) {
+            change();
+            session.Exec("COMMIT");
+        } else {
+            auto result = change();
+            session.Exec("COMMIT");
+            return result;
+        }
+    } catch (...) {
+        try {
+            session.Exec("ROLLBACK");
+        } catch (const std::exception&) {}
+        throw;
+    }
+}
+
+}  // namespace
+
+PgVerifiedStore::PgVerifiedStore(const std::string& url)
+    : session(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
+    InTransaction(*session, [&] {
+        session->Exec((std::string("SELECT pg_advisory_xact_lock(") + kSetupLockKey + ")").c_str());
+        for (const char* sql : kSchema) session->Exec(sql);
+    });
+}
+
+PgVerifiedStore::~PgVerifiedStore() = default;
+
+bool PgVerifiedStore::Insert(const Ticket& ticket) {
+    std::lock_guard lock(mutex);
+    return session->Run("insert", TicketParams(ticket)).Rows() == 1;
+}
+
+std::optional<Ticket> PgVerifiedStore::Find(const std::string& id) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {id};
+    const PgResult found = session->Run("find", params);
+    if (found.Rows() != 1) return std::nullopt;
+    return TicketFrom(found);
+}
+
+void PgVerifiedStore::Update(const Ticket& ticket) {
+    std::lock_guard lock(mutex);
+    session->Run("update", TicketParams(ticket));
+}
+
+void PgVerifiedStore::Submit(const Ticket& ticket, const std::string& replay) {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> params;
+    for (std::string& p : TicketParams(ticket)) params.push_back(std::move(p));
+    params.push_back(ToHex(replay));
+    session->Run("submit", params);
+}
+
+std::optional<std::string> PgVerifiedStore::SubmittedReplay(const std::string& ticketId) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {ticketId};
+    const PgResult found = session->Run("replay", params);
+    if (found.Rows() != 1) return std::nullopt;
+    return FromHex(found.Text(0, 0));
+}
+
+VerifiedStore::Acceptance PgVerifiedStore::Accept(const Ticket& ticket, const VerifiedEntry& entry) {
+    std::lock_guard lock(mutex);
+    return InTransaction(*session, [&] {
+        const std::string id[] = {ticket.id};
+        if (session->Run("waiting_replay", id).Rows() != 1) return Acceptance::AlreadyDecided;
+        const std::string add[] = {entry.id, entry.name, std::to_string(entry.timeMs), std::to_string(entry.addedMs),
+                                   ticket.id};
+        if (session->Run("add_entry", add).Rows() != 1) return Acceptance::IdTaken;
+        session->Run("update", TicketParams(ticket));
+        return Acceptance::Made;
+    });
+}
+
+std::vector<std::string> PgVerifiedStore::Waiting() {
+    std::lock_guard lock(mutex);
+    const PgResult found = session->Run("waiting");
+    std::vector<std::string> ids;
+    for (int row = 0; row < found.Rows(); ++row) ids.push_back(found.Text(row, 0));
+    return ids;
+}
+
+int PgVerifiedStore::CountUnstarted(const std::string& client, UnixMs since) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {client, std::to_string(since)};
+    return static_cast<int>(session->Run("unstarted", params).Int(0, 0));
+}
+
+void PgVerifiedStore::Prune(UnixMs before) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {std::to_string(before)};
+    session->Run("prune", params);
+}
+
+std::vector<VerifiedEntry> PgVerifiedStore::Top(int maxEntries) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {std::to_string(maxEntries)};
+    const PgResult found = session->Run("top", params);
+    std::vector<VerifiedEntry> entries;
+    for (int row = 0; row < found.Rows(); ++row) {
+        entries.push_back(
+            {found.Text(row, 0), found.Text(row, 1), static_cast<int>(found.Int(row, 2)), found.Int(row, 3)});
+    }
+    return entries;
+}
+
+int PgVerifiedStore::PlaceOf(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {entryId};
+    const PgResult found = session->Run("place", params);
+    return found.Rows() == 1 ? static_cast<int>(found.Int(0, 0)) : 0;
+}
+
+std::optional<std::string> PgVerifiedStore::EntryReplay(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {entryId};
+    const PgResult found = session->Run("entry_replay", params);
+    if (found.Rows() != 1) return std::nullopt;
+    return FromHex(found.Text(0, 0));
+}
+
+bool PgVerifiedStore::RemoveEntry(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {entryId};
+    return session->Run("remove_entry", params).Rows() == 1;
+}
+
+}  // namespace lbserver

@@ -1,0 +1,43 @@
+#pragma once
+// The verified board in the board's PostgreSQL database: tables `rollguard_verified_tickets` (a
+// submission's replay waits in its row) and `rollguard_verified_entries`, on one durable session.
+// Several instances may share them; each verifies the submissions it received.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "VerifiedStore.h"
+
+namespace lbserver {
+
+class PgConnection;
+
+class PgVerifiedStore final : public VerifiedStore {
+public:
+    // Connects and adds the tables when they are missing; throws std::runtime_error.
+    explicit PgVerifiedStore(const std::string& url);
+    ~PgVerifiedStore() override;
+    PgVerifiedStore(const PgVerifiedStore&) = delete;
+    PgVerifiedStore& operator=(const PgVerifiedStore&) = delete;
+
+    bool Insert(const Ticket& ticket) override;
+    std::optional<Ticket> Find(const std::string& id) override;
+    void Update(const Ticket& ticket) override;
+    void Submit(const Ticket& ticket, const std::string& replay) override;
+    std::optional<std::string> SubmittedReplay(const std::string& ticketId) override;
+    Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry) override;
+    std::vector<std::string> Waiting() override;
+    int CountUnstarted(const std::string& client, UnixMs since) override;
+    void Prune(UnixMs before) override;
+    std::vector<VerifiedEntry> Top(int maxEntries) override;
+    int PlaceOf(const std::string& entryId) override;
+    std::optional<std::string> EntryReplay(const std::string& entryId) override;
+    bool RemoveEntry(const std::string& entryId) override;
+
+private:
+    std::mutex mutex;
+    std::unique_ptr<PgConnection> session;
+};
+
+}  // namespace lbserver

@@ -1,0 +1,249 @@
+#include "SqliteVerifiedStore.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "SqliteStatement.h"
+
+namespace lbserver {
+
+namespace {
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS verified_tickets("
+    " id TEXT PRIMARY KEY, seed INTEGER NOT NULL, client TEXT NOT NULL, state TEXT NOT NULL,"
+    " issued INTEGER NOT NULL, started INTEGER NOT NULL, arrived INTEGER NOT NULL,"
+    " name TEXT NOT NULL, claimed INTEGER NOT NULL, reason TEXT NOT NULL, entry TEXT NOT NULL,"
+    " replay BLOB)",
+    "CREATE INDEX IF NOT EXISTS verified_tickets_client ON verified_tickets(client, state, issued)",
+    "CREATE INDEX IF NOT EXISTS verified_tickets_state ON verified_tickets(state, arrived)",
+    "CREATE TABLE IF NOT EXISTS verified_entries("
+    " seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+    " time_ms INTEGER NOT NULL CHECK(time_ms BETWEEN 0 AND 2147483647), added INTEGER NOT NULL,"
+    " ticket TEXT NOT NULL, replay BLOB NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS verified_entries_rank ON verified_entries(time_ms DESC, added ASC, seq ASC)",
+};
+
+constexpr const char* kTicketColumns =
+    "id, seed, client, state, issued, started, arrived, name, claimed, reason, entry";
+
+Ticket TicketFrom(const Statement& row) {
+    Ticket ticket;
+    ticket.id = row.Text(0);
+    ticket.seed = static_cast<std::uint64_t>(row.Int(1));
+    ticket.client = row.Text(2);
+    ticket.state = StateFromName(row.Text(3)).value_or(TicketState::Refused);
+    ticket.issuedMs = row.Int(4);
+    ticket.startedMs = row.Int(5);
+    ticket.arrivedMs = row.Int(6);
+    ticket.name = row.Text(7);
+    ticket.claimedMs = static_cast<int>(row.Int(8));
+    ticket.reason = row.Text(9);
+    ticket.entry = row.Text(10);
+    return ticket;
+}
+
+// Binds every field of the ticket, its id as ?1 and the rest as ?2.. in kTicketColumns' order.
+void BindTicket(Statement& statement, const Ticket& ticket) {
+    statement.BindText(1, ticket.id);
+    statement.BindInt(2, static_cast<std::int64_t>(ticket.seed));
+    statement.BindText(3, ticket.client);
+    statement.BindText(4, StateName(ticket.state));
+    statement.BindInt(5, ticket.issuedMs);
+    statement.BindInt(6, ticket.startedMs);
+    statement.BindInt(7, ticket.arrivedMs);
+    statement.BindText(8, ticket.name);
+    statement.BindInt(9, ticket.claimedMs);
+    statement.BindText(10, ticket.reason);
+    statement.BindText(11, ticket.entry);
+}
+
+constexpr const char* kUpdateTicket =
+    "UPDATE verified_tickets SET seed = ?2, client = ?3, state = ?4, issued = ?5, started = ?6, arrived = ?7,"
+    " name = ?8, claimed = ?9, reason = ?10, entry = ?11 WHERE id = ?1";
+
+}  // namespace
+
+template <typename Change>
+auto SqliteVerifiedStore::InTransaction(Change&& change) {
+    Statement(db, "BEGIN IMMEDIATE").Run();
+    try {
+        if constexpr (std::is_void_v<decltype(change())>) {
+            change();
+            Statement(db, "COMMIT").Run();
+        } else {
+            auto result = change();
+            Statement(db, "COMMIT").Run();
+            return result;
+        }
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+SqliteVerifiedStore::SqliteVerifiedStore(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    try {
+        Statement(db, "PRAGMA synchronous=FULL").Run();
+        InTransaction([&] {
+            for (const char* sql : kSchema) Statement(db, sql).Run();
+        });
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+}
+
+SqliteVerifiedStore::~SqliteVerifiedStore() { sqlite3_close(db); }
+
+bool SqliteVerifiedStore::Insert(const Ticket& ticket) {
+    std::lock_guard lock(mutex);
+    Statement insert(db, (std::string("INSERT INTO verified_tickets(") + kTicketColumns +
+                          ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(id) DO NOTHING")
+                             .c_str());
+    BindTicket(insert, ticket);
+    insert.Run();
+    return sqlite3_changes(db) == 1;
+}
+
+std::optional<Ticket> SqliteVerifiedStore::Find(const std::string& id) {
+    std::lock_guard lock(mutex);
+    Statement select(db, (std::string("SELECT ") + kTicketColumns + " FROM verified_tickets WHERE id = ?1").c_str());
+    select.BindText(1, id);
+    if (!select.Step()) return std::nullopt;
+    return TicketFrom(select);
+}
+
+void SqliteVerifiedStore::Update(const Ticket& ticket) {
+    std::lock_guard lock(mutex);
+    InTransaction([&] {
+        Statement update(db, kUpdateTicket);
+        BindTicket(update, ticket);
+        update.Run();
+        if (ticket.state == TicketState::Refused) {
+            Statement drop(db, "UPDATE verified_tickets SET replay = NULL WHERE id = ?1");
+            drop.BindText(1, ticket.id);
+            drop.Run();
+        }
+    });
+}
+
+void SqliteVerifiedStore::Submit(const Ticket& ticket, const std::string& replay) {
+    std::lock_guard lock(mutex);
+    InTransaction([&] {
+        Statement update(db, kUpdateTicket);
+        BindTicket(update, ticket);
+        update.Run();
+        Statement keep(db, "UPDATE verified_tickets SET replay = ?2 WHERE id = ?1");
+        keep.BindText(1, ticket.id);
+        keep.BindBlob(2, replay);
+        keep.Run();
+    });
+}
+
+std::optional<std::string> SqliteVerifiedStore::SubmittedReplay(const std::string& ticketId) {
+    std::lock_guard lock(mutex);
+    Statement select(db, "SELECT replay FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
+    select.BindText(1, ticketId);
+    if (!select.Step()) return std::nullopt;
+    return select.Blob(0);
+}
+
+VerifiedStore::Acceptance SqliteVerifiedStore::Accept(const Ticket& ticket, const VerifiedEntry& entry) {
+    std::lock_guard lock(mutex);
+    return InTransaction([&] {
+        Statement waiting(db, "SELECT 1 FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
+        waiting.BindText(1, ticket.id);
+        if (!waiting.Step()) return Acceptance::AlreadyDecided;
+        Statement add(db,
+                      "INSERT INTO verified_entries(id, name, time_ms, added, ticket, replay)"
+                      " SELECT ?1, ?2, ?3, ?4, id, replay FROM verified_tickets WHERE id = ?5 AND replay IS NOT NULL"
+                      " ON CONFLICT(id) DO NOTHING");
+        add.BindText(1, entry.id);
+        add.BindText(2, entry.name);
+        add.BindInt(3, entry.timeMs);
+        add.BindInt(4, entry.addedMs);
+        add.BindText(5, ticket.id);
+        add.Run();
+        if (sqlite3_changes(db) != 1) return Acceptance::IdTaken;
+        Statement update(db, kUpdateTicket);
+        BindTicket(update, ticket);
+        update.Run();
+        Statement drop(db, "UPDATE verified_tickets SET replay = NULL WHERE id = ?1");
+        drop.BindText(1, ticket.id);
+        drop.Run();
+        return Acceptance::Made;
+    });
+}
+
+std::vector<std::string> SqliteVerifiedStore::Waiting() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> ids;
+    Statement select(db, "SELECT id FROM verified_tickets WHERE state IN ('queued', 'verifying') ORDER BY arrived, id");
+    while (select.Step()) ids.push_back(select.Text(0));
+    return ids;
+}
+
+int SqliteVerifiedStore::CountUnstarted(const std::string& client, UnixMs since) {
+    std::lock_guard lock(mutex);
+    Statement count(db,
+                    "SELECT count(*) FROM verified_tickets WHERE client = ?1 AND state = 'issued' AND issued >= ?2");
+    count.BindText(1, client);
+    count.BindInt(2, since);
+    return count.Step() ? static_cast<int>(count.Int(0)) : 0;
+}
+
+void SqliteVerifiedStore::Prune(UnixMs before) {
+    std::lock_guard lock(mutex);
+    Statement prune(db, "DELETE FROM verified_tickets WHERE issued < ?1 AND state NOT IN ('queued', 'verifying')");
+    prune.BindInt(1, before);
+    prune.Run();
+}
+
+std::vector<VerifiedEntry> SqliteVerifiedStore::Top(int maxEntries) {
+    std::lock_guard lock(mutex);
+    std::vector<VerifiedEntry> entries;
+    Statement select(db,
+                     "SELECT id, name, time_ms, added FROM verified_entries"
+                     " ORDER BY time_ms DESC, added ASC, seq ASC LIMIT ?1");
+    select.BindInt(1, maxEntries);
+    while (select.Step()) {
+        entries.push_back({select.Text(0), select.Text(1), static_cast<int>(select.Int(2)), select.Int(3)});
+    }
+    return entries;
+}
+
+int SqliteVerifiedStore::PlaceOf(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    Statement place(db,
+                    "SELECT 1 + (SELECT count(*) FROM verified_entries o WHERE o.time_ms > e.time_ms"
+                    "  OR (o.time_ms = e.time_ms AND (o.added < e.added OR (o.added = e.added AND o.seq < e.seq))))"
+                    " FROM verified_entries e WHERE e.id = ?1");
+    place.BindText(1, entryId);
+    return place.Step() ? static_cast<int>(place.Int(0)) : 0;
+}
+
+std::optional<std::string> SqliteVerifiedStore::EntryReplay(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    Statement select(db, "SELECT replay FROM verified_entries WHERE id = ?1");
+    select.BindText(1, entryId);
+    if (!select.Step()) return std::nullopt;
+    return select.Blob(0);
+}
+
+bool SqliteVerifiedStore::RemoveEntry(const std::string& entryId) {
+    std::lock_guard lock(mutex);
+    Statement remove(db, "DELETE FROM verified_entries WHERE id = ?1");
+    remove.BindText(1, entryId);
+    remove.Run();
+    return sqlite3_changes(db) > 0;
+}
+
+}  // namespace lbserver

@@ -1,0 +1,364 @@
+#include "VerifiedBoard.h"
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "Names.h"
+#include "Service.h"
+
+namespace lbserver {
+
+namespace {
+
+constexpr const char* kJsonType = "application/json";
+constexpr int kQueueFullRetrySeconds = 30;
+constexpr int kUnstartedRetrySeconds = 60;
+constexpr std::uint64_t kPruneEvery = 256;
+constexpr size_t kMaxRememberedClients = 100000;
+
+std::vector<std::string_view> Split(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t end = path.find('/', start);
+        parts.push_back(path.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return parts;
+        start = end + 1;
+    }
+}
+
+HttpResponse Json(int status, const nlohmann::json& body) {
+    HttpResponse response;
+    response.status = status;
+    response.SetHeader("Cache-Control", "no-store");
+    response.SetBody(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
+    return response;
+}
+
+HttpResponse Error(int status, const std::string& reason) { return Json(status, {{"error", reason}}); }
+
+HttpResponse Busy(const std::string& reason, int retryAfterSeconds) {
+    HttpResponse response = Error(429, reason);
+    response.SetHeader("Retry-After", std::to_string(std::max(1, retryAfterSeconds)));
+    return response;
+}
+
+HttpResponse NoContent() {
+    HttpResponse response;
+    response.status = 204;
+    return response;
+}
+
+// Whole milliseconds as the game sends them: decimal digits only, 0..INT32_MAX.
+std::optional<int> ParseMilliseconds(std::string_view text) {
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const long long value = std::stoll(std::string(text));
+    if (value > INT32_MAX) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+bool IsRead(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
+// A short, harmless form of a ticket id for the log: knowing the whole id is the right to use it.
+std::string Shown(const std::string& ticketId) { return ticketId.substr(0, 8); }
+
+void LogLine(const std::string& text) {
+    const std::string line = "rollguard-leaderboard: verified board: " + text + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+VerifiedBoard::VerifiedBoard(VerifiedStore& store, VerifiedOptions options)
+    : store(store), options(std::move(options)), verifier(this->options.verifier) {
+    deskThread = std::thread([this] { ServeDesk(); });
+    pool = std::make_unique<VerifyPool>(this->options.workers, this->options.queueCapacity,
+                                        [this](const std::string& id) { VerifyOne(id); });
+    for (const std::string& id : store.Waiting()) pool->Resume(id);
+}
+
+VerifiedBoard::~VerifiedBoard() { Stop(); }
+
+void VerifiedBoard::Stop() {
+    verifier.Stop();
+    if (pool) pool->Stop();
+    {
+        std::lock_guard lock(deskMutex);
+        deskStopping = true;
+    }
+    deskWake.notify_all();
+    if (deskThread.joinable()) deskThread.join();
+}
+
+const char* VerifiedBoard::RouteOf(std::string_view path) {
+    const std::vector<std::string_view> parts = Split(path);
+    if (parts.size() == 1 && parts[0] == "info") return "verified_info";
+    if (parts.size() == 1 && parts[0] == "tickets") return "verified_issue";
+    if (parts.size() == 2 && parts[0] == "tickets") return "verified_status";
+    if (parts.size() == 3 && parts[0] == "tickets" && parts[2] == "start") return "verified_start";
+    if (parts.size() == 3 && parts[0] == "tickets" && parts[2] == "replay") return "verified_submit";
+    if (parts.size() == 1 && parts[0] == "top") return "verified_top";
+    if (parts.size() == 3 && parts[0] == "entries" && parts[2] == "replay") return "verified_replay";
+    return "verified_other";
+}
+
+size_t VerifiedBoard::BodyLimit(std::string_view method, std::string_view path) const {
+    const bool isSubmit = method == "POST" && std::string_view(RouteOf(path)) == "verified_submit";
+    return isSubmit ? options.maxReplayBytes : kDefaultBodyLimit;
+}
+
+HttpResponse VerifiedBoard::TooLarge() const {
+    return Error(413, "the replay is larger than " + std::to_string(options.maxReplayBytes) + " bytes");
+}
+
+void VerifiedBoard::Handle(const HttpRequest& request, std::string_view path, const std::string& client,
+                           HttpReply reply) {
+    const UnixMs now = options.now();
+    if (IsRead(request.method) && path == "info") {
+        return reply(Json(200, {{"version", 1}, {"maxReplayBytes", options.maxReplayBytes}}));
+    }
+    const bool posted = Post([this, request, path = std::string(path), client, now, reply] {
+        HttpResponse response;
+        try {
+            response = Answer(request, path, client, now);
+        } catch (const std::exception& e) {
+            LogLine(std::string("storage failed: ") + e.what());
+            response = Error(500, "the verified board cannot be read or written now");
+        }
+        reply(std::move(response));
+    });
+    if (!posted) reply(Error(503, "the service is stopping"));
+}
+
+bool VerifiedBoard::Post(std::function<void()> task) {
+    {
+        std::lock_guard lock(deskMutex);
+        if (deskStopping) return false;
+        desk.push_back(std::move(task));
+    }
+    deskWake.notify_one();
+    return true;
+}
+
+void VerifiedBoard::ServeDesk() {
+    std::unique_lock lock(deskMutex);
+    for (;;) {
+        deskWake.wait(lock, [this] { return deskStopping || !desk.empty(); });
+        if (desk.empty()) return;  // Stopping, and everything asked before it is answered.
+        std::function<void()> task = std::move(desk.front());
+        desk.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+HttpResponse VerifiedBoard::Answer(const HttpRequest& request, std::string_view path, const std::string& client,
+                                   UnixMs now) {
+    const std::vector<std::string_view> parts = Split(path);
+    const std::string_view route = RouteOf(path);
+    const bool read = IsRead(request.method);
+    const bool post = request.method == "POST";
+    if (route == "verified_other") return Error(404, "no such route of the verified board");
+    const bool wantsPost = route == "verified_issue" || route == "verified_start" || route == "verified_submit";
+    if (wantsPost ? !post : !read) return Error(405, "this route takes " + std::string(wantsPost ? "POST" : "GET"));
+    if (route == "verified_issue") return Issue(client, now);
+    if (route == "verified_top") return Top();
+    if (route == "verified_replay") return EntryReplay(std::string(parts[1]));
+    const std::string id(parts[1]);
+    if (route == "verified_start") return Start(id, now);
+    if (route == "verified_submit") return Submit(request, id, now);
+    return Status(id, now);
+}
+
+bool VerifiedBoard::TakeIssueToken(const std::string& client, UnixMs now, int& retryAfter) {
+    const double perMs = options.tickets.issuesPerHour / 3600000.0;
+    const double burst = std::max(1.0, options.tickets.issueBurst);
+    if (buckets.size() >= kMaxRememberedClients) {
+        std::erase_if(buckets, [&](const auto& item) {
+            return item.second.tokens + perMs * static_cast<double>(now - item.second.at) >= burst;
+        });
+        if (buckets.size() >= kMaxRememberedClients) buckets.clear();  // Bounded memory before strictness.
+    }
+    auto [found, fresh] = buckets.try_emplace(client, Bucket{burst, now});
+    Bucket& bucket = found->second;
+    bucket.tokens = std::min(burst, bucket.tokens + perMs * static_cast<double>(std::max<UnixMs>(0, now - bucket.at)));
+    bucket.at = now;
+    if (bucket.tokens >= 1) {
+        bucket.tokens -= 1;
+        return true;
+    }
+    retryAfter = perMs > 0 ? static_cast<int>(std::ceil((1 - bucket.tokens) / perMs / 1000)) : 3600;
+    return false;
+}
+
+HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now) {
+    const TicketRules& rules = options.tickets;
+    if (store.CountUnstarted(client, now - rules.startWithin.count()) >= rules.maxUnstartedPerClient) {
+        return Busy("too many tickets not started yet from this address", kUnstartedRetrySeconds);
+    }
+    int retryAfter = 0;
+    if (!TakeIssueToken(client, now, retryAfter)) return Busy("too many tickets from this address", retryAfter);
+    Ticket ticket;
+    ticket.seed = options.drawSeed();
+    ticket.client = client;
+    ticket.issuedMs = now;
+    do {
+        ticket.id = MakeTicketId();
+    } while (!store.Insert(ticket));
+    if (++issued % kPruneEvery == 0) store.Prune(now - std::chrono::milliseconds(rules.keepFor).count());
+    return Json(201,
+                {{"ticket", ticket.id},
+                 {"seed", ticket.seed},
+                 {"expiresInSeconds", std::chrono::duration_cast<std::chrono::seconds>(rules.startWithin).count()}});
+}
+
+std::optional<Ticket> VerifiedBoard::UsableTicket(const std::string& id, UnixMs now, HttpResponse& refusal) {
+    std::optional<Ticket> ticket = IsTicketId(id) ? store.Find(id) : std::nullopt;
+    if (!ticket) {
+        refusal = Error(404, "no such ticket");
+        return std::nullopt;
+    }
+    if (HasExpired(*ticket, now, options.tickets)) {
+        refusal = Error(410, ticket->state == TicketState::Issued ? "the ticket expired before its game started"
+                                                                  : "the ticket expired before its replay came");
+        return std::nullopt;
+    }
+    return ticket;
+}
+
+HttpResponse VerifiedBoard::Start(const std::string& id, UnixMs now) {
+    HttpResponse refusal;
+    std::optional<Ticket> ticket = UsableTicket(id, now, refusal);
+    if (!ticket) return refusal;
+    if (ticket->state != TicketState::Issued) {
+        return Error(409, ticket->state == TicketState::Started ? "the ticket's game has started already"
+                                                                : "the ticket has been used");
+    }
+    ticket->state = TicketState::Started;
+    ticket->startedMs = now;
+    store.Update(*ticket);
+    return NoContent();
+}
+
+HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string& id, UnixMs now) {
+    const std::string name = QueryValue(request.target, "name");
+    if (!IsStorableName(name)) return Error(400, "the name must be 1 to 64 bytes of text");
+    const std::optional<int> claimed = ParseMilliseconds(QueryValue(request.target, "time"));
+    if (!claimed) return Error(400, "the time must be whole milliseconds");
+    if (request.body.empty()) return Error(400, "the request carries no replay");
+    HttpResponse refusal;
+    std::optional<Ticket> ticket = UsableTicket(id, now, refusal);
+    if (!ticket) return refusal;
+    if (ticket->state != TicketState::Started) {
+        return Error(409, ticket->state == TicketState::Issued ? "the ticket's game was never started"
+                                                               : "the ticket has been used");
+    }
+    if (pool->Full()) return Busy("the verification queue is full", kQueueFullRetrySeconds);
+    ticket->state = TicketState::Queued;
+    ticket->arrivedMs = now;
+    ticket->name = name;
+    ticket->claimedMs = *claimed;
+    store.Submit(*ticket, request.body);
+    pool->Offer(ticket->id);  // Only this thread adds: the room seen above is still there.
+    return Json(202, {{"status", "queued"}});
+}
+
+HttpResponse VerifiedBoard::Status(const std::string& id, UnixMs now) {
+    HttpResponse refusal;
+    std::optional<Ticket> ticket = UsableTicket(id, now, refusal);
+    if (!ticket) return refusal;
+    nlohmann::json body = {{"status", StateName(ticket->state)}};
+    if (ticket->state == TicketState::Refused) body["reason"] = ticket->reason;
+    if (ticket->state == TicketState::Accepted) {
+        const int place = store.PlaceOf(ticket->entry);
+        body["entry"] = ticket->entry;
+        body["rank"] = place <= kVerifiedTopEntries ? place : 0;
+    }
+    return Json(200, body);
+}
+
+HttpResponse VerifiedBoard::Top() {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const VerifiedEntry& entry : store.Top(kVerifiedTopEntries)) {
+        entries.push_back(
+            {{"id", entry.id}, {"name", entry.name}, {"timeMs", entry.timeMs}, {"date", IsoDate(entry.addedMs)}});
+    }
+    HttpResponse response = Json(200, {{"entries", std::move(entries)}});
+    response.SetHeader("Cache-Control", "no-cache");
+    return response;
+}
+
+HttpResponse VerifiedBoard::EntryReplay(const std::string& id) {
+    std::optional<std::string> replay = IsEntryId(id) ? store.EntryReplay(id) : std::nullopt;
+    if (!replay) return Error(404, "no such entry");
+    HttpResponse response;
+    response.status = 200;
+    response.SetHeader("Cache-Control", "public, max-age=86400");
+    response.SetBody(std::move(*replay), "application/octet-stream");
+    return response;
+}
+
+void VerifiedBoard::VerifyOne(const std::string& ticketId) {
+    try {
+        std::optional<Ticket> ticket = store.Find(ticketId);
+        if (!ticket || (ticket->state != TicketState::Queued && ticket->state != TicketState::Verifying)) return;
+        ticket->state = TicketState::Verifying;
+        store.Update(*ticket);
+        const std::optional<std::string> replay = store.SubmittedReplay(ticketId);
+        const VerificationOutcome outcome = replay
+                                                ? Verify(*ticket, *replay, verifier, options.tickets, options.tolerance)
+                                                : VerificationOutcome{false, "cannot verify: the replay was lost"};
+        if (outcome.interrupted) {
+            ticket->state = TicketState::Queued;
+            store.Update(*ticket);
+            return;
+        }
+        if (!outcome.refusal.empty()) {
+            if (!store.SubmittedReplay(ticketId)) return;  // Decided meanwhile by another instance.
+            ticket->state = TicketState::Refused;
+            ticket->reason = outcome.refusal;
+            store.Update(*ticket);
+            ++(outcome.refusal.starts_with("cannot verify") ? failed : refused);
+            LogLine("ticket " + Shown(ticketId) + " refused: " + outcome.refusal);
+            return;
+        }
+        VerifiedEntry entry{{}, ticket->name, ticket->claimedMs, ticket->arrivedMs};
+        ticket->state = TicketState::Accepted;
+        VerifiedStore::Acceptance made = VerifiedStore::Acceptance::IdTaken;
+        while (made == VerifiedStore::Acceptance::IdTaken) {
+            entry.id = MakeEntryId();
+            ticket->entry = entry.id;
+            made = store.Accept(*ticket, entry);
+        }
+        if (made == VerifiedStore::Acceptance::AlreadyDecided) return;  // Another instance was first.
+        ++accepted;
+        LogLine("ticket " + Shown(ticketId) + " accepted: " + std::to_string(entry.timeMs) + " ms");
+    } catch (const std::exception& e) {
+        LogLine("ticket " + Shown(ticketId) + " left undecided: " + e.what());
+    }
+}
+
+std::string VerifiedBoard::MetricsText() const {
+    std::string out =
+        "# HELP rollguard_verifications_total Submissions decided, by result.\n"
+        "# TYPE rollguard_verifications_total counter\n";
+    out += "rollguard_verifications_total{result=\"accepted\"} " + std::to_string(accepted.load()) + "\n";
+    out += "rollguard_verifications_total{result=\"refused\"} " + std::to_string(refused.load()) + "\n";
+    out += "rollguard_verifications_total{result=\"failed\"} " + std::to_string(failed.load()) + "\n";
+    out += "# HELP rollguard_verify_queue Submissions waiting for a worker and being verified.\n";
+    out += "# TYPE rollguard_verify_queue gauge\n";
+    out += "rollguard_verify_queue{state=\"waiting\"} " + std::to_string(pool->Waiting()) + "\n";
+    out += "rollguard_verify_queue{state=\"verifying\"} " + std::to_string(pool->Busy()) + "\n";
+    return out;
+}
+
+}  // namespace lbserver

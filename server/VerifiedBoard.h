@@ -1,0 +1,110 @@
+#pragma once
+// The verified board's routes under /verified/v1/ (paths below are relative to it):
+//   GET  info                       -> {"version":1,"maxReplayBytes":N}
+//   POST tickets                    -> 201 {"ticket":T,"seed":S,"expiresInSeconds":E}
+//   POST tickets/T/start            -> 204
+//   POST tickets/T/replay?name=&time= (body: the replay file) -> 202 {"status":"queued"}
+//   GET  tickets/T                  -> {"status":...,"reason"|"entry","rank"}
+//   GET  top                        -> {"entries":[{"id","name","timeMs","date"}...]}
+//   GET  entries/ID/replay          -> the replay file
+// Every other answer is an error status with {"error":"<reason>"}. Requests are served in order by
+// one thread of the board's own (the store's writes never hold a transport thread); submissions go
+// to a bounded pool that verifies them with the game (Verifier, Verification).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+#include "HttpExchange.h"
+#include "Tickets.h"
+#include "Verification.h"
+#include "VerifiedStore.h"
+#include "Verifier.h"
+#include "VerifyPool.h"
+
+namespace lbserver {
+
+inline constexpr std::string_view kVerifiedPrefix = "/verified/v1/";
+inline constexpr int kVerifiedTopEntries = 100;
+
+struct VerifiedOptions {
+    VerifierOptions verifier;
+    int workers = 1;
+    size_t queueCapacity = 32;
+    size_t maxReplayBytes = 4u << 20;
+    TicketRules tickets;
+    WallTolerance tolerance;
+    WallClock now = WallNow;
+    std::function<std::uint64_t()> drawSeed = MakeSeed;
+};
+
+class VerifiedBoard {
+public:
+    // Starts serving and verifying; the submissions the store holds undecided are verified again.
+    VerifiedBoard(VerifiedStore& store, VerifiedOptions options);
+    ~VerifiedBoard();
+    VerifiedBoard(const VerifiedBoard&) = delete;
+    VerifiedBoard& operator=(const VerifiedBoard&) = delete;
+
+    // The metrics' route label of a request for `path` (relative to the prefix).
+    static const char* RouteOf(std::string_view path);
+    size_t BodyLimit(std::string_view method, std::string_view path) const;
+    // The answer to a replay over maxReplayBytes.
+    HttpResponse TooLarge() const;
+    // Answers through `reply`, later and from the board's thread. `client` is the caller's address.
+    void Handle(const HttpRequest& request, std::string_view path, const std::string& client, HttpReply reply);
+
+    // The board's counters and gauges in the Prometheus text format.
+    std::string MetricsText() const;
+
+    // Kills the games being verified (their submissions stay queued for the next start), waits for
+    // the workers, then answers what is still waiting and stops the board's thread.
+    void Stop();
+
+private:
+    struct Bucket {
+        double tokens = 0;
+        UnixMs at = 0;
+    };
+
+    // False (nothing queued) once the board's thread is stopping.
+    bool Post(std::function<void()> task);
+    void ServeDesk();
+    HttpResponse Answer(const HttpRequest& request, std::string_view path, const std::string& client, UnixMs now);
+    HttpResponse Issue(const std::string& client, UnixMs now);
+    HttpResponse Start(const std::string& id, UnixMs now);
+    HttpResponse Submit(const HttpRequest& request, const std::string& id, UnixMs now);
+    HttpResponse Status(const std::string& id, UnixMs now);
+    HttpResponse Top();
+    HttpResponse EntryReplay(const std::string& id);
+    // The ticket, or the answer for one that is unknown or expired.
+    std::optional<Ticket> UsableTicket(const std::string& id, UnixMs now, HttpResponse& refusal);
+    // True (and a token taken) when the client may have another ticket; else the seconds to wait.
+    bool TakeIssueToken(const std::string& client, UnixMs now, int& retryAfter);
+    void VerifyOne(const std::string& ticketId);
+
+    VerifiedStore& store;
+    const VerifiedOptions options;
+    Verifier verifier;
+
+    std::mutex deskMutex;
+    std::condition_variable deskWake;
+    std::deque<std::function<void()>> desk;
+    bool deskStopping = false;
+    std::thread deskThread;
+    std::unordered_map<std::string, Bucket> buckets;  // The desk's only.
+    std::uint64_t issued = 0;
+
+    std::atomic<std::uint64_t> accepted = 0, refused = 0, failed = 0;
+    std::unique_ptr<VerifyPool> pool;  // Last: its workers use everything above.
+};
+
+}  // namespace lbserver

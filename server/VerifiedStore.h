@@ -1,0 +1,54 @@
+#pragma once
+// Where the verified board lives: the tickets (with the replay of a submission waiting for its
+// verdict) and the accepted entries with their replays. Every method may be called from any thread
+// and throws std::runtime_error when the database fails; each change is committed before it returns.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tickets.h"
+
+namespace lbserver {
+
+struct VerifiedEntry {
+    std::string id;  // 16 lower-case hex digits.
+    std::string name;
+    int timeMs = 0;
+    UnixMs addedMs = 0;  // When its replay arrived.
+};
+
+class VerifiedStore {
+public:
+    virtual ~VerifiedStore() = default;
+
+    // A new ticket; false when its id is taken already.
+    virtual bool Insert(const Ticket& ticket) = 0;
+    virtual std::optional<Ticket> Find(const std::string& id) = 0;
+    // Writes every field but the id; a refused ticket's replay is dropped with it.
+    virtual void Update(const Ticket& ticket) = 0;
+    // The ticket (now queued) and its replay, together.
+    virtual void Submit(const Ticket& ticket, const std::string& replay) = 0;
+    // The replay of a submission not decided yet.
+    virtual std::optional<std::string> SubmittedReplay(const std::string& ticketId) = 0;
+    enum class Acceptance { Made, IdTaken, AlreadyDecided };
+    // The ticket (now accepted) and the entry made of it, its replay moved to the entry. Nothing
+    // changes when the entry's id is taken already or the ticket has no replay waiting any more.
+    virtual Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry) = 0;
+    // The tickets queued or being verified, by their replays' arrival.
+    virtual std::vector<std::string> Waiting() = 0;
+    // The client's tickets issued since `since` and not started.
+    virtual int CountUnstarted(const std::string& client, UnixMs since) = 0;
+    // Forgets the decided or never used tickets issued before `before`.
+    virtual void Prune(UnixMs before) = 0;
+
+    // Best time first, equal times by arrival.
+    virtual std::vector<VerifiedEntry> Top(int maxEntries) = 0;
+    // The entry's 1-based place on the whole board; 0 when there is no such entry.
+    virtual int PlaceOf(const std::string& entryId) = 0;
+    virtual std::optional<std::string> EntryReplay(const std::string& entryId) = 0;
+    // Deletes the entry and its replay; false when there was none.
+    virtual bool RemoveEntry(const std::string& entryId) = 0;
+};
+
+}  // namespace lbserver

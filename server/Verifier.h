@@ -1,0 +1,65 @@
+#pragma once
+// Plays a submitted replay with the game's own headless build in a child process:
+//   PROGRAM --headless --quiet --settings F --prefs F --replay FILE --verify-seed SEED
+// in a private folder, without a shell, under CPU and address-space limits and a wall-clock
+// budget after which it is killed, its output read up to a bound. The game refuses a replay of
+// another build, with a test aid or another seed; otherwise it prints one dump at the replay's end.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace lbserver {
+
+struct VerifierOptions {
+    std::string program;                      // The game's binary.
+    std::chrono::milliseconds budget{60000};  // Wall-clock time one replay may take.
+    std::uint64_t memoryBytes = 4ull << 30;   // The child's address space; 0: unbounded.
+    size_t maxOutputBytes = 4u << 20;         // Standard output kept; more is a failure.
+    std::filesystem::path workFolder;         // Where each run makes its private folder; empty: TMPDIR.
+};
+
+struct VerifierVerdict {
+    enum class Kind {
+        Played,       // Ran to the end: `state` and `timeMs` are the dump's.
+        Refused,      // The game refused the replay: `reason` is its message.
+        Failed,       // The verifier failed: `reason` starts "cannot verify: ".
+        Interrupted,  // Stopped with the service; to be run again.
+    };
+    Kind kind = Kind::Failed;
+    std::string reason;
+    std::string state;        // The dump's `estat`.
+    std::int64_t timeMs = 0;  // The dump's `tempsJocMs`.
+};
+
+class Verifier {
+public:
+    explicit Verifier(VerifierOptions options) : options(std::move(options)) {}
+
+    // Plays the replay; blocks for up to the budget. Any thread.
+    VerifierVerdict Play(const std::string& replay, std::uint64_t seed);
+
+    // Kills every child running now (their runs end Interrupted) and every later one at once.
+    void Stop();
+
+    const VerifierOptions& Options() const { return options; }
+
+private:
+    struct Output;
+    // Reads the child's output until both pipes close, the budget runs out or the output is too
+    // long; closes both.
+    void Collect(int outFd, int errFd, Output& output) const;
+    VerifierVerdict Judge(const Output& output) const;
+
+    const VerifierOptions options;
+    std::mutex mutex;
+    std::set<pid_t> running;
+    bool stopping = false;
+};
+
+}  // namespace lbserver

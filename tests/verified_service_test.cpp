@@ -1,0 +1,592 @@
+// The verified board end to end: tickets, submissions verified by the real game binary, the
+// refusals with their reasons, the Top 100 and its replays, and what a restart keeps. The service
+// runs in this process (VerifiedBoardRig.h) so its wall clock and seeds are the test's.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "PostgresFixture.h"
+#include "VerifiedBoardRig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vtest::Answer;
+using vtest::Recorded;
+using vtest::Rig;
+
+constexpr lbserver::UnixMs kHour = 3'600'000;
+
+// Run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a database of
+// the tests' own PostgreSQL server).
+class VerifiedService : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        dir = lbtest::MakeTempDir("rollguard-verified");
+        db = (dir / "board.db").string();
+        if (GetParam() == "postgresql") {
+            pgtest::Postgres* server = pgtest::Postgres::Shared();
+            if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
+            db = server->NewDatabase();
+            ASSERT_FALSE(db.empty()) << server->lastError;
+        }
+    }
+    void TearDown() override {
+        rig.reset();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // One game over recorded once for every test of the process.
+    static const Recorded& GameOver() {
+        static const Recorded game = [] {
+            const fs::path folder = lbtest::MakeTempDir("rollguard-verified-game");
+            Recorded recorded = vtest::Record(ROLLGUARD_BIN, vtest::kGameOverScript, 91, folder);
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            return recorded;
+        }();
+        return game;
+    }
+
+    Rig& Make(lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN)) {
+        rig.reset();
+        rig = std::make_unique<Rig>(db, dir, std::move(options));
+        return *rig;
+    }
+
+    // A fake verifier: a shell script with this body.
+    std::string FakeVerifier(const std::string& name, const std::string& body) const {
+        const fs::path file = dir / name;
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(file, fs::perms::owner_all);
+        return file.string();
+    }
+
+    // Issues a ticket with the game's seed, starts it and sends the game `wallMs` later.
+    struct Sent {
+        std::string ticket;
+        Answer answer;
+    };
+    Sent Send(const Recorded& game, const std::string& bytes, std::int64_t claimedMs, lbserver::UnixMs wallMs,
+              std::uint64_t seed) {
+        rig->seed = seed;
+        Sent sent{rig->Issue(), {}};
+        rig->now += 1500;
+        EXPECT_EQ(rig->Call("POST", "tickets/" + sent.ticket + "/start").status, 204);
+        rig->now += wallMs;
+        sent.answer = rig->Call("POST", Rig::ReplayPath(sent.ticket, "Ann", claimedMs), bytes);
+        (void)game;
+        return sent;
+    }
+    Sent SendAsPlayed(const Recorded& game) {
+        return Send(game, game.bytes, game.timeMs, WallOf(game), game.replay.header.seed);
+    }
+    static lbserver::UnixMs WallOf(const Recorded& game) {
+        return static_cast<lbserver::UnixMs>(std::llround(game.replay.TotalSeconds() * 1000));
+    }
+
+    fs::path dir;
+    std::string db;
+    std::unique_ptr<Rig> rig;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, VerifiedService, ::testing::Values("sqlite", "postgresql"));
+
+TEST_P(VerifiedService, ARealGameIsAcceptedAndItsReplayServedAsSent) {
+    const Recorded& game = GameOver();
+    ASSERT_EQ(game.state, "JocAcabat");
+    ASSERT_GT(game.timeMs, 0);
+    Rig& r = Make();
+
+    const Answer info = r.Call("GET", "info");
+    EXPECT_EQ(info.status, 200);
+    EXPECT_EQ(info.Json(), nlohmann::json({{"version", 1}, {"maxReplayBytes", 256 * 1024}}));
+
+    r.seed = game.replay.header.seed;
+    const Answer issued = r.Call("POST", "tickets");
+    ASSERT_EQ(issued.status, 201) << issued.body;
+    EXPECT_EQ(issued.Header("content-type"), "application/json");
+    const std::string ticket = issued.Json()["ticket"];
+    EXPECT_EQ(issued.Json()["seed"], game.replay.header.seed);
+    EXPECT_EQ(issued.Json()["expiresInSeconds"], 3600);
+    EXPECT_EQ(r.Call("GET", "tickets/" + ticket).Json(), nlohmann::json({{"status", "issued"}}));
+    r.now += 2000;
+    EXPECT_EQ(r.Call("POST", "tickets/" + ticket + "/start").status, 204);
+    EXPECT_EQ(r.Call("GET", "tickets/" + ticket).Json()["status"], "started");
+    r.now += WallOf(game) + 800;  // The request's way and the player's last tap.
+    const Answer sent = r.Call("POST", Rig::ReplayPath(ticket, "Ann Bó", game.timeMs), game.bytes);
+    ASSERT_EQ(sent.status, 202) << sent.body;
+    EXPECT_EQ(sent.Json(), nlohmann::json({{"status", "queued"}}));
+
+    const nlohmann::json status = r.Decided(ticket);
+    ASSERT_EQ(status["status"], "accepted") << status.dump();
+    EXPECT_EQ(status["rank"], 1);
+    const std::string entry = status["entry"];
+    EXPECT_TRUE(lbserver::IsEntryId(entry)) << entry;
+
+    const Answer top = r.Call("GET", "top");
+    ASSERT_EQ(top.status, 200);
+    EXPECT_EQ(top.Json(), nlohmann::json::parse(R"({"entries":[{"id":")" + entry + R"(","name":"Ann Bó","timeMs":)" +
+                                                std::to_string(game.timeMs) + R"(,"date":")" +
+                                                lbserver::IsoDate(r.now) + R"("}]})"));
+    const Answer replay = r.Call("GET", "entries/" + entry + "/replay");
+    EXPECT_EQ(replay.status, 200);
+    EXPECT_EQ(replay.Header("content-type"), "application/octet-stream");
+    EXPECT_TRUE(replay.body == game.bytes) << "the replay served differs from the one sent";
+    EXPECT_EQ(r.Call("GET", "entries/0123456789abcdef/replay").status, 404);
+
+    const Answer settings = vtest::Call(r.Port(), "GET", "/rollguard-settings.toml");
+    EXPECT_NE(settings.body.find("verified_url = \"http://127.0.0.1/verified/v1/\""), std::string::npos)
+        << settings.body;
+    const Answer metrics = vtest::Call(r.Port(), "GET", "/metrics");
+    EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1"), std::string::npos);
+    EXPECT_NE(metrics.body.find("rollguard_requests_total{route=\"verified_submit\",status=\"202\"} 1"),
+              std::string::npos);
+}
+
+TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
+    const Recorded& game = GameOver();
+    ASSERT_EQ(game.state, "JocAcabat");
+    const fs::path games = dir / "games";
+    const Recorded aided =
+        vtest::Record(ROLLGUARD_BIN, std::string("ball 0 0 1 1\n") + vtest::kGameOverScript, 91, games / "aided");
+    const Recorded unfinished = vtest::Record(ROLLGUARD_BIN, "seconds 3\n", 91, games / "unfinished");
+    ASSERT_EQ(unfinished.state, "Jugant");
+
+    const std::uint64_t seed = game.replay.header.seed;
+    const lbserver::UnixMs wall = WallOf(game);
+    std::string damaged = game.bytes;
+    damaged[damaged.size() / 2] ^= 0x5a;
+    rg::replay::Replay reseeded = game.replay;
+    reseeded.header.seed = seed + 1;  // Edited to the ticket's seed: another game is played.
+    rg::replay::Replay otherBuild = game.replay;
+    otherBuild.header.build = "rollguard 0.0.1";
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int64_t claimedMs;
+        lbserver::UnixMs wallMs;
+        std::uint64_t ticketSeed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the claimed time edited longer", game.bytes, game.timeMs + 1000, wall, seed, "not the claimed"},
+        {"the claimed time edited shorter", game.bytes, game.timeMs - 1, wall, seed, "not the claimed"},
+        {"another seed than the ticket's", game.bytes, game.timeMs, wall, seed + 1, "not played with the ticket's"},
+        {"the seed edited to the ticket's", vtest::Encoded(reseeded), game.timeMs, wall, seed + 1, "lasted"},
+        {"a slowed-down game", game.bytes, game.timeMs, wall * 2, seed, "frames took"},
+        {"a game played before its start", game.bytes, game.timeMs, wall / 2, seed, "frames took"},
+        {"a damaged file", damaged, game.timeMs, wall, seed, "cannot be read"},
+        {"another build", vtest::Encoded(otherBuild), game.timeMs, wall, seed, "cannot verify"},
+        {"a test aid", aided.bytes, aided.timeMs, WallOf(aided), aided.replay.header.seed, "test aids"},
+        {"a game not over", unfinished.bytes, unfinished.timeMs, WallOf(unfinished), unfinished.replay.header.seed,
+         "did not end"},
+    };
+    Make();
+    std::vector<std::string> tickets;
+    for (const Case& c : cases) {
+        const Sent sent = Send(game, c.bytes, c.claimedMs, c.wallMs, c.ticketSeed);
+        EXPECT_EQ(sent.answer.status, 202) << c.what << ": " << sent.answer.body;
+        tickets.push_back(sent.ticket);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const nlohmann::json status = rig->Decided(tickets[i]);
+        EXPECT_EQ(status["status"], "refused") << cases[i].what << ": " << status.dump();
+        EXPECT_NE(status.value("reason", "").find(cases[i].reason), std::string::npos)
+            << cases[i].what << ": " << status.dump();
+    }
+    EXPECT_EQ(rig->Call("GET", "top").Json()["entries"].size(), 0u);
+
+    // The same game as played passes: each case above fails for its one change.
+    const Sent good = SendAsPlayed(game);
+    EXPECT_EQ(rig->Decided(good.ticket)["status"], "accepted");
+}
+
+TEST_P(VerifiedService, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
+    const Recorded& game = GameOver();
+    lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+    options.maxReplayBytes = 64 * 1024;
+    Rig& r = Make(options);
+    const auto replayOf = [&](const std::string& ticket) { return Rig::ReplayPath(ticket, "Ann", game.timeMs); };
+
+    const std::string used = SendAsPlayed(game).ticket;
+    const std::string late = r.Issue();
+    r.now += kHour + 1;
+    const std::string startedLate = r.Issue();
+    EXPECT_EQ(r.Call("POST", "tickets/" + startedLate + "/start").status, 204);
+    r.now += 3 * kHour + 1;
+    const std::string fresh = r.Issue();
+    EXPECT_EQ(r.Call("POST", "tickets/" + fresh + "/start").status, 204);
+    const std::string neverStarted = r.Issue();
+
+    struct Case {
+        const char* what;
+        std::string method, path, body;
+        long long announced;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a reused ticket", "POST", replayOf(used), game.bytes, -1, 409, "used"},
+        {"a ticket started twice", "POST", "tickets/" + fresh + "/start", "", -1, 409, "started already"},
+        {"a ticket never started", "POST", replayOf(neverStarted), game.bytes, -1, 409, "never started"},
+        {"a ticket started after an hour", "POST", "tickets/" + late + "/start", "", -1, 410, "expired"},
+        {"a replay three hours after the start", "POST", replayOf(startedLate), game.bytes, -1, 410, "expired"},
+        {"an unknown ticket", "POST", replayOf(std::string(32, 'a')), game.bytes, -1, 404, "no such ticket"},
+        {"a ticket that is no id", "GET", "tickets/../top", "", -1, 404, ""},
+        {"a replay too large", "POST", replayOf(fresh), "", 64 * 1024 + 1, 413, "larger than 65536"},
+        {"no replay", "POST", replayOf(fresh), "", -1, 400, "no replay"},
+        {"no name", "POST", "tickets/" + fresh + "/replay?time=5", game.bytes, -1, 400, "name"},
+        {"a control byte in the name", "POST", "tickets/" + fresh + "/replay?name=a%01&time=5", game.bytes, -1, 400,
+         "name"},
+        {"a time that is no number", "POST", "tickets/" + fresh + "/replay?name=Ann&time=5.5", game.bytes, -1, 400,
+         "milliseconds"},
+        {"a time past 32 bits", "POST", "tickets/" + fresh + "/replay?name=Ann&time=2147483648", game.bytes, -1, 400,
+         "milliseconds"},
+        {"a ticket asked for with GET", "GET", "tickets", "", -1, 405, "POST"},
+        {"an unknown route", "GET", "scores", "", -1, 404, "no such route"},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = r.Call(c.method, c.path, c.body, c.announced);
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+        EXPECT_NE(answer.Error().find(c.error), std::string::npos) << c.what << ": " << answer.body;
+        EXPECT_EQ(answer.Header("content-type"), "application/json") << c.what;
+    }
+    EXPECT_EQ(r.Call("GET", "tickets/" + late).status, 410);
+    // Refused requests used nothing up: the fresh ticket still takes its game.
+    EXPECT_EQ(r.Call("GET", "tickets/" + fresh).Json()["status"], "started");
+}
+
+TEST_P(VerifiedService, OneAddressGetsABoundedNumberOfTickets) {
+    lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+    options.tickets.maxUnstartedPerClient = 3;
+    options.tickets.issueBurst = 5;
+    options.tickets.issuesPerHour = 60;  // One a minute.
+    Rig& r = Make(options);
+
+    std::set<std::string> ids;
+    std::set<std::uint64_t> seeds;
+    for (int i = 0; i < 3; ++i) ids.insert(r.Issue());
+    EXPECT_EQ(ids.size(), 3u);
+    Answer refused = r.Call("POST", "tickets");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_NE(refused.Error().find("not started"), std::string::npos) << refused.body;
+    EXPECT_FALSE(refused.Header("retry-after").empty());
+
+    for (const std::string& id : ids) EXPECT_EQ(r.Call("POST", "tickets/" + id + "/start").status, 204);
+    EXPECT_FALSE(r.Issue().empty());
+    EXPECT_FALSE(r.Issue().empty());  // The burst of 5 is spent.
+    refused = r.Call("POST", "tickets");
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_NE(refused.Error().find("too many tickets"), std::string::npos) << refused.body;
+    EXPECT_EQ(refused.Header("retry-after"), "60");
+    r.now += 60'000;
+    EXPECT_FALSE(r.Issue().empty()) << "a minute refills one ticket";
+    EXPECT_EQ(r.Call("POST", "tickets").status, 429);
+    r.now += kHour;  // The unstarted ones have expired and the bucket is full again.
+    EXPECT_FALSE(r.Issue().empty());
+
+    // Seeds the service draws for itself: in [1, 2^53), all different.
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint64_t s = lbserver::MakeSeed();
+        EXPECT_GE(s, 1u);
+        EXPECT_LT(s, std::uint64_t{1} << 53);
+        seeds.insert(s);
+        EXPECT_TRUE(lbserver::IsTicketId(lbserver::MakeTicketId()));
+    }
+    EXPECT_EQ(seeds.size(), 1000u);
+}
+
+TEST_P(VerifiedService, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifier) {
+    const Recorded& game = GameOver();
+    lbserver::VerifiedOptions options =
+        vtest::VerifyWith(FakeVerifier("slow", "echo $$ > " + (dir / "pid").string() + "\nexec sleep 600"));
+    options.workers = 1;
+    options.queueCapacity = 1;
+    Rig& r = Make(options);
+    const Sent first = SendAsPlayed(game);
+    ASSERT_EQ(first.answer.status, 202);
+    for (int i = 0; i < 2000 && r.Call("GET", "tickets/" + first.ticket).Json()["status"] != "verifying"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(r.Call("GET", "tickets/" + first.ticket).Json()["status"], "verifying");
+    const Sent second = SendAsPlayed(game);
+    EXPECT_EQ(second.answer.status, 202);
+    const Sent third = SendAsPlayed(game);
+    EXPECT_EQ(third.answer.status, 429) << third.answer.body;
+    EXPECT_NE(third.answer.Error().find("queue is full"), std::string::npos);
+    EXPECT_FALSE(third.answer.Header("retry-after").empty());
+    EXPECT_EQ(r.Call("GET", "tickets/" + third.ticket).Json()["status"], "started") << "the ticket is still good";
+
+    for (int i = 0; i < 2000 && !fs::exists(dir / "pid"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // The pid written whole.
+    const pid_t child = std::stoi(lbtest::ReadFile(dir / "pid"));
+    ASSERT_EQ(::kill(child, 0), 0) << "the verifier runs";
+    r.Stop();
+    EXPECT_NE(::kill(child, 0), 0) << "the verifier was killed and reaped with the service";
+
+    // The submissions were left undecided, to be verified at the next start.
+    EXPECT_EQ(r.verifiedStore->Find(first.ticket)->state, lbserver::TicketState::Queued);
+    EXPECT_EQ(r.verifiedStore->Find(second.ticket)->state, lbserver::TicketState::Queued);
+}
+
+TEST_P(VerifiedService, ARestartLosesNoSubmissionAndNoEntry) {
+    const Recorded& game = GameOver();
+    lbserver::VerifiedOptions stalled = vtest::VerifyWith(FakeVerifier("slow", "exec sleep 600"));
+    stalled.workers = 1;
+    Make(stalled);
+    const Sent waiting = SendAsPlayed(game);
+    ASSERT_EQ(waiting.answer.status, 202);
+    const lbserver::UnixMs arrived = rig->now;
+    rig.reset();  // Stopped while the game was being played again.
+
+    Rig& r = Make();
+    r.now = arrived + 5000;
+    const nlohmann::json status = r.Decided(waiting.ticket);
+    ASSERT_EQ(status["status"], "accepted") << status.dump();
+    rig.reset();
+
+    Rig& again = Make();
+    const nlohmann::json top = again.Call("GET", "top").Json();
+    ASSERT_EQ(top["entries"].size(), 1u);
+    EXPECT_EQ(top["entries"][0]["id"], status["entry"]);
+    EXPECT_TRUE(again.Call("GET", "entries/" + status["entry"].get<std::string>() + "/replay").body == game.bytes);
+    EXPECT_EQ(again.Call("GET", "tickets/" + waiting.ticket).Json()["status"], "accepted");
+}
+
+TEST_P(VerifiedService, AVerifierThatFailsNeverAcceptsAGame) {
+    const Recorded& game = GameOver();
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"it crashes", "kill -SEGV $$", "crashed"},
+        {"it runs past its budget", "exec sleep 600", "budget"},
+        {"it prints no dump", "echo 'not a dump'", "not a dump"},
+        {"it prints a dump without the keys", "echo '{\"frame\":3}'", "not a dump"},
+        {"it fails", "echo 'rollguard: out of memory' >&2; exit 1", "exit status 1): out of memory"},
+        {"it writes without end", "exec yes", "more than it may"},
+        {"it cannot be run", "", "cannot be run"},
+    };
+    for (const Case& c : cases) {
+        std::string program = FakeVerifier("fake", c.script);
+        if (c.script.empty()) program = (dir / "missing").string();
+        lbserver::VerifiedOptions options = vtest::VerifyWith(program);
+        options.verifier.budget = std::chrono::milliseconds(1500);
+        options.verifier.maxOutputBytes = 1 << 20;
+        Make(options);
+        const Sent sent = SendAsPlayed(game);
+        const nlohmann::json status = rig->Decided(sent.ticket);
+        EXPECT_EQ(status["status"], "refused") << c.what << ": " << status.dump();
+        const std::string reason = status.value("reason", "");
+        EXPECT_TRUE(reason.starts_with("cannot verify: ")) << c.what << ": " << reason;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+    }
+}
+
+TEST_P(VerifiedService, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes) {
+    Rig& r = Make();
+    lbserver::VerifiedStore& store = *r.verifiedStore;
+    // Entries made straight in the store: (time, arrival) pairs in an order of their own.
+    std::vector<std::pair<int, lbserver::UnixMs>> made;
+    for (int i = 0; i < 105; ++i) made.push_back({(i * 37) % 50 * 1000, 1'000'000 + (i * 53) % 105});
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < made.size(); ++i) {
+        lbserver::Ticket ticket;
+        ticket.id = lbserver::MakeTicketId();
+        ticket.issuedMs = 1;
+        ASSERT_TRUE(store.Insert(ticket));
+        ticket.state = lbserver::TicketState::Queued;
+        store.Submit(ticket, "replay " + std::to_string(i));
+        ticket.state = lbserver::TicketState::Accepted;
+        ticket.entry = lbserver::MakeEntryId();
+        ASSERT_EQ(store.Accept(ticket, {ticket.entry, "P" + std::to_string(i), made[i].first, made[i].second}),
+                  lbserver::VerifiedStore::Acceptance::Made);
+        ids.push_back(ticket.entry);
+    }
+    const nlohmann::json top = r.Call("GET", "top").Json()["entries"];
+    ASSERT_EQ(top.size(), 100u);
+    for (size_t i = 1; i < top.size(); ++i) {
+        const int before = top[i - 1]["timeMs"], after = top[i]["timeMs"];
+        EXPECT_GE(before, after) << i;
+    }
+    std::vector<size_t> order(made.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return made[a].first != made[b].first ? made[a].first > made[b].first : made[a].second < made[b].second;
+    });
+    for (size_t place = 0; place < 100; ++place) {
+        EXPECT_EQ(top[place]["id"], ids[order[place]]) << place;
+        EXPECT_EQ(store.PlaceOf(ids[order[place]]), static_cast<int>(place + 1));
+    }
+    EXPECT_EQ(store.PlaceOf(ids[order[104]]), 105);
+    EXPECT_EQ(*store.EntryReplay(ids[7]), "replay 7");
+
+    // A ticket decided already (by another instance, or before a restart) makes no second entry.
+    lbserver::Ticket again;
+    again.id = lbserver::MakeTicketId();
+    ASSERT_TRUE(store.Insert(again));
+    again.state = lbserver::TicketState::Queued;
+    store.Submit(again, "replay again");
+    again.state = lbserver::TicketState::Accepted;
+    ASSERT_EQ(store.Accept(again, {lbserver::MakeEntryId(), "Q", 1, 1}), lbserver::VerifiedStore::Acceptance::Made);
+    EXPECT_EQ(store.Accept(again, {lbserver::MakeEntryId(), "Q", 1, 1}),
+              lbserver::VerifiedStore::Acceptance::AlreadyDecided);
+    EXPECT_EQ(store.Accept(again, {ids[0], "Q", 1, 1}), lbserver::VerifiedStore::Acceptance::AlreadyDecided);
+    EXPECT_EQ(store.Top(1000).size(), 106u);
+    lbserver::Ticket clash;
+    clash.id = lbserver::MakeTicketId();
+    ASSERT_TRUE(store.Insert(clash));
+    clash.state = lbserver::TicketState::Queued;
+    store.Submit(clash, "replay clash");
+    clash.state = lbserver::TicketState::Accepted;
+    EXPECT_EQ(store.Accept(clash, {ids[0], "R", 1, 1}), lbserver::VerifiedStore::Acceptance::IdTaken);
+    EXPECT_EQ(store.Find(clash.id)->state, lbserver::TicketState::Queued) << "nothing changed";
+    EXPECT_EQ(store.SubmittedReplay(clash.id), "replay clash");
+
+    // The operator's commands, on the running board's database.
+    const auto admin = [&](const std::string& args, int& status) {
+        std::string out;
+        FILE* pipe =
+            popen((std::string(ROLLGUARD_SERVER_BIN) + " admin --db '" + db + "' " + args + " 2>&1").c_str(), "r");
+        if (!pipe) return out;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        const int wait = pclose(pipe);
+        status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+        return out;
+    };
+    int status = -1;
+    const std::string listed = admin("verified-list", status);
+    EXPECT_EQ(status, 0) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 106) << listed;
+    EXPECT_TRUE(listed.starts_with("1\t" + ids[order[0]] + "\tP")) << listed.substr(0, 200);
+    const std::string removed = admin("verified-remove " + ids[order[0]], status);
+    EXPECT_EQ(status, 0) << removed;
+    EXPECT_EQ(store.PlaceOf(ids[order[0]]), 0);
+    EXPECT_EQ(r.Call("GET", "top").Json()["entries"][0]["id"], ids[order[1]]);
+    EXPECT_EQ(r.Call("GET", "entries/" + ids[order[0]] + "/replay").status, 404);
+    admin("verified-remove " + ids[order[0]], status);
+    EXPECT_EQ(status, 1) << "no such entry any more";
+    EXPECT_FALSE(store.SubmittedReplay(again.id)) << "an accepted ticket keeps no replay of its own";
+}
+
+TEST(VerifiedServiceOff, EveryRouteIsNotFoundAndThePageHasNoAddress) {
+    const fs::path dir = lbtest::MakeTempDir("rollguard-verified-off");
+    {
+        lbserver::SqliteStore store((dir / "board.db").string());
+        lbserver::Board board(store, 100);
+        const auto limits = lbserver::MakeMemoryLimits({});
+        fs::create_directories(dir / "web");
+        lbserver::WebOptions web;
+        web.files = std::make_shared<const lbserver::StaticFiles>(dir / "web");
+        lbserver::Service service(store, board, *limits, {}, lbserver::Service::SteadyNow, web);
+        lbserver::HttpServerOptions transport;
+        transport.host = "127.0.0.1";
+        transport.threads = 1;
+        lbserver::HttpServer server(service, transport);
+        for (const char* target : {"/verified/v1/info", "/verified/v1/top", "/verified/v1/tickets"}) {
+            EXPECT_EQ(vtest::Call(server.Port(), "GET", target).status, 404) << target;
+            EXPECT_EQ(vtest::Call(server.Port(), "POST", target).status, 404) << target;
+        }
+        const vtest::Answer settings = vtest::Call(server.Port(), "GET", "/rollguard-settings.toml");
+        EXPECT_EQ(settings.status, 200);
+        EXPECT_EQ(settings.body.find("verified_url"), std::string::npos) << settings.body;
+        // The peer board still refuses a body past its bound, with no body of its own.
+        const vtest::Answer large = vtest::Call(server.Port(), "POST", "/lb/x/pipe", "", 5000);
+        EXPECT_EQ(large.status, 413);
+        EXPECT_EQ(large.body, "");
+        server.Stop();
+        board.Stop();
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+TEST_P(VerifiedService, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) {
+#ifndef ROLLGUARD_WEB_BUILD_DIR
+    GTEST_SKIP() << "no browser build configured (ROLLGUARD_WEB_BUILD_DIR; scripts/test sets it)";
+#else
+    const fs::path build = ROLLGUARD_WEB_BUILD_DIR;
+    ASSERT_TRUE(fs::exists(build / "rollguard.js"))
+        << "the node driver is missing: run scripts/web --build-only (build folder " << build << ")";
+    const std::string node =
+        "ROLLGUARD_WEB_BUILD='" + build.string() + "' " ROLLGUARD_SOURCE_DIR "/scripts/rollguard-node";
+    const Recorded game = vtest::Record(node, vtest::kGameOverScript, 91, dir / "node-game");
+    ASSERT_EQ(game.state, "JocAcabat");
+    ASSERT_FALSE(game.bytes.empty()) << "the node driver wrote no replay";
+    Make();
+    const Sent sent = SendAsPlayed(game);
+    ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
+    const nlohmann::json status = rig->Decided(sent.ticket);
+    EXPECT_EQ(status["status"], "accepted") << status.dump();
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly) {
+    lbtest::LocalService plain;
+    ASSERT_TRUE(plain.Start()) << plain.Log();
+    EXPECT_EQ(vtest::Call(plain.Port(), "GET", "/verified/v1/info").status, 404);
+    EXPECT_TRUE(plain.Stop());
+
+    lbtest::LocalService verifying;
+    ASSERT_TRUE(verifying.Start({"--verifier", ROLLGUARD_BIN, "--verify-memory", "0", "--verify-workers", "2",
+                                 "--verify-queue", "4", "--verify-budget", "30", "--max-replay-bytes", "100000"}))
+        << verifying.Log();
+    const vtest::Answer info = vtest::Call(verifying.Port(), "GET", "/verified/v1/info");
+    EXPECT_EQ(info.status, 200) << info.body;
+    EXPECT_EQ(info.Json()["maxReplayBytes"], 100000);
+    const vtest::Answer issued = vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets");
+    EXPECT_EQ(issued.status, 201) << issued.body;
+    const std::uint64_t seed = issued.Json().value("seed", std::uint64_t{0});
+    EXPECT_GE(seed, 1u);
+    EXPECT_LT(seed, std::uint64_t{1} << 53);
+    EXPECT_TRUE(verifying.Stop()) << verifying.Log();
+
+    // The ticket outlives the restart.
+    ASSERT_TRUE(verifying.Start({"--verifier", ROLLGUARD_BIN, "--verify-memory", "0"})) << verifying.Log();
+    const std::string ticket = issued.Json().value("ticket", "");
+    EXPECT_EQ(vtest::Call(verifying.Port(), "GET", "/verified/v1/tickets/" + ticket).Json()["status"], "issued");
+    EXPECT_TRUE(verifying.Stop()) << verifying.Log();
+
+    // SIGTERM while a game is being verified: the game is killed and reaped, the service exits 0.
+    const fs::path slow = verifying.dir / "slow";
+    std::ofstream(slow) << "#!/bin/sh\necho $$ > " << (verifying.dir / "pid").string() << "\nexec sleep 600\n";
+    fs::permissions(slow, fs::perms::owner_all);
+    const Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, verifying.dir / "game");
+    ASSERT_FALSE(game.bytes.empty());
+    ASSERT_TRUE(verifying.Start({"--verifier", slow.string()})) << verifying.Log();
+    EXPECT_EQ(vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + ticket + "/start").status, 204);
+    EXPECT_EQ(
+        vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + ticket + "/replay?name=A&time=1", game.bytes)
+            .status,
+        202);
+    for (int i = 0; i < 2000 && !fs::exists(verifying.dir / "pid"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // The pid written whole.
+    const pid_t child = std::atoi(lbtest::ReadFile(verifying.dir / "pid").c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(child, 0), 0) << "the verifier runs";
+    EXPECT_TRUE(verifying.Stop()) << verifying.Log();
+    EXPECT_NE(::kill(child, 0), 0) << "the verifier was killed and reaped";
+}
+
+}  // namespace

@@ -74,7 +74,8 @@ Replay Varied() {
                      Make(Event::Kind::PlaceBall, {}, {}, 0, {1, 2, -3.5f, 4}),
                      Make(Event::Kind::PlacePickup, "Triplicar", {}, 0, {0.5f, -0.5f}),
                      Make(Event::Kind::NavKey, {}, {}, 0),
-                     Make(Event::Kind::NavKey, {}, {}, rg::replay::kMaxNavKey)};
+                     Make(Event::Kind::NavKey, {}, {}, rg::replay::kMaxNavKey),
+                     Make(Event::Kind::FocusLost)};
     return r;
 }
 

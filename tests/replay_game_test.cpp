@@ -90,6 +90,9 @@ TEST_F(ReplayGame, RecordedGamesReplayToTheSameFinalDump) {
          "seconds 2\nback\nframes 3\nback\nframes 2\ndown 300 700\nmove 320 720\nframes 2\nmove 400 760\nup\n"
          "frames 2\npickup Triplicar 0 0\nball 0.5 0.5 2 1\ndt 0.02\nseconds 30\ndump\n",
          true},
+        {"a lost focus pauses the game, taps under the pause, the back key goes on", "joc",
+         "seconds 3\nfocus-lost\nframes 20\ntap-cell 4 4\nframes 5\nback\nframes 3\ntap-cell 2 2\nseconds 40\ndump\n",
+         true},
         {"a game started from the menu", "menu",
          "frames 10\nclick BtnJugar\nframes 30\ntap-cell 4 4\nseconds 40\n"
          "dump\n",

@@ -112,6 +112,7 @@ rg::replay::Frame GameRecorder::ToReplayFrame(float unscaledSeconds, const rg::F
     if (in.clickObject != 0) add(Event::Kind::Click).number = in.clickObject - firstObject;
     if (in.adOutcome == rg::AdOutcome::Finish) add(Event::Kind::AdFinish);
     if (in.adOutcome == rg::AdOutcome::Close) add(Event::Kind::AdClose);
+    if (in.focusLost) add(Event::Kind::FocusLost);
     return f;
 }
 
@@ -131,6 +132,7 @@ rg::FrameInput GameRecorder::ToFrameInput(const rg::replay::Frame& f, uint64_t f
             case Event::Kind::NavKey: in.keys.push_back(static_cast<rg::NavKey>(e.number)); break;
             case Event::Kind::AdFinish: in.adOutcome = rg::AdOutcome::Finish; break;
             case Event::Kind::AdClose: in.adOutcome = rg::AdOutcome::Close; break;
+            case Event::Kind::FocusLost: in.focusLost = true; break;
             default: break;  // applied between frames by the player
         }
     }

@@ -90,6 +90,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"pickup",   3, 3, "pickup KIND X Z",   "drop a bonus pickup of KIND at (X, Z)",                           &ScriptRunner::PickupCommand},
     {"ad-finish", 0, 0, "ad-finish",        "the rewarded video showing plays to its end, in one frame",       &ScriptRunner::AdFinishCommand},
     {"ad-close", 0, 0, "ad-close",          "the rewarded video showing is closed early, in one frame",        &ScriptRunner::AdCloseCommand},
+    {"focus-lost", 0, 0, "focus-lost",      "the window loses the focus before the next frame (a game in play pauses)", &ScriptRunner::FocusLostCommand},
     {"dump",     0, 0, "dump",              "print the state as one JSON line",                                &ScriptRunner::DumpCommand},
 };
 // clang-format on
@@ -223,6 +224,11 @@ bool ScriptRunner::WheelCommand(const Call& c) {
 
 bool ScriptRunner::BackCommand(const Call&) {
     rg::Input::PressBack();
+    return true;
+}
+
+bool ScriptRunner::FocusLostCommand(const Call&) {
+    rg::Input::LoseFocus();
     return true;
 }
 

@@ -60,6 +60,7 @@ private:
     bool WheelCommand(const Call& c);
     bool TapCellCommand(const Call& c);
     bool BackCommand(const Call& c);
+    bool FocusLostCommand(const Call& c);
     bool KeyCommand(const Call& c);
     bool ButtonCommand(const Call& c);
     bool ClickCommand(const Call& c);

@@ -213,7 +213,7 @@ void Frame(void* arg) {
 extern "C" {
 
 // The page was hidden: the same path as a window losing the focus (a game in play pauses).
-EMSCRIPTEN_KEEPALIVE void rg_web_focus_lost() { rg::Application::NotifyFocusLost(); }
+EMSCRIPTEN_KEEPALIVE void rg_web_focus_lost() { rg::Input::LoseFocus(); }
 
 // A track fetched in the background is in the music folder: later scenes may play it.
 EMSCRIPTEN_KEEPALIVE void rg_web_music_arrived() {

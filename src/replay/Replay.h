@@ -20,7 +20,8 @@ struct Event {
         AdClose = 7,      // the rewarded video showing is closed early
         PlaceBall = 8,    // test aid: values = x, z, vx, vz
         PlacePickup = 9,  // test aid: name: bonus kind, values[0..1] = x, z
-        NavKey = 10       // number: a navigation key's code (rg::NavKey)
+        NavKey = 10,      // number: a navigation key's code (rg::NavKey)
+        FocusLost = 11    // the window or the page lost the focus
     };
     Kind kind = Kind::Typed;
     std::string name;

@@ -99,7 +99,8 @@ void WriteEvent(Writer& w, const Event& e) {
             w.String(e.text);
             break;
         case Event::Kind::AdFinish:
-        case Event::Kind::AdClose: break;
+        case Event::Kind::AdClose:
+        case Event::Kind::FocusLost: break;
         case Event::Kind::PlaceBall:
             for (size_t i = 0; i < 4; ++i) w.Float(i < e.values.size() ? e.values[i] : 0.0f);
             break;
@@ -196,7 +197,7 @@ Event ReadEvent(Reader& r) {
     Event e;
     const uint8_t kind = r.Byte();
     if (r.Failed()) return e;
-    if (kind < static_cast<uint8_t>(Event::Kind::Typed) || kind > static_cast<uint8_t>(Event::Kind::NavKey)) {
+    if (kind < static_cast<uint8_t>(Event::Kind::Typed) || kind > static_cast<uint8_t>(Event::Kind::FocusLost)) {
         r.Fail("unknown event kind " + std::to_string(kind));
         return e;
     }
@@ -212,7 +213,8 @@ Event ReadEvent(Reader& r) {
             e.text = r.String(kMaxTextBytes, "input text length");
             break;
         case Event::Kind::AdFinish:
-        case Event::Kind::AdClose: break;
+        case Event::Kind::AdClose:
+        case Event::Kind::FocusLost: break;
         case Event::Kind::PlaceBall:
             for (int i = 0; i < 4; ++i) e.values.push_back(r.Float("ball placement", kMaxEventValue));
             break;

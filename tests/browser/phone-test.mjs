@@ -24,6 +24,8 @@ const option = (name, fallback) => {
 };
 const site = path.resolve(option("site", "build-web/site"));
 const service = path.resolve(option("service", "build-test/server/rollguard-leaderboard"));
+// The native game that verifies the page's games on the verified board; none: not offered.
+const verifier = option("verifier", "") && path.resolve(option("verifier", ""));
 const screenshots = option("screenshots", "");
 const measure = args.includes("--measure");
 
@@ -127,8 +129,28 @@ async function shot(page, name) {
   await page.screenshot({path: path.join(screenshots, name + ".png")});
 }
 
+// The game played in the page, re-played by the native game on the service, stands on the
+// verified board with its exact time.
+async function checkVerifiedNatively(page, address, name, timeMs) {
+  const deadline = Date.now() + 120000;
+  for (;;) {
+    const seen = (await dump(page)).verified;
+    check(seen.status !== "refused", "the verified board refused the page's game: " + seen.reason);
+    const reply = await fetch(address + "/verified/v1/top");
+    check(reply.ok, "the verified Top 100 answered " + reply.status);
+    const entries = (await reply.json()).entries;
+    const entry = entries.find((e) => e.name === name);
+    if (entry) {
+      check(entry.timeMs === timeMs, `the verified time is ${entry.timeMs} ms, the game's ${timeMs} ms`);
+      return;
+    }
+    check(Date.now() < deadline, "the page's game is not on the verified board after 120 s: " + JSON.stringify(seen));
+    await new Promise((r) => setTimeout(r, 500));
+  }
+}
+
 async function main() {
-  const started = await startSite({service, site, work});
+  const started = await startSite({service, site, work, verifier});
   stopSite = started.stop;
   const address = started.address;
   await launch();
@@ -208,6 +230,7 @@ async function main() {
     state = await waitFor(page, "the game taken by the verified board", (s) => s.verified.game === "sent", 15);
     check(state.verified.status !== "", "the verified board gave no status: " + JSON.stringify(state.verified));
   }
+  if (verifier) await checkVerifiedNatively(page, address, name, state.tempsJocMs);
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) !== "textbridge",
         "the page's input kept the focus after the field lost it");
 

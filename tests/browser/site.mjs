@@ -9,8 +9,9 @@ function check(ok, message) {
   if (!ok) throw new Error(message);
 }
 
-// Resolves with {address, stop} once the service (and the page) can be reached.
-export async function startSite({service, site, work}) {
+// Resolves with {address, stop} once the service (and the page) can be reached. With `verifier`
+// (a native game program) the service keeps the verified board too.
+export async function startSite({service, site, work, verifier = ""}) {
   let server = null, pageServer = null;
   const stop = () => {
     if (server && server.exitCode === null) server.kill("SIGTERM");
@@ -21,8 +22,10 @@ export async function startSite({service, site, work}) {
   const startService = (extra, settings = path.join(work, "settings.toml")) => {
   check(fs.existsSync(service), "no leaderboard service at " + service);
   check(fs.existsSync(path.join(site, "index.html")), "no web build at " + site + " (run scripts/web --build-only)");
+  // A sanitizer build of the game reserves more address space than any sensible limit.
+  const verifying = verifier ? ["--verifier", verifier, "--verify-memory", "0"] : [];
   server = spawn(service, ["--listen", "127.0.0.1:0", "--db", path.join(work, "board.db"),
-                           "--client-settings", settings, ...extra],
+                           "--client-settings", settings, ...verifying, ...extra],
                  {stdio: ["ignore", "pipe", "pipe"]});
   let errors = "";
   server.stderr.on("data", (d) => (errors += d));

@@ -55,6 +55,8 @@ void Engine::PollDevices() {
 
 void Engine::ApplyInjectedInput(const FrameInput& input) {
     Input::Current() = input;
+    // A lost focus reaches the game here, in the frame's order, so a replay repeats it exactly.
+    if (input.focusLost) Application::NotifyFocusLost();
     // Like the SDK's own events, the driver's outcome of a video reaches the game here.
     if (input.adOutcome == AdOutcome::Finish) RewardedVideo::Instance().Finish();
     if (input.adOutcome == AdOutcome::Close) RewardedVideo::Instance().Close();

@@ -86,6 +86,7 @@ void Input::PointerUp() {
 }
 
 void Input::PressBack() { Pending().back = true; }
+void Input::LoseFocus() { Pending().focusLost = true; }
 void Input::PressKey(NavKey key) { Pending().keys.push_back(key); }
 void Input::Press(const KeyPress& press) {
     if (press.back) PressBack();

@@ -51,6 +51,7 @@ struct FrameInput {
     float wheel = 0;           // mouse wheel steps this frame, positive away from the user
     uint64_t clickObject = 0;  // id of an object whose button is clicked this frame (the driver's `click`)
     AdOutcome adOutcome = AdOutcome::None;
+    bool focusLost = false;  // the window or the page lost the focus (the game pauses)
 
     bool operator==(const FrameInput&) const = default;
 };
@@ -69,6 +70,7 @@ public:
     static void PointerMove(float x, float y);
     static void PointerUp();
     static void PressBack();
+    static void LoseFocus();
     static void PressKey(NavKey key);
     static void Press(const KeyPress& press);  // the back key or a navigation key
     static void TypeText(const std::string& utf8);

@@ -281,10 +281,10 @@ void Window::PollEvents(bool feedInput) {
         switch (e.type) {
             case SDL_QUIT: Application::Quit(); break;
             case SDL_APP_WILLENTERBACKGROUND:
-                if (feedInput) Application::NotifyFocusLost();
+                if (feedInput) Input::LoseFocus();
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && feedInput) Application::NotifyFocusLost();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && feedInput) Input::LoseFocus();
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !Fullscreen())
                     windowedSize_ = {e.window.data1, e.window.data2};
                 break;

@@ -39,6 +39,10 @@ public:
 
 // Contact points nearer than this (or pushed apart by the solver) make a pair touch.
 constexpr float kTouchDistance = 0.005f;
+// Seconds a body stays slower than Bullet's sleeping thresholds before its island may sleep
+// (Bullet's default is 2). Bodies under gravity are that slow only while they rest; a column
+// woken by a cube landing on it or breaking under it is solved for this long after it settles.
+constexpr float kRestBeforeSleep = 0.5f;
 // Overlaps shallower than this are touching only and do not occupy a query box.
 constexpr float kQuerySlop = 1e-4f;
 
@@ -210,6 +214,7 @@ BulletWorld::BulletWorld()
     world_->getSolverInfo().m_splitImpulsePenetrationThreshold = BT_LARGE_FLOAT;
     world_->getSolverInfo().m_numIterations = 20;  // 16-high stacks of loose cubes sink by 0.015 at most
     gContactAddedCallback = &SettleVerticalContacts;
+    gDeactivationTime = kRestBeforeSleep;
 }
 
 BulletWorld::~BulletWorld() { Clear(); }
@@ -567,7 +572,11 @@ void BulletWorld::MoveFreeBodies() {
     }
 }
 
+// Bodies under a parent that does not move them (the scene's containers) take the pose as their
+// local one directly, as Transform::SetPosition and SetRotation would.
 void BulletWorld::WriteBack() {
+    const GameObject* parent = nullptr;
+    bool plainParent = true;
     for (Body* b : rigid_) {
         if (b->kind != Kind::Dynamic) continue;
         btRigidBody* body = b->Rigid();
@@ -576,10 +585,23 @@ void BulletWorld::WriteBack() {
         b->awake = awake;
         Transform& transform = b->object->transform;
         const btTransform& world = body->getWorldTransform();
-        transform.SetPosition(ToGlm(world.getOrigin()));
-        if ((b->constraints & FreezeRotation) != FreezeRotation) transform.SetRotation(ToGlm(world.getRotation()));
-        b->position = transform.Position();
-        b->rotation = transform.Rotation();
+        const bool turns = (b->constraints & FreezeRotation) != FreezeRotation;
+        if (transform.Parent() != parent) {
+            parent = transform.Parent();
+            plainParent = !parent || (parent->transform.LocalToWorld() == glm::mat4(1.0f) &&
+                                      parent->transform.Rotation() == glm::quat(1, 0, 0, 0));
+        }
+        if (plainParent) {
+            transform.localPosition = ToGlm(world.getOrigin());
+            if (turns) transform.localRotation = ToGlm(world.getRotation());
+            b->position = transform.localPosition;
+            b->rotation = transform.localRotation;
+        } else {
+            transform.SetPosition(ToGlm(world.getOrigin()));
+            if (turns) transform.SetRotation(ToGlm(world.getRotation()));
+            b->position = transform.Position();
+            b->rotation = transform.Rotation();
+        }
         b->velocity = ToGlm(body->getLinearVelocity());
         b->rb->velocity = b->velocity;
     }

@@ -2,6 +2,7 @@
 // and go, stacked cubes under gravity, no tunnelling at the game's speeds, and the occupancy query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -330,6 +331,22 @@ TEST_F(PhysicsWorldTest, StackedCubeRestsOnTheOneBelowAndFallsWhenItGoes) {
     for (int frame = 0; frame < 120 && Position(top).y > 0.5f; ++frame) Run(kFrame);
     EXPECT_LE(Position(top).y, 0.5f);
     EXPECT_GT(Position(top).y, 0.3f);
+}
+
+// Landing pushes a cube out of the one below without throwing it up again.
+TEST_F(PhysicsWorldTest, DroppedCubeLandsWithoutHopping) {
+    Cube({0.5f, 0.5f, 0.5f}, true);
+    rg::GameObject& top = Cube({0.5f, 3.5f, 0.5f});
+    bool landed = false;
+    float highest = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        Run(kFrame);
+        landed = landed || Position(top).y < 1.6f;
+        if (landed) highest = std::max(highest, Position(top).y);
+    }
+    ASSERT_TRUE(landed);
+    EXPECT_LT(highest, 1.51f);
+    EXPECT_NEAR(Position(top).y, 1.5f, 0.01f);
 }
 
 TEST_F(PhysicsWorldTest, ColumnOfDynamicCubesSettles) {

@@ -210,9 +210,12 @@ BulletWorld::BulletWorld()
     world_->getPairCache()->setOverlapFilterCallback(&pairFilter);
     world_->setGravity({0, kGravity, 0});
     world_->setForceUpdateAllAabbs(false);  // static objects' boxes are updated when they move
-    // Penetration is always undone apart from the velocities, so a bounce neither gains nor loses speed.
+    // Penetration is undone apart from the velocities, so a bounce neither gains nor loses speed
+    // (resting stacks aside, see ContactSolver).
     world_->getSolverInfo().m_splitImpulsePenetrationThreshold = BT_LARGE_FLOAT;
-    world_->getSolverInfo().m_numIterations = 20;  // 16-high stacks of loose cubes sink by 0.015 at most
+    // With resting stacks settled by velocity (ContactSolver), 16-high stacks of loose cubes sink by
+    // 0.011 at most.
+    world_->getSolverInfo().m_numIterations = 10;
     gContactAddedCallback = &SettleVerticalContacts;
     gDeactivationTime = kRestBeforeSleep;
 }

@@ -11,6 +11,7 @@ btScalar ContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
     // Interleaved solving and two friction directions pair friction rows with contacts by position.
     if (!(info.m_solverMode & (SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS | SOLVER_USE_2_FRICTION_DIRECTIONS)))
         DropFrictionlessRows();
+    if (info.m_splitImpulse) SettleShallowOverlapsByVelocity();
     return result;
 }
 
@@ -37,6 +38,26 @@ void ContactSolver::DropFrictionlessRows() {
     rows.resizeNoInitialize(kept);
     m_orderFrictionConstraintPool.resizeNoInitialize(kept);
     for (int i = 0; i < kept; ++i) m_orderFrictionConstraintPool[i] = i;
+}
+
+// A split row's penetration impulse joins its velocity impulse (both use the same error
+// reduction), which is what Bullet sets up for a row without the split impulse.
+void ContactSolver::SettleShallowOverlapsByVelocity() {
+    for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i) {
+        btSolverConstraint& row = m_tmpSolverContactConstraintPool[i];
+        if (row.m_rhsPenetration == 0) continue;
+        const auto* point = static_cast<const btManifoldPoint*>(row.m_originalContactPoint);
+        if (point->getDistance() < -kSettleDepth || MovesWithoutGravity(row.m_solverBodyIdA) ||
+            MovesWithoutGravity(row.m_solverBodyIdB))
+            continue;
+        row.m_rhs += row.m_rhsPenetration;
+        row.m_rhsPenetration = 0;
+    }
+}
+
+bool ContactSolver::MovesWithoutGravity(int solverBody) const {
+    const btRigidBody* body = m_tmpSolverBodyPool[solverBody].m_originalBody;
+    return body && body->getInvMass() > 0 && (body->getFlags() & BT_DISABLE_WORLD_GRAVITY);
 }
 
 }  // namespace rg

@@ -175,6 +175,24 @@ TEST_F(PhysicsWorldTest, TouchingPairsAreReportedWithTheObjectsInvolved) {
     EXPECT_EQ(contacts.size(), 1u) << "a lasting overlap begins once";
 }
 
+// A locked body long at rest, then moved by game code: it meets the static trigger it lands in
+// once, and what rested on it comes down.
+TEST_F(PhysicsWorldTest, KinematicBodyMovedByGameCodeMeetsTriggersAndDropsWhatRestedOnIt) {
+    rg::GameObject& trigger = Trigger({4.5f, 0.5f, 0.5f}, glm::vec3(1));
+    rg::GameObject& base = Cube({0.5f, 0.5f, 0.5f}, true);
+    rg::GameObject& top = Cube({0.5f, 1.5f, 0.5f});
+    Run(2);
+    EXPECT_NEAR(Position(top).y, 1.5f, 0.02f);
+    EXPECT_EQ(ContactsBetween(base, trigger), 0);
+
+    base.transform.localPosition = {4.5f, 0.5f, 0.5f};
+    Run(1);
+    EXPECT_EQ(ContactsBetween(base, trigger), 1);
+    EXPECT_LT(Position(top).y, 0.5f) << "fell when its support went";
+    Run(1);
+    EXPECT_EQ(ContactsBetween(base, trigger), 1) << "a lasting overlap begins once";
+}
+
 // The engine hands each contact begin to the components of both objects.
 class ContactProbe : public rg::ComponentOf<ContactProbe> {
 public:

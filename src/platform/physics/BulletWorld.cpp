@@ -254,6 +254,7 @@ void BulletWorld::Simulate(Scene& scene, float dt, const ContactBegan& onContact
         WriteBack();
         begun.clear();
         CollectBegunContacts(begun);
+        RestLookers();
         for (auto& [a, b] : begun) onContact(*a, *b);
     }
 }
@@ -410,24 +411,34 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
             break;
     }
 
-    if (kind == Kind::Static) {
+    if (kind != Kind::Dynamic) {
+        // Static colliders and kinematic bodies alike: nothing moves them but game code.
         auto object = std::make_unique<btCollisionObject>();
         object->setCollisionShape(b->shape.get());
         object->setWorldTransform(transform);
+        object->setInterpolationWorldTransform(transform);
         object->setRestitution(1);
         object->setFriction(0);
         object->setRollingFriction(0);
         object->setSpinningFriction(0);
         if (trigger) object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         object->setUserPointer(b.get());
-        world_->addCollisionObject(object.get(), group, mask);
-        object->setActivationState(ISLAND_SLEEPING);  // only moving bodies look for contacts with it
         b->bt = std::move(object);
+        if (kind == Kind::Kinematic) {
+            b->rb = t.rb;
+            ApplyRigidbody(*b, *t.rb, true);
+            b->rigidIndex = rigid_.size();
+            rigid_.push_back(b.get());
+        }
+        world_->addCollisionObject(b->bt.get(), group, mask);
+        // Only moving bodies look for contacts with a static one; a kinematic one looks once.
+        if (kind == Kind::Kinematic) LookAroundOnce(*b);
+        else b->bt->setActivationState(ISLAND_SLEEPING);
     } else {
         const Rigidbody& rb = *t.rb;
-        const float mass = kind == Kind::Dynamic ? std::max(rb.mass, 1e-3f) : 0.0f;
+        const float mass = std::max(rb.mass, 1e-3f);
         btVector3 inertia(0, 0, 0);
-        if (mass > 0) b->shape->calculateLocalInertia(mass, inertia);
+        b->shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b->shape.get(), inertia);
         info.m_startWorldTransform = transform;
         info.m_linearDamping = 0;
@@ -437,11 +448,7 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
         info.m_spinningFriction = 0;
         info.m_restitution = rb.restitution;
         auto body = std::make_unique<btRigidBody>(info);
-        int flags = body->getCollisionFlags();
-        if (kind == Kind::Kinematic)  // a massless body counts as static unless told otherwise
-            flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
-        if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        body->setCollisionFlags(flags);
+        if (trigger) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         body->setUserPointer(b.get());
         b->mass = mass;
         b->restitution = rb.restitution;
@@ -465,7 +472,7 @@ void BulletWorld::UpdateBody(Tracked& t, const Pose& pose) {
         b.bt->setWorldTransform(transform);
         b.bt->setInterpolationWorldTransform(transform);  // a teleported kinematic body pushes nothing
         world_->updateSingleAabb(b.bt.get());
-        if (b.kind != Kind::Static) b.bt->activate(true);
+        if (b.kind == Kind::Kinematic) LookAroundOnce(b);
         WakeAround(*b.bt);
         b.position = pose.position;
         b.rotation = pose.rotation;
@@ -474,14 +481,14 @@ void BulletWorld::UpdateBody(Tracked& t, const Pose& pose) {
 }
 
 void BulletWorld::ApplyRigidbody(Body& b, const Rigidbody& rb, bool created) {
-    btRigidBody* body = b.Rigid();
     if (created || rb.restitution != b.restitution || rb.friction != b.friction) {
-        body->setRestitution(rb.restitution);
-        body->setFriction(rb.friction);
+        b.bt->setRestitution(rb.restitution);
+        b.bt->setFriction(rb.friction);
         b.restitution = rb.restitution;
         b.friction = rb.friction;
     }
     if (b.kind != Kind::Dynamic) return;
+    btRigidBody* body = b.Rigid();
 
     bool wake = false;
     if (created || rb.constraints != b.constraints) {
@@ -541,16 +548,28 @@ void BulletWorld::DropBody(Tracked& t) {
     if (!t.body) return;
     btCollisionObject* object = t.body->bt.get();
     WakeAround(*object);  // what rested on it falls
-    if (btRigidBody* body = btRigidBody::upcast(object)) {
-        world_->removeRigidBody(body);
+    if (t.body->kind != Kind::Static) {
         Body* last = rigid_.back();
         last->rigidIndex = t.body->rigidIndex;
         rigid_[last->rigidIndex] = last;
         rigid_.pop_back();
-    } else {
-        world_->removeCollisionObject(object);
     }
+    if (btRigidBody* body = btRigidBody::upcast(object)) world_->removeRigidBody(body);
+    else world_->removeCollisionObject(object);
+    std::erase(lookingOnce_, t.body.get());
     t.body.reset();
+}
+
+// A kinematic body that appears or moves is active for the next step, so that its pairs with
+// bodies at rest and with static triggers are looked at once; then it rests like a static one.
+void BulletWorld::LookAroundOnce(Body& b) {
+    b.bt->activate(true);
+    if (std::find(lookingOnce_.begin(), lookingOnce_.end(), &b) == lookingOnce_.end()) lookingOnce_.push_back(&b);
+}
+
+void BulletWorld::RestLookers() {
+    for (Body* b : lookingOnce_) b->bt->setActivationState(ISLAND_SLEEPING);
+    lookingOnce_.clear();
 }
 
 void BulletWorld::WakeAround(const btCollisionObject& object) {

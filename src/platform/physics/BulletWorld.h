@@ -3,7 +3,8 @@
 //
 // Design note. Bullet objects mirror the scene: before each fixed step every active object with
 // an enabled collider gets a Bullet object keyed by GameObject::Id() (a static collision object
-// without a Rigidbody, a kinematic or dynamic rigid body with one), and external changes made by
+// without a Rigidbody or with a kinematic one, a dynamic rigid body otherwise; a kinematic body
+// looks for contacts in the step after it appears or moves), and external changes made by
 // game code since the last step (teleports, velocities, flags, constraints, scale) are picked up.
 // After each step positions and velocities of awake dynamic bodies go back to the scene, and the
 // contact pairs that began in the step are reported once each, triggers and physical colliders
@@ -80,7 +81,7 @@ private:
         // (rebuilt while the body is awake, updated in place while it sleeps).
         std::vector<uint64_t> touching;
         std::vector<uint64_t> touchingNow;
-        btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }
+        btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }  // dynamic bodies only
     };
 
     // One per scene object seen, with or without physics components.
@@ -115,6 +116,8 @@ private:
     void UpdateBody(Tracked& t, const Pose& pose);
     void DropBody(Tracked& t);
     void ApplyRigidbody(Body& b, const Rigidbody& rb, bool created);
+    void LookAroundOnce(Body& b);
+    void RestLookers();
     void WakeAround(const btCollisionObject& object);
     void MoveFreeBodies();
     void WriteBack();
@@ -132,6 +135,7 @@ private:
     Scene* scene_ = nullptr;
     std::vector<Tracked> tracked_;                          // in scene order, which is increasing id order
     std::vector<Body*> rigid_;                              // kinematic and dynamic bodies
+    std::vector<Body*> lookingOnce_;                        // kinematic bodies active for one step
     std::vector<std::pair<GameObject*, Rigidbody*>> free_;  // Rigidbodies without a usable collider
     bool collectFree_ = false;                              // set during a full sync
     uint64_t recentFirstId_ = 0;  // objects from this id on were seen after the last full sync

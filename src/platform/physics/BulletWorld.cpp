@@ -319,10 +319,43 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
         }
         if (t.colliders.size() > 1)
             Log::Warning("object '" + o.name + "' has several colliders; the first enabled one is used");
+        t.seen.valid = false;
     }
     if (!t.rb && t.colliders.empty()) return;
 
     const Pose pose = poses.Of(o);
+    if (t.body && t.colliders.size() == 1 && t.seen.valid && SeenOf(t, o, pose) == t.seen) {
+        t.body->object = &o;
+        return;
+    }
+    SyncBody(t, o, pose);
+    t.seen = t.body && t.colliders.size() == 1 ? SeenOf(t, o, pose) : Seen{};
+}
+
+BulletWorld::Seen BulletWorld::SeenOf(const Tracked& t, const GameObject& o, const Pose& pose) {
+    const Tracked::Shape& shape = t.colliders.front();
+    Seen seen;
+    seen.valid = true;
+    seen.pose = pose;
+    seen.destroying = o.IsBeingDestroyed();
+    seen.enabled = shape.collider->enabled;
+    seen.trigger = shape.collider->isTrigger;
+    seen.center = shape.collider->center;
+    seen.size = shape.box ? shape.box->size : glm::vec3(shape.sphere->radius, 0, 0);
+    if (const Rigidbody* rb = t.rb) {
+        seen.velocity = rb->velocity;
+        seen.kinematic = rb->isKinematic;
+        seen.useGravity = rb->useGravity;
+        seen.continuous = rb->continuousCollision;
+        seen.constraints = rb->constraints;
+        seen.mass = rb->mass;
+        seen.restitution = rb->restitution;
+        seen.friction = rb->friction;
+    }
+    return seen;
+}
+
+void BulletWorld::SyncBody(Tracked& t, GameObject& o, const Pose& pose) {
     const bool visible = pose.active && !o.IsBeingDestroyed() && pose.scale.x != 0 && pose.scale.y != 0 &&
                          pose.scale.z != 0 && Finite(pose.position) && Finite(pose.scale);
     const Tracked::Shape* shape = nullptr;

@@ -84,6 +84,35 @@ private:
         btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }  // dynamic bodies only
     };
 
+    struct Pose {
+        bool active = false;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        bool operator==(const Pose&) const = default;
+    };
+
+    // What the last sync of a body with one collider read from its object. While all of it is the
+    // same the body needs nothing: physics moving the body changes the pose it writes back.
+    struct Seen {
+        bool valid = false;
+        Pose pose;
+        bool destroying = false;
+        bool enabled = false;
+        bool trigger = false;
+        glm::vec3 center{0.0f};
+        glm::vec3 size{0.0f};  // a sphere's radius in x
+        glm::vec3 velocity{0.0f};
+        bool kinematic = false;
+        bool useGravity = false;
+        bool continuous = false;
+        unsigned constraints = 0;
+        float mass = 0;
+        float restitution = 0;
+        float friction = 0;
+        bool operator==(const Seen&) const = default;
+    };
+
     // One per scene object seen, with or without physics components.
     struct Tracked {
         uint64_t id = 0;
@@ -97,14 +126,9 @@ private:
         };
         std::vector<Shape> colliders;
         std::unique_ptr<Body> body;
+        Seen seen;
     };
 
-    struct Pose {
-        bool active = false;
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        glm::vec3 scale{1.0f};
-    };
     class PoseCache;
     struct BoxQuery;
 
@@ -112,6 +136,8 @@ private:
     void SyncRecent(Scene& scene);
     void Merge(Scene& scene, size_t objectFrom, size_t trackedFrom);
     void SyncObject(Tracked& t, GameObject& o, PoseCache& poses);
+    void SyncBody(Tracked& t, GameObject& o, const Pose& pose);
+    static Seen SeenOf(const Tracked& t, const GameObject& o, const Pose& pose);
     void CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool trigger, const Pose& pose);
     void UpdateBody(Tracked& t, const Pose& pose);
     void DropBody(Tracked& t);

@@ -2,7 +2,9 @@
 // searches, activity, routines, time scale and scene loads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,45 @@ TEST_F(EngineCore, TemplateCopiesKeepTheirHierarchyAndRemapInternalReferences) {
     EXPECT_TRUE(copy->ActiveInHierarchy());
     EXPECT_EQ(copy->GetComponent<Holder>()->piece, copy->transform.Children()[0]);
     EXPECT_EQ(copy->transform.Children()[0]->transform.localPosition, glm::vec3(1, 2, 3));
+}
+
+// A child's world position is its parent's matrix times its local position, bit for bit, also
+// where a container at rest lets the matrix be skipped: zero signs, tiny and huge values,
+// infinities, and parents that are moved, turned, scaled or nested.
+TEST_F(EngineCore, WorldPositionsAreTheParentsMatrixTimesTheLocalPositionBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const glm::vec3 locals[] = {
+        {1.5f, 2.25f, -3}, {-0.0f, 0.0f, -0.0f}, {1e-40f, -1e30f, 7}, {inf, 1, 2}, {1, -inf, 0}};
+    struct Parent {
+        glm::vec3 position, scale;
+        float degrees;
+        bool nested;
+    };
+    const Parent parents[] = {{{0, 0, 0}, {1, 1, 1}, 0, false},  {{-0.0f, 0, -0.0f}, {1, 1, 1}, 0, false},
+                              {{0, 0, 0}, {1, 1, 1}, 0, true},   {{2, 0, -1}, {1, 1, 1}, 0, false},
+                              {{0, 0, 0}, {1, 1, 1}, 90, false}, {{0, 0, 0}, {2, 1, 1}, 0, false}};
+    for (const Parent& pp : parents) {
+        rg::GameObject& root = scene().CreateObject("root");
+        rg::GameObject& parent = scene().CreateObject("parent", pp.nested ? &root : nullptr);
+        parent.transform.localPosition = pp.position;
+        parent.transform.localScale = pp.scale;
+        if (pp.degrees != 0) parent.transform.Rotate({0, 1, 0}, pp.degrees);
+        rg::GameObject& child = scene().CreateObject("child", &parent);
+        for (const glm::vec3& local : locals) {
+            child.transform.localPosition = local;
+            const glm::vec3 expected(parent.transform.LocalToWorld() * glm::vec4(local, 1.0f));
+            const glm::vec3 got = child.transform.Position();
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(testing::Message() << "parent at " << pp.position.x << " turned " << pp.degrees
+                                                << " nested " << pp.nested << ", local " << local[i] << ", axis " << i);
+                EXPECT_EQ(std::isnan(got[i]), std::isnan(expected[i]));
+                if (!std::isnan(expected[i])) {
+                    EXPECT_EQ(got[i], expected[i]);
+                    EXPECT_EQ(std::signbit(got[i]), std::signbit(expected[i]));
+                }
+            }
+        }
+    }
 }
 
 // Lookups by type find a component as its own class or as any of its bases, in component

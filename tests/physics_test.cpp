@@ -2,6 +2,7 @@
 // and go, stacked cubes under gravity, no tunnelling at the game's speeds, and the occupancy query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/trigonometric.hpp>
 
 #include "FreshContext.h"
@@ -172,6 +174,24 @@ TEST_F(PhysicsWorldTest, TouchingPairsAreReportedWithTheObjectsInvolved) {
     EXPECT_EQ(contacts.size(), 1u) << "a lasting overlap begins once";
 }
 
+// A locked body long at rest, then moved by game code: it meets the static trigger it lands in
+// once, and what rested on it comes down.
+TEST_F(PhysicsWorldTest, KinematicBodyMovedByGameCodeMeetsTriggersAndDropsWhatRestedOnIt) {
+    rg::GameObject& trigger = Trigger({4.5f, 0.5f, 0.5f}, glm::vec3(1));
+    rg::GameObject& base = Cube({0.5f, 0.5f, 0.5f}, true);
+    rg::GameObject& top = Cube({0.5f, 1.5f, 0.5f});
+    Run(2);
+    EXPECT_NEAR(Position(top).y, 1.5f, 0.02f);
+    EXPECT_EQ(ContactsBetween(base, trigger), 0);
+
+    base.transform.localPosition = {4.5f, 0.5f, 0.5f};
+    Run(1);
+    EXPECT_EQ(ContactsBetween(base, trigger), 1);
+    EXPECT_LT(Position(top).y, 0.5f) << "fell when its support went";
+    Run(1);
+    EXPECT_EQ(ContactsBetween(base, trigger), 1) << "a lasting overlap begins once";
+}
+
 // The engine hands each contact begin to the components of both objects.
 class ContactProbe : public rg::ComponentOf<ContactProbe> {
 public:
@@ -329,12 +349,105 @@ TEST_F(PhysicsWorldTest, StackedCubeRestsOnTheOneBelowAndFallsWhenItGoes) {
     EXPECT_GT(Position(top).y, 0.3f);
 }
 
+// Landing pushes a cube out of the one below without throwing it up again.
+TEST_F(PhysicsWorldTest, DroppedCubeLandsWithoutHopping) {
+    Cube({0.5f, 0.5f, 0.5f}, true);
+    rg::GameObject& top = Cube({0.5f, 3.5f, 0.5f});
+    bool landed = false;
+    float highest = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        Run(kFrame);
+        landed = landed || Position(top).y < 1.6f;
+        if (landed) highest = std::max(highest, Position(top).y);
+    }
+    ASSERT_TRUE(landed);
+    EXPECT_LT(highest, 1.51f);
+    EXPECT_NEAR(Position(top).y, 1.5f, 0.01f);
+}
+
 TEST_F(PhysicsWorldTest, ColumnOfDynamicCubesSettles) {
     Cube({0.5f, 0.5f, 0.5f}, true);
     std::vector<rg::GameObject*> column;
     for (int level = 1; level < 16; ++level) column.push_back(&Cube({0.5f, level + 0.5f, 0.5f}));
     Run(4);
     for (size_t i = 0; i < column.size(); ++i) EXPECT_NEAR(Position(*column[i]).y, i + 1.5f, 0.03f) << i;
+}
+
+// Boxes that can turn rest on all of the face they stand on: one overhanging a ledge tips only
+// once its centre is past the edge.
+TEST_F(PhysicsWorldTest, TurningBoxOnALedgeTipsOnlyWithItsCentrePastTheEdge) {
+    struct Case {
+        float overhang;  // of the box's width, past the ledge's edge at x = 0
+        bool tips;
+    };
+    for (const Case& c : {Case{0.3f, false}, Case{0.7f, true}}) {
+        SCOPED_TRACE(c.overhang);
+        world->Clear();
+        DestroyAll();
+        Wall({-2, 0.5f, 0}, {4, 1, 4});  // top at y = 1, edge at x = 0
+        rg::GameObject& box = Cube({c.overhang - 0.5f, 1.5f, 0});
+        box.GetComponent<rg::Rigidbody>()->constraints = rg::ConstraintNone;
+        Run(2);
+        const float tilt = glm::degrees(glm::angle(box.transform.Rotation()));
+        if (c.tips) {
+            EXPECT_GT(tilt, 30);
+            EXPECT_LT(Position(box).y, 1.2f);
+        } else {
+            EXPECT_LT(tilt, 1);
+            EXPECT_NEAR(Position(box).y, 1.5f, 0.02f);
+        }
+    }
+}
+
+// Frictionless and frictional boxes side by side on one floor: each slows by its own friction.
+TEST_F(PhysicsWorldTest, FrictionSlowsOnlyTheBoxesThatHaveIt) {
+    rg::GameObject& floor = Cube({0, -0.5f, 0}, true);
+    floor.transform.localScale = {40, 1, 40};
+    floor.GetComponent<rg::Rigidbody>()->friction = 1;
+    std::vector<std::pair<rg::GameObject*, float>> boxes;
+    for (int i = 0; i < 6; ++i) {
+        rg::GameObject& box = Cube({0, 0.5f, 2.0f * i - 5});
+        rg::Rigidbody& rb = *box.GetComponent<rg::Rigidbody>();
+        rb.constraints = rg::FreezeRotation;
+        rb.friction = i % 3 == 1 ? 0.5f : 0;
+        rb.velocity = {2, 0, 0};
+        boxes.emplace_back(&box, rb.friction);
+    }
+    Run(1);
+    for (auto [box, friction] : boxes) {
+        SCOPED_TRACE(Position(*box).z);
+        if (friction > 0) {
+            // 2 u/s lost at 0.5 g: stopped after 0.41 units.
+            EXPECT_NEAR(Velocity(*box).x, 0, 0.05f);
+            EXPECT_NEAR(Position(*box).x, 2 * 2 / (2 * 0.5f * 9.81f), 0.05f);
+        } else {
+            EXPECT_NEAR(Velocity(*box).x, 2, 1e-3f);
+            EXPECT_NEAR(Position(*box).x, 2, 0.05f);
+        }
+        EXPECT_NEAR(Position(*box).y, 0.5f, 0.02f);
+    }
+}
+
+// A body under a moved and turned parent is written back in the parent's frame; one under no
+// parent right after it is written back as it is.
+TEST_F(PhysicsWorldTest, FallingBodiesUnderMovedAndPlainParentsLandOnWhatIsBelow) {
+    rg::GameObject& holder = scene.CreateObject("holder");
+    holder.transform.localPosition = {2, 0, 0};
+    holder.transform.Rotate({0, 1, 0}, 90);
+    Cube({2.5f, 0.5f, 0.5f}, true);
+    Cube({-2.5f, 0.5f, 0.5f}, true);
+    rg::GameObject& held = Cube({0, 0, 0});
+    held.transform.SetParent(&holder, false);
+    held.transform.SetPosition({2.5f, 3.5f, 0.5f});
+    rg::GameObject& plain = Cube({-2.5f, 3.5f, 0.5f});
+    Run(3);
+    EXPECT_NEAR(Position(held).x, 2.5f, 1e-4f);
+    EXPECT_NEAR(Position(held).y, 1.5f, 0.02f);
+    EXPECT_NEAR(Position(held).z, 0.5f, 1e-4f);
+    EXPECT_NEAR(held.transform.localPosition.y, 1.5f, 0.02f);
+    EXPECT_NEAR(held.transform.localPosition.x, -0.5f, 1e-4f) << "the parent's frame is turned";
+    EXPECT_EQ(Position(plain).x, -2.5f);
+    EXPECT_NEAR(Position(plain).y, 1.5f, 0.02f);
 }
 
 // --- No tunnelling ------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "platform/core/GameObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -16,6 +17,13 @@ glm::mat4 Transform::LocalToWorld() const {
 
 glm::vec3 Transform::Position() const {
     if (!parent_) return localPosition;
+    // Under a container at rest (a root at the origin, unturned, unscaled) the parent's matrix is
+    // the identity; adding 0 gives what multiplying by it gives, a -0 turned to +0 included.
+    const Transform& p = parent_->transform;
+    if (!p.parent_ && p.localPosition == glm::vec3(0.0f) && p.localRotation == glm::quat(1, 0, 0, 0) &&
+        p.localScale == glm::vec3(1.0f) && std::isfinite(localPosition.x) && std::isfinite(localPosition.y) &&
+        std::isfinite(localPosition.z))
+        return localPosition + glm::vec3(0.0f);
     return glm::vec3(parent_->transform.LocalToWorld() * glm::vec4(localPosition, 1.0f));
 }
 

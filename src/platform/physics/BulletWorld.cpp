@@ -12,6 +12,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/AlignedBoxCollision.h"
+#include "platform/physics/ContactSolver.h"
 #include "platform/physics/PhysicsComponents.h"
 
 namespace rg {
@@ -37,6 +39,10 @@ public:
 
 // Contact points nearer than this (or pushed apart by the solver) make a pair touch.
 constexpr float kTouchDistance = 0.005f;
+// Seconds a body stays slower than Bullet's sleeping thresholds before its island may sleep
+// (Bullet's default is 2). Bodies under gravity are that slow only while they rest; a column
+// woken by a cube landing on it or breaking under it is solved for this long after it settles.
+constexpr float kRestBeforeSleep = 0.5f;
 // Overlaps shallower than this are touching only and do not occupy a query box.
 constexpr float kQuerySlop = 1e-4f;
 
@@ -189,7 +195,7 @@ BulletWorld::BulletWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver_(std::make_unique<ContactSolver>()),
       world_(
           std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())) {
     // Spheres against boxes exactly, not by the general convex test.
@@ -198,14 +204,20 @@ BulletWorld::BulletWorld()
     boxSphere_->m_swapped = true;
     dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox_.get());
     dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
+    boxBox_ = std::make_unique<AlignedBoxCollision::CreateFunc>();
+    dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, boxBox_.get());
     static PairFilter pairFilter;
     world_->getPairCache()->setOverlapFilterCallback(&pairFilter);
     world_->setGravity({0, kGravity, 0});
     world_->setForceUpdateAllAabbs(false);  // static objects' boxes are updated when they move
-    // Penetration is always undone apart from the velocities, so a bounce neither gains nor loses speed.
+    // Penetration is undone apart from the velocities, so a bounce neither gains nor loses speed
+    // (resting stacks aside, see ContactSolver).
     world_->getSolverInfo().m_splitImpulsePenetrationThreshold = BT_LARGE_FLOAT;
-    world_->getSolverInfo().m_numIterations = 20;  // 16-high stacks of loose cubes sink by 0.015 at most
+    // With resting stacks settled by velocity (ContactSolver), 16-high stacks of loose cubes sink by
+    // 0.011 at most.
+    world_->getSolverInfo().m_numIterations = 10;
     gContactAddedCallback = &SettleVerticalContacts;
+    gDeactivationTime = kRestBeforeSleep;
 }
 
 BulletWorld::~BulletWorld() { Clear(); }
@@ -242,6 +254,7 @@ void BulletWorld::Simulate(Scene& scene, float dt, const ContactBegan& onContact
         WriteBack();
         begun.clear();
         CollectBegunContacts(begun);
+        RestLookers();
         for (auto& [a, b] : begun) onContact(*a, *b);
     }
 }
@@ -306,10 +319,43 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
         }
         if (t.colliders.size() > 1)
             Log::Warning("object '" + o.name + "' has several colliders; the first enabled one is used");
+        t.seen.valid = false;
     }
     if (!t.rb && t.colliders.empty()) return;
 
     const Pose pose = poses.Of(o);
+    if (t.body && t.colliders.size() == 1 && t.seen.valid && SeenOf(t, o, pose) == t.seen) {
+        t.body->object = &o;
+        return;
+    }
+    SyncBody(t, o, pose);
+    t.seen = t.body && t.colliders.size() == 1 ? SeenOf(t, o, pose) : Seen{};
+}
+
+BulletWorld::Seen BulletWorld::SeenOf(const Tracked& t, const GameObject& o, const Pose& pose) {
+    const Tracked::Shape& shape = t.colliders.front();
+    Seen seen;
+    seen.valid = true;
+    seen.pose = pose;
+    seen.destroying = o.IsBeingDestroyed();
+    seen.enabled = shape.collider->enabled;
+    seen.trigger = shape.collider->isTrigger;
+    seen.center = shape.collider->center;
+    seen.size = shape.box ? shape.box->size : glm::vec3(shape.sphere->radius, 0, 0);
+    if (const Rigidbody* rb = t.rb) {
+        seen.velocity = rb->velocity;
+        seen.kinematic = rb->isKinematic;
+        seen.useGravity = rb->useGravity;
+        seen.continuous = rb->continuousCollision;
+        seen.constraints = rb->constraints;
+        seen.mass = rb->mass;
+        seen.restitution = rb->restitution;
+        seen.friction = rb->friction;
+    }
+    return seen;
+}
+
+void BulletWorld::SyncBody(Tracked& t, GameObject& o, const Pose& pose) {
     const bool visible = pose.active && !o.IsBeingDestroyed() && pose.scale.x != 0 && pose.scale.y != 0 &&
                          pose.scale.z != 0 && Finite(pose.position) && Finite(pose.scale);
     const Tracked::Shape* shape = nullptr;
@@ -398,24 +444,34 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
             break;
     }
 
-    if (kind == Kind::Static) {
+    if (kind != Kind::Dynamic) {
+        // Static colliders and kinematic bodies alike: nothing moves them but game code.
         auto object = std::make_unique<btCollisionObject>();
         object->setCollisionShape(b->shape.get());
         object->setWorldTransform(transform);
+        object->setInterpolationWorldTransform(transform);
         object->setRestitution(1);
         object->setFriction(0);
         object->setRollingFriction(0);
         object->setSpinningFriction(0);
         if (trigger) object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         object->setUserPointer(b.get());
-        world_->addCollisionObject(object.get(), group, mask);
-        object->setActivationState(ISLAND_SLEEPING);  // only moving bodies look for contacts with it
         b->bt = std::move(object);
+        if (kind == Kind::Kinematic) {
+            b->rb = t.rb;
+            ApplyRigidbody(*b, *t.rb, true);
+            b->rigidIndex = rigid_.size();
+            rigid_.push_back(b.get());
+        }
+        world_->addCollisionObject(b->bt.get(), group, mask);
+        // Only moving bodies look for contacts with a static one; a kinematic one looks once.
+        if (kind == Kind::Kinematic) LookAroundOnce(*b);
+        else b->bt->setActivationState(ISLAND_SLEEPING);
     } else {
         const Rigidbody& rb = *t.rb;
-        const float mass = kind == Kind::Dynamic ? std::max(rb.mass, 1e-3f) : 0.0f;
+        const float mass = std::max(rb.mass, 1e-3f);
         btVector3 inertia(0, 0, 0);
-        if (mass > 0) b->shape->calculateLocalInertia(mass, inertia);
+        b->shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b->shape.get(), inertia);
         info.m_startWorldTransform = transform;
         info.m_linearDamping = 0;
@@ -425,11 +481,7 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
         info.m_spinningFriction = 0;
         info.m_restitution = rb.restitution;
         auto body = std::make_unique<btRigidBody>(info);
-        int flags = body->getCollisionFlags();
-        if (kind == Kind::Kinematic)  // a massless body counts as static unless told otherwise
-            flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
-        if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        body->setCollisionFlags(flags);
+        if (trigger) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         body->setUserPointer(b.get());
         b->mass = mass;
         b->restitution = rb.restitution;
@@ -453,7 +505,7 @@ void BulletWorld::UpdateBody(Tracked& t, const Pose& pose) {
         b.bt->setWorldTransform(transform);
         b.bt->setInterpolationWorldTransform(transform);  // a teleported kinematic body pushes nothing
         world_->updateSingleAabb(b.bt.get());
-        if (b.kind != Kind::Static) b.bt->activate(true);
+        if (b.kind == Kind::Kinematic) LookAroundOnce(b);
         WakeAround(*b.bt);
         b.position = pose.position;
         b.rotation = pose.rotation;
@@ -462,14 +514,14 @@ void BulletWorld::UpdateBody(Tracked& t, const Pose& pose) {
 }
 
 void BulletWorld::ApplyRigidbody(Body& b, const Rigidbody& rb, bool created) {
-    btRigidBody* body = b.Rigid();
     if (created || rb.restitution != b.restitution || rb.friction != b.friction) {
-        body->setRestitution(rb.restitution);
-        body->setFriction(rb.friction);
+        b.bt->setRestitution(rb.restitution);
+        b.bt->setFriction(rb.friction);
         b.restitution = rb.restitution;
         b.friction = rb.friction;
     }
     if (b.kind != Kind::Dynamic) return;
+    btRigidBody* body = b.Rigid();
 
     bool wake = false;
     if (created || rb.constraints != b.constraints) {
@@ -529,16 +581,28 @@ void BulletWorld::DropBody(Tracked& t) {
     if (!t.body) return;
     btCollisionObject* object = t.body->bt.get();
     WakeAround(*object);  // what rested on it falls
-    if (btRigidBody* body = btRigidBody::upcast(object)) {
-        world_->removeRigidBody(body);
+    if (t.body->kind != Kind::Static) {
         Body* last = rigid_.back();
         last->rigidIndex = t.body->rigidIndex;
         rigid_[last->rigidIndex] = last;
         rigid_.pop_back();
-    } else {
-        world_->removeCollisionObject(object);
     }
+    if (btRigidBody* body = btRigidBody::upcast(object)) world_->removeRigidBody(body);
+    else world_->removeCollisionObject(object);
+    std::erase(lookingOnce_, t.body.get());
     t.body.reset();
+}
+
+// A kinematic body that appears or moves is active for the next step, so that its pairs with
+// bodies at rest and with static triggers are looked at once; then it rests like a static one.
+void BulletWorld::LookAroundOnce(Body& b) {
+    b.bt->activate(true);
+    if (std::find(lookingOnce_.begin(), lookingOnce_.end(), &b) == lookingOnce_.end()) lookingOnce_.push_back(&b);
+}
+
+void BulletWorld::RestLookers() {
+    for (Body* b : lookingOnce_) b->bt->setActivationState(ISLAND_SLEEPING);
+    lookingOnce_.clear();
 }
 
 void BulletWorld::WakeAround(const btCollisionObject& object) {
@@ -563,7 +627,11 @@ void BulletWorld::MoveFreeBodies() {
     }
 }
 
+// Bodies under a parent that does not move them (the scene's containers) take the pose as their
+// local one directly, as Transform::SetPosition and SetRotation would.
 void BulletWorld::WriteBack() {
+    const GameObject* parent = nullptr;
+    bool plainParent = true;
     for (Body* b : rigid_) {
         if (b->kind != Kind::Dynamic) continue;
         btRigidBody* body = b->Rigid();
@@ -572,10 +640,23 @@ void BulletWorld::WriteBack() {
         b->awake = awake;
         Transform& transform = b->object->transform;
         const btTransform& world = body->getWorldTransform();
-        transform.SetPosition(ToGlm(world.getOrigin()));
-        if ((b->constraints & FreezeRotation) != FreezeRotation) transform.SetRotation(ToGlm(world.getRotation()));
-        b->position = transform.Position();
-        b->rotation = transform.Rotation();
+        const bool turns = (b->constraints & FreezeRotation) != FreezeRotation;
+        if (transform.Parent() != parent) {
+            parent = transform.Parent();
+            plainParent = !parent || (parent->transform.LocalToWorld() == glm::mat4(1.0f) &&
+                                      parent->transform.Rotation() == glm::quat(1, 0, 0, 0));
+        }
+        if (plainParent) {
+            transform.localPosition = ToGlm(world.getOrigin());
+            if (turns) transform.localRotation = ToGlm(world.getRotation());
+            b->position = transform.localPosition;
+            b->rotation = transform.localRotation;
+        } else {
+            transform.SetPosition(ToGlm(world.getOrigin()));
+            if (turns) transform.SetRotation(ToGlm(world.getRotation()));
+            b->position = transform.Position();
+            b->rotation = transform.Rotation();
+        }
         b->velocity = ToGlm(body->getLinearVelocity());
         b->rb->velocity = b->velocity;
     }

@@ -3,7 +3,8 @@
 //
 // Design note. Bullet objects mirror the scene: before each fixed step every active object with
 // an enabled collider gets a Bullet object keyed by GameObject::Id() (a static collision object
-// without a Rigidbody, a kinematic or dynamic rigid body with one), and external changes made by
+// without a Rigidbody or with a kinematic one, a dynamic rigid body otherwise; a kinematic body
+// looks for contacts in the step after it appears or moves), and external changes made by
 // game code since the last step (teleports, velocities, flags, constraints, scale) are picked up.
 // After each step positions and velocities of awake dynamic bodies go back to the scene, and the
 // contact pairs that began in the step are reported once each, triggers and physical colliders
@@ -80,7 +81,36 @@ private:
         // (rebuilt while the body is awake, updated in place while it sleeps).
         std::vector<uint64_t> touching;
         std::vector<uint64_t> touchingNow;
-        btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }
+        btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }  // dynamic bodies only
+    };
+
+    struct Pose {
+        bool active = false;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        bool operator==(const Pose&) const = default;
+    };
+
+    // What the last sync of a body with one collider read from its object. While all of it is the
+    // same the body needs nothing: physics moving the body changes the pose it writes back.
+    struct Seen {
+        bool valid = false;
+        Pose pose;
+        bool destroying = false;
+        bool enabled = false;
+        bool trigger = false;
+        glm::vec3 center{0.0f};
+        glm::vec3 size{0.0f};  // a sphere's radius in x
+        glm::vec3 velocity{0.0f};
+        bool kinematic = false;
+        bool useGravity = false;
+        bool continuous = false;
+        unsigned constraints = 0;
+        float mass = 0;
+        float restitution = 0;
+        float friction = 0;
+        bool operator==(const Seen&) const = default;
     };
 
     // One per scene object seen, with or without physics components.
@@ -96,14 +126,9 @@ private:
         };
         std::vector<Shape> colliders;
         std::unique_ptr<Body> body;
+        Seen seen;
     };
 
-    struct Pose {
-        bool active = false;
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        glm::vec3 scale{1.0f};
-    };
     class PoseCache;
     struct BoxQuery;
 
@@ -111,10 +136,14 @@ private:
     void SyncRecent(Scene& scene);
     void Merge(Scene& scene, size_t objectFrom, size_t trackedFrom);
     void SyncObject(Tracked& t, GameObject& o, PoseCache& poses);
+    void SyncBody(Tracked& t, GameObject& o, const Pose& pose);
+    static Seen SeenOf(const Tracked& t, const GameObject& o, const Pose& pose);
     void CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool trigger, const Pose& pose);
     void UpdateBody(Tracked& t, const Pose& pose);
     void DropBody(Tracked& t);
     void ApplyRigidbody(Body& b, const Rigidbody& rb, bool created);
+    void LookAroundOnce(Body& b);
+    void RestLookers();
     void WakeAround(const btCollisionObject& object);
     void MoveFreeBodies();
     void WriteBack();
@@ -124,6 +153,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> boxSphere_;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> boxBox_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
@@ -131,6 +161,7 @@ private:
     Scene* scene_ = nullptr;
     std::vector<Tracked> tracked_;                          // in scene order, which is increasing id order
     std::vector<Body*> rigid_;                              // kinematic and dynamic bodies
+    std::vector<Body*> lookingOnce_;                        // kinematic bodies active for one step
     std::vector<std::pair<GameObject*, Rigidbody*>> free_;  // Rigidbodies without a usable collider
     bool collectFree_ = false;                              // set during a full sync
     uint64_t recentFirstId_ = 0;  // objects from this id on were seen after the last full sync

@@ -10,6 +10,7 @@
 
 #include "RestartFixture.h"
 #include "app/MusicTracks.h"
+#include "platform/core/Random.h"
 #include "scene/GameSceneAssets.h"
 #include "screen/Audio.h"
 
@@ -144,6 +145,24 @@ TEST_F(MusicScene, PauseAndGameOverHalveTheVolumeAndTheTrackPlaysOn) {
     LoseTheGame();
     EXPECT_EQ(State()["music"]["volume"], 0.25);
     EXPECT_EQ(State()["music"]["playing"], true);
+}
+
+// The page fetches its tracks while it plays, so two machines may hold different track lists: the
+// game's own random stream must come out of a track change the same either way.
+TEST_F(MusicScene, TheTracksAtHandDoNotMoveTheGamesRandomStream) {
+    Start("joc");
+    Frames(1);
+    Audio& au = *cj().au;
+    const std::vector<int> all = au.clips;
+    std::vector<uint64_t> after;
+    for (const size_t tracks : {size_t{1}, size_t{2}, all.size()}) {
+        au.clips.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(tracks));
+        rg::Random::Seed(77);
+        for (int i = 0; i < 5; ++i) au.CanviaPistaMusica();
+        after.push_back(rg::Random::Bits());
+    }
+    EXPECT_EQ(after[0], after[1]);
+    EXPECT_EQ(after[0], after[2]);
 }
 
 TEST(MusicTracks, TheFirstFolderWithTracksWinsAndTheirOrderIsByName) {

@@ -61,9 +61,14 @@ struct GameRuntime::Devices {
         }
     }
     // The player lets go of the mixer before the device closes, and all of it before SDL_Quit.
+    // The page keeps its audio device for its whole life (a watched game's runtime follows the
+    // game's): SDL's browser backend may still run a closed device's audio callback, which then
+    // divides by zero in the mixer.
     ~Devices() {
         music.reset();
+#ifndef __EMSCRIPTEN__
         if (audioDevice) rg::QuitAudioDevice();
+#endif
         vibrator.reset();
         share.reset();
     }

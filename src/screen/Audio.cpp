@@ -35,10 +35,12 @@ void Audio::CanviaPistaMusica() {
     if (source) source->Play();
 }
 
+// The tracks at hand differ between machines (the page fetches them while it plays), so the
+// choice draws from the side stream: the game's own random stream stays the same everywhere.
 void Audio::AssignaAudioAleatori() {
     const int n = static_cast<int>(clips.size());
     if (n == 0) return;
-    int i = rg::Random::Range(0, n);
-    while (i == clipActual && n > 1) i = rg::Random::Range(0, n);
+    int i = rg::Random::SideRange(0, n);
+    while (i == clipActual && n > 1) i = rg::Random::SideRange(0, n);
     Clip(i);
 }

@@ -189,14 +189,14 @@ async function main() {
         ", the browser got " + JSON.stringify(vibrations));
   await shot(page, "game");
 
-  // The page hidden pauses the game, as a lost focus does.
+  // The page hidden pauses the game, as a lost focus does, from the next frame on (the lost focus
+  // is part of that frame's input, so a replay of the game pauses it there too).
   await page.evaluate(() => {
     Object.defineProperty(document, "visibilityState", {value: "hidden", configurable: true});
     Object.defineProperty(document, "hidden", {value: true, configurable: true});
     document.dispatchEvent(new Event("visibilitychange"));
   });
-  state = await dump(page);
-  check(state.estat === "Pausa" && state.timeScale === 0, "the hidden page did not pause: estat=" + state.estat);
+  state = await waitFor(page, "the hidden page's game paused", (s) => s.estat === "Pausa" && s.timeScale === 0, 5);
   await page.evaluate(() => {
     delete document.visibilityState;
     delete document.hidden;

@@ -90,7 +90,8 @@ public:
     PhysicsWorld* physics = nullptr;
     const UiFocus* focus = nullptr;
     std::mt19937_64 random{0x5eed5eedULL};
-    uint64_t httpCompletions = 0;  // web replies completed so far, in order
+    std::mt19937_64 sideRandom{0x5eed5eedULL};  // Random::SideRange's own stream
+    uint64_t httpCompletions = 0;               // web replies completed so far, in order
 
 private:
     enum ProcessContextTag { kProcess };

@@ -11,19 +11,28 @@ namespace {
 // results do not depend on the standard library's distributions.
 std::mt19937_64& Generator() { return EngineContext::Current().random; }
 
-}  // namespace
-
-void Random::Seed(uint64_t seed) { Generator().seed(seed); }
-
-int Random::Range(int minInclusive, int maxExclusive) {
+int RangeOf(std::mt19937_64& generator, int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     const uint64_t limit = UINT64_MAX - UINT64_MAX % span;  // rejection keeps the draw uniform
     uint64_t x;
     do {
-        x = Generator()();
+        x = generator();
     } while (x >= limit);
     return static_cast<int>(minInclusive + static_cast<int64_t>(x % span));
+}
+
+}  // namespace
+
+void Random::Seed(uint64_t seed) {
+    Generator().seed(seed);
+    EngineContext::Current().sideRandom.seed(seed ^ 0x9e3779b97f4a7c15ULL);
+}
+
+int Random::Range(int minInclusive, int maxExclusive) { return RangeOf(Generator(), minInclusive, maxExclusive); }
+
+int Random::SideRange(int minInclusive, int maxExclusive) {
+    return RangeOf(EngineContext::Current().sideRandom, minInclusive, maxExclusive);
 }
 
 uint64_t Random::Bits() { return Generator()(); }

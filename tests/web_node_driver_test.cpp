@@ -25,15 +25,22 @@ namespace {
            b.substr(from, 160);
 }
 
+#ifdef ROLLGUARD_WEB_BUILD_DIR
+// The command that runs the browser build's node driver; empty when that build has none.
+std::string NodeDriver() {
+    const std::filesystem::path build = ROLLGUARD_WEB_BUILD_DIR;
+    if (!std::filesystem::exists(build / "rollguard.js")) return {};
+    return "ROLLGUARD_WEB_BUILD='" + build.string() + "' " ROLLGUARD_SOURCE_DIR "/scripts/rollguard-node";
+}
+#endif
+
 TEST(WebNodeDriver, DumpsAreByteIdenticalToTheNativeDriver) {
 #ifndef ROLLGUARD_WEB_BUILD_DIR
     GTEST_SKIP() << "no browser build configured (ROLLGUARD_WEB_BUILD_DIR; scripts/test sets it)";
 #else
-    const std::filesystem::path build = ROLLGUARD_WEB_BUILD_DIR;
-    ASSERT_TRUE(std::filesystem::exists(build / "rollguard.js"))
-        << "the node driver is missing: run scripts/web --build-only (build folder " << build << ")";
-    const std::string node =
-        "ROLLGUARD_WEB_BUILD='" + build.string() + "' " ROLLGUARD_SOURCE_DIR "/scripts/rollguard-node";
+    const std::string node = NodeDriver();
+    ASSERT_FALSE(node.empty()) << "the node driver is missing: run scripts/web --build-only (build folder "
+                               << ROLLGUARD_WEB_BUILD_DIR << ")";
     const DeterminismFolder folder("rollguard-node-det");
     for (const DeterminismRun& run : DeterminismRuns({1, 77, 2026})) {
         const std::string native = folder.Play(ROLLGUARD_BIN, run);
@@ -65,11 +72,9 @@ TEST(WebNodeDriver, AGameItRecordsVerifiesNativelyToTheSameFinalDump) {
 #ifndef ROLLGUARD_WEB_BUILD_DIR
     GTEST_SKIP() << "no browser build configured (ROLLGUARD_WEB_BUILD_DIR; scripts/test sets it)";
 #else
-    const std::filesystem::path build = ROLLGUARD_WEB_BUILD_DIR;
-    ASSERT_TRUE(std::filesystem::exists(build / "rollguard.js"))
-        << "the node driver is missing: run scripts/web --build-only (build folder " << build << ")";
-    const std::string node =
-        "ROLLGUARD_WEB_BUILD='" + build.string() + "' " ROLLGUARD_SOURCE_DIR "/scripts/rollguard-node";
+    const std::string node = NodeDriver();
+    ASSERT_FALSE(node.empty()) << "the node driver is missing: run scripts/web --build-only (build folder "
+                               << ROLLGUARD_WEB_BUILD_DIR << ")";
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("rollguard-node-verify-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

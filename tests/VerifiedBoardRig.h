@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "Board.h"
+#include "CommandOutput.h"
 #include "HttpServer.h"
 #include "LeaderboardServiceFixture.h"
 #include "Service.h"
@@ -101,17 +102,8 @@ inline Recorded Record(const std::string& driver, const std::string& script, std
                                 " --settings " + (dir / "settings.toml").string() + " --prefs " +
                                 (dir / "prefs.json").string() + " --script " + (dir / "script").string() +
                                 " --replay-out " + file.string() + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer;
-        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-        pclose(pipe);
-    }
     Recorded recorded;
-    const size_t end = out.find_last_not_of('\n');
-    const size_t start = end == std::string::npos ? std::string::npos : out.rfind('\n', end);
-    const nlohmann::json dump = nlohmann::json::parse(
-        end == std::string::npos ? "" : out.substr(start == std::string::npos ? 0 : start + 1), nullptr, false);
+    const nlohmann::json dump = nlohmann::json::parse(LastLine(RunCommand(command).out), nullptr, false);
     if (dump.is_object()) {
         recorded.timeMs = dump.value("tempsJocMs", 0);
         recorded.state = dump.value("estat", "");

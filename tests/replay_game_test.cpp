@@ -12,31 +12,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "CommandOutput.h"
 #include "replay/ReplayFile.h"
 
 namespace {
 
-struct ProgramRun {
-    std::string out;
-    int status = -1;
-    std::string LastLine() const {
-        const size_t end = out.find_last_not_of('\n');
-        if (end == std::string::npos) return {};
-        const size_t start = out.rfind('\n', end);
-        return out.substr(start == std::string::npos ? 0 : start + 1,
-                          end - (start == std::string::npos ? 0 : start + 1) + 1);
-    }
+struct ProgramRun : CommandOutput {
+    std::string LastLine() const { return ::LastLine(out); }
 };
 
 ProgramRun RunBinary(const std::string& args) {
-    ProgramRun run;
-    FILE* pipe = popen((std::string(ROLLGUARD_BIN) + " " + args + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return {RunCommand(std::string(ROLLGUARD_BIN) + " " + args + " 2>&1")};
 }
 
 class ReplayGame : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CommandOutput.h"
 #include "DeterminismRuns.h"
 #include "replay/ReplayFile.h"
 
@@ -51,19 +52,9 @@ TEST(WebNodeDriver, DumpsAreByteIdenticalToTheNativeDriver) {
 #endif
 }
 
-// Everything `command` prints (standard error dropped); its last line.
+// The last line `command` prints (standard error dropped).
 [[maybe_unused]] std::string LastLineOf(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    pclose(pipe);
-    const size_t end = out.find_last_not_of('\n');
-    if (end == std::string::npos) return {};
-    const size_t start = out.rfind('\n', end);
-    return out.substr(start == std::string::npos ? 0 : start + 1,
-                      end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return LastLine(RunCommand(command + " 2>/dev/null").out);
 }
 
 // A game the browser's code records is a game the service's native build verifies: played from

@@ -316,6 +316,17 @@ TEST_F(PhysicsWorldTest, TeleportsVelocitiesAndFlagsSetByGameCodeAreTakenUp) {
     EXPECT_FLOAT_EQ(Position(ball).y, kBallY);
 }
 
+// Game code writing the pose and velocity it wrote before, after physics moved the body since.
+TEST_F(PhysicsWorldTest, AWriteOfThePoseSetLastStillReachesTheMovedBody) {
+    rg::GameObject& ball = Ball({0, kBallY, 0}, {3, 0, 0});
+    for (int frame = 0; frame < 3; ++frame) {
+        ball.transform.SetPosition({0, kBallY, 0});
+        ball.GetComponent<rg::Rigidbody>()->velocity = {3, 0, 0};
+        Run(kFrame);
+        EXPECT_NEAR(Position(ball).x, 3 * kFrame, 1e-4f) << "frame " << frame;
+    }
+}
+
 TEST_F(PhysicsWorldTest, ChangesMadeByContactHandlersCountFromTheNextStep) {
     // One long frame of six steps: the handler turns the ball back as it meets the trigger.
     Trigger({0.5f, 0.5f, 0}, {0.2f, 1, 2});

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <string_view>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -14,19 +14,18 @@
 namespace rg {
 namespace {
 
-GameObject* FindPath(GameObject& root, const std::string& path) {
-    if (path.empty()) return &root;
+GameObject* FindPath(GameObject& root, std::string_view path) {
     GameObject* node = &root;
-    std::stringstream ss(path);
-    std::string part;
-    while (std::getline(ss, part, '/')) {
+    while (node && !path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         GameObject* next = nullptr;
         for (GameObject* child : node->transform.Children())
             if (child->name == part) {
                 next = child;
                 break;
             }
-        if (!next) return nullptr;
         node = next;
     }
     return node;

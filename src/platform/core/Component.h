@@ -1,6 +1,7 @@
 #pragma once
 // Components and their steps: created (Awake), scene start (Start, before the first frame
 // step), every frame (Update), trigger contact begins (OnTriggerEnter) and destroyed (OnDestroy).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,15 @@ const void* ComponentKey() {
     return &key;
 }
 
+// What a component class takes part in beyond its steps, for the lists the scene keeps.
+enum ComponentTrait : unsigned {
+    TraitNone = 0,
+    TraitUpdate = 1u << 0,    // has a frame step (an Update of its own)
+    TraitPhysical = 1u << 1,  // mirrored by the physics world (a rigid body or a collider)
+    TraitUiRect = 1u << 2,    // places a UI element (RectTransform)
+    TraitUiLayout = 1u << 3,  // read or written by the UI layout step (Text, InputField)
+};
+
 class Component {
 public:
     Component() = default;
@@ -37,6 +47,10 @@ public:
 
     // The class every component class names for lookups by type (see ComponentBase).
     using KindSelf = Component;
+    // Traits a class declares for itself and its subclasses (which keep them); ComponentOf adds
+    // TraitUpdate when the class has an Update.
+    static constexpr unsigned kDeclaredTraits = TraitNone;
+    virtual unsigned Traits() const { return TraitNone; }
 
     // Whether this component is a T (its class or one of its bases), and the component as a T.
     template <class T>
@@ -82,8 +96,10 @@ private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
+    uint32_t slot_ = 0;  // index among the owner's components
     bool awoken_ = false;
     bool started_ = false;
+    bool listedForRoutines_ = false;
     std::vector<Routine> routines_;
 };
 
@@ -106,6 +122,11 @@ public:
     using ComponentBase<Derived, Base>::ComponentBase;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    unsigned Traits() const override {
+        // An Update declared anywhere between Component and Derived is that class's member.
+        constexpr bool hasUpdate = !std::is_same_v<decltype(&Derived::Update), void (Component::*)()>;
+        return Derived::kDeclaredTraits | (hasUpdate ? TraitUpdate : TraitNone);
     }
 };
 

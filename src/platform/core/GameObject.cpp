@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/Scene.h"
+
 namespace rg {
 
 // --- Transform ----------------------------------------------------------------------------
@@ -56,6 +58,7 @@ void Transform::SetParent(GameObject* parent, bool keepWorldPosition) {
     const glm::vec3 world = Position();
     const glm::quat worldRotation = Rotation();
     if (parent_) std::erase(parent_->transform.children_, owner_);
+    owner_->GetScene().HierarchyChanged();
     parent_ = parent;
     if (parent_) parent_->transform.children_.push_back(owner_);
     if (keepWorldPosition) {
@@ -66,19 +69,30 @@ void Transform::SetParent(GameObject* parent, bool keepWorldPosition) {
 
 // --- GameObject ---------------------------------------------------------------------------
 
-GameObject::GameObject(Scene& scene, uint64_t id) : scene_(&scene), id_(id) { transform.owner_ = this; }
-
-bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->transform.Parent())
-        if (!o->active_) return false;
-    return true;
+GameObject::GameObject(Scene& scene, uint64_t id)
+    : scene_(&scene), hierarchyVersion_(&scene.HierarchyVersionRef()), id_(id) {
+    transform.owner_ = this;
 }
 
-void GameObject::SetActive(bool active) { active_ = active; }
+bool GameObject::WorkOutActiveInHierarchy() const {
+    const GameObject* parent = transform.Parent();
+    activeInHierarchy_ = active_ && (!parent || parent->ActiveInHierarchy());
+    activeVersion_ = *hierarchyVersion_;
+    return activeInHierarchy_;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    scene_->HierarchyChanged();
+}
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    c->slot_ = static_cast<uint32_t>(components_.size());
     components_.push_back(std::move(c));
+    scene_->Adopt(*components_.back());  // before its traits join the object's
+    traits_ |= components_.back()->Traits();
 }
 
 // --- Component ----------------------------------------------------------------------------
@@ -87,7 +101,9 @@ Transform& Component::transform() const { return owner_->transform; }
 
 void Component::StartRoutine(Routine routine) {
     routine.Resume();
-    if (!routine.Done()) routines_.push_back(std::move(routine));
+    if (routine.Done()) return;
+    routines_.push_back(std::move(routine));
+    if (owner_ && !listedForRoutines_) owner_->GetScene().ListForRoutines(*this);
 }
 
 }  // namespace rg

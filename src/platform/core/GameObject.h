@@ -52,7 +52,9 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const {
+        return activeVersion_ == *hierarchyVersion_ ? activeInHierarchy_ : WorkOutActiveInHierarchy();
+    }
     void SetActive(bool active);
 
     // True from the moment its destruction takes effect (its destroyed step is running or done).
@@ -80,17 +82,25 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out) const;
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // Whether one of its components has the trait (see ComponentTrait).
+    bool HasTrait(ComponentTrait trait) const { return (traits_ & trait) != 0; }
 
     explicit GameObject(Scene& scene, uint64_t id);
 
 private:
     friend class Scene;
     void Attach(std::unique_ptr<Component> c);
+    bool WorkOutActiveInHierarchy() const;
 
     Scene* scene_;
+    const uint64_t* hierarchyVersion_;  // the scene's
     uint64_t id_;
     bool active_ = true;
     bool destroying_ = false;
+    unsigned traits_ = 0;  // of its components, together
+    // ActiveInHierarchy as last worked out, valid while the scene's hierarchy version is this one.
+    mutable bool activeInHierarchy_ = false;
+    mutable uint64_t activeVersion_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

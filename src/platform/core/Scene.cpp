@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/core/Assert.h"
 #include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -42,6 +43,7 @@ GameObject& Scene::CloneRecursive(const GameObject& original, GameObject* parent
     GameObject& copy = NewObject(original.name, parent);
     copy.tag = original.tag;
     copy.active_ = original.active_;
+    HierarchyChanged();
     copy.transform.localPosition = original.transform.localPosition;
     copy.transform.localRotation = original.transform.localRotation;
     copy.transform.localScale = original.transform.localScale;
@@ -55,6 +57,7 @@ GameObject* Scene::Instantiate(const GameObject& original, GameObject* parent) {
     CloneMap map;
     GameObject& root = CloneRecursive(original, parent, map);
     root.active_ = true;  // templates may sit under an inactive holder; copies are live
+    HierarchyChanged();
     for (auto& [from, to] : map)
         for (const auto& c : to->Components()) c->RemapReferences(map);
     std::vector<GameObject*> created;
@@ -132,6 +135,12 @@ void Scene::DestroyNow(GameObject* object, bool runDestroySteps) {
 
 void Scene::RemoveDestroyed() {
     std::erase_if(pending_, [](const PendingDestroy& p) { return p.object->IsBeingDestroyed(); });
+    if (std::none_of(objects_.begin(), objects_.end(), [](const auto& o) { return o->destroying_; })) return;
+    const auto doomed = [](const Component* c) { return c->owner_->destroying_; };
+    starts_.EraseIf(doomed);
+    updates_.EraseIf(doomed);
+    routines_.EraseIf(doomed);
+    for (auto& list : listed_) std::erase_if(list, [](const GameObject* o) { return o->destroying_; });
     for (const auto& o : objects_)
         if (o->destroying_ && o->transform.Parent() && !o->transform.Parent()->destroying_)
             std::erase(o->transform.Parent()->transform.children_, o.get());
@@ -167,6 +176,10 @@ void Scene::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 void Scene::Clear() {
     pending_.clear();
+    starts_.Clear();
+    updates_.Clear();
+    routines_.Clear();
+    for (auto& list : listed_) list.clear();
     // Components go before objects so no destructor sees a half-deleted hierarchy.
     for (auto& o : objects_) o->destroying_ = true;
     for (auto& o : objects_) o->components_.clear();
@@ -204,52 +217,55 @@ void Scene::AwakeAll() {
 }
 
 void Scene::RunStarts() {
-    // Objects created by a start step are included: the size is read on every pass.
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
-        if (!Runnable(*o)) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component* c = o->components_[k].get();
-            if (c->awoken_ && !c->started_ && c->enabled) {
-                c->started_ = true;
-                c->Start();
-            }
+    // Objects created by a start step are included. Whether an object runs is decided when the
+    // walk reaches it, before its first component starts.
+    const GameObject* object = nullptr;
+    bool runnable = false;
+    starts_.Walk([&](Component* c) {
+        if (c->owner_ != object) {
+            object = c->owner_;
+            runnable = Runnable(*object);
         }
-    }
+        if (runnable && c->awoken_ && !c->started_ && c->enabled) {
+            c->started_ = true;
+            c->Start();
+        }
+    });
+    starts_.EraseIf([](const Component* c) { return c->started_; });
 }
 
 void Scene::RunUpdates() {
-    const size_t count = objects_.size();  // objects made during this step wait for their start
-    for (size_t i = 0; i < count; ++i) {
-        GameObject* o = objects_[i].get();
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            if (!Runnable(*o)) break;
-            Component* c = o->components_[k].get();
-            if (c->started_ && c->enabled) c->Update();
-        }
-    }
+    updates_.Walk([](Component* c) {
+        if (c->started_ && c->enabled && Runnable(*c->owner_)) c->Update();
+    });
 }
 
 void Scene::RunRoutines() {
-    const size_t count = objects_.size();
-    for (size_t i = 0; i < count; ++i) {
-        GameObject* o = objects_[i].get();
-        if (!Runnable(*o)) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component* c = o->components_[k].get();
-            if (c->routines_.empty()) continue;
-            std::vector<Routine> running = std::move(c->routines_);
-            c->routines_.clear();
-            for (Routine& r : running)
-                if (r.Ready()) r.Resume();
-            std::vector<Routine> started = std::move(c->routines_);  // begun by the ones just resumed
-            c->routines_.clear();
-            for (Routine& r : running)
-                if (!r.Done()) c->routines_.push_back(std::move(r));
-            for (Routine& r : started)
-                if (!r.Done()) c->routines_.push_back(std::move(r));
+    const uint64_t firstNewId = nextId_;  // objects made during this step wait for the next
+    const GameObject* object = nullptr;
+    bool runnable = false;
+    routines_.Walk([&](Component* c) {
+        if (c->owner_ != object) {
+            object = c->owner_;
+            runnable = object->Id() < firstNewId && Runnable(*object);
         }
-    }
+        if (!runnable || c->routines_.empty()) return;
+        std::vector<Routine> running = std::move(c->routines_);
+        c->routines_.clear();
+        for (Routine& r : running)
+            if (r.Ready()) r.Resume();
+        std::vector<Routine> started = std::move(c->routines_);  // begun by the ones just resumed
+        c->routines_.clear();
+        for (Routine& r : running)
+            if (!r.Done()) c->routines_.push_back(std::move(r));
+        for (Routine& r : started)
+            if (!r.Done()) c->routines_.push_back(std::move(r));
+    });
+    routines_.EraseIf([](Component* c) {
+        if (!c->routines_.empty()) return false;
+        c->listedForRoutines_ = false;
+        return true;
+    });
 }
 
 void Scene::DispatchTrigger(GameObject& self, GameObject& other) {
@@ -258,6 +274,34 @@ void Scene::DispatchTrigger(GameObject& self, GameObject& other) {
         Component* c = self.components_[k].get();
         if (c->started_ && c->enabled) c->OnTriggerEnter(other);
     }
+}
+
+// --- Bookkeeping --------------------------------------------------------------------------
+
+void Scene::Adopt(Component& component) {
+    starts_.Insert(&component);
+    const unsigned traits = component.Traits();
+    if (traits & TraitUpdate) updates_.Insert(&component);
+    if (!component.routines_.empty()) ListForRoutines(component);
+    GameObject* object = component.owner_;
+    for (size_t i = 0; i < std::size(kListedTraits); ++i) {
+        if (!(traits & kListedTraits[i]) || (object->traits_ & kListedTraits[i])) continue;
+        std::vector<GameObject*>& list = listed_[i];
+        const auto at = std::upper_bound(list.begin(), list.end(), object->Id(),
+                                         [](uint64_t id, const GameObject* o) { return id < o->Id(); });
+        list.insert(at, object);
+    }
+}
+
+size_t Scene::ListIndex(ComponentTrait trait) {
+    const auto* at = std::find(std::begin(kListedTraits), std::end(kListedTraits), trait);
+    RG_ASSERT(at != std::end(kListedTraits), "objects are listed by TraitPhysical or TraitUiLayout only");
+    return static_cast<size_t>(at - std::begin(kListedTraits));
+}
+
+void Scene::ListForRoutines(Component& component) {
+    component.listedForRoutines_ = true;
+    routines_.Insert(&component);
 }
 
 // --- Shorthands ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/StepList.h"
 
 namespace rg {
 
@@ -42,8 +43,9 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
         std::vector<T*> out;
+        constexpr unsigned traits = T::kDeclaredTraits;  // objects without them have no T
         for (const auto& o : objects_)
-            if (o->ActiveInHierarchy() && !o->IsBeingDestroyed())
+            if ((o->traits_ & traits) == traits && o->ActiveInHierarchy() && !o->IsBeingDestroyed())
                 for (const auto& c : o->Components())
                     if (T* t = c->As<T>()) out.push_back(t);
         return out;
@@ -83,7 +85,25 @@ public:
     // Counts for dumps and benchmarks.
     int64_t LoadCount() const { return loads_; }
 
+    // --- Bookkeeping of objects and components -------------------------------------------
+    // Objects with a component of the trait, in creation order: TraitPhysical (what the physics
+    // world mirrors) or TraitUiLayout (what the UI layout step reads).
+    const std::vector<GameObject*>& ObjectsWith(ComponentTrait trait) const { return listed_[ListIndex(trait)]; }
+    // Grows whenever an object's active flag or parent changes (cached active flags go stale).
+    uint64_t HierarchyVersion() const { return hierarchyVersion_; }
+    const uint64_t& HierarchyVersionRef() const { return hierarchyVersion_; }
+    void HierarchyChanged() { ++hierarchyVersion_; }
+    // A component attached to one of this scene's objects joins the lists of the steps it has.
+    void Adopt(Component& component);
+    // A component that had no waiting routine started one.
+    void ListForRoutines(Component& component);
+
 private:
+    struct StepOrder {
+        std::pair<uint64_t, uint32_t> operator()(const Component& c) const { return {c.owner_->Id(), c.slot_}; }
+    };
+    using ComponentSteps = StepList<Component, StepOrder>;
+
     GameObject& NewObject(std::string name, GameObject* parent);
     GameObject& CloneRecursive(const GameObject& original, GameObject* parent, CloneMap& map);
     void DestroyNow(GameObject* object, bool runDestroySteps);
@@ -102,6 +122,13 @@ private:
     uint64_t nextId_ = 1;
     int64_t loads_ = 0;
     std::function<void(const std::string&)> beforeBuild_;
+    ComponentSteps starts_;    // not started yet
+    ComponentSteps updates_;   // with a frame step
+    ComponentSteps routines_;  // with waiting routines (or had them at the last routine step)
+    static constexpr ComponentTrait kListedTraits[] = {TraitPhysical, TraitUiLayout};
+    static size_t ListIndex(ComponentTrait trait);
+    std::vector<GameObject*> listed_[std::size(kListedTraits)];
+    uint64_t hierarchyVersion_ = 1;
 };
 
 // Shorthands used by game code.

@@ -266,12 +266,11 @@ void BulletWorld::Sync(Scene& scene) {
     collectFree_ = true;
     Merge(scene, 0, 0);
     collectFree_ = false;
-    const auto& objects = scene.Objects();
-    recentFirstId_ = objects.empty() ? recentFirstId_ : std::max(recentFirstId_, objects.back()->Id() + 1);
+    recentFirstId_ = std::max(recentFirstId_, scene.NextObjectId());
 }
 
 void BulletWorld::SyncRecent(Scene& scene) {
-    const auto& objects = scene.Objects();
+    const auto& objects = scene.ObjectsWith(TraitPhysical);
     size_t objectFrom = objects.size();
     while (objectFrom > 0 && objects[objectFrom - 1]->Id() >= recentFirstId_) --objectFrom;
     const auto trackedFrom = std::lower_bound(tracked_.begin(), tracked_.end(), recentFirstId_,
@@ -279,10 +278,10 @@ void BulletWorld::SyncRecent(Scene& scene) {
     Merge(scene, objectFrom, static_cast<size_t>(trackedFrom - tracked_.begin()));
 }
 
-// Objects are only ever appended to the scene or removed from it, and ids grow with position,
-// so the tracked list follows the scene in one pass.
+// The scene's objects with physics components are kept in increasing id order, so the tracked
+// list follows them in one pass.
 void BulletWorld::Merge(Scene& scene, size_t objectFrom, size_t trackedFrom) {
-    const auto& objects = scene.Objects();
+    const auto& objects = scene.ObjectsWith(TraitPhysical);
     PoseCache poses;
     size_t w = trackedFrom;
     size_t r = trackedFrom;
@@ -319,17 +318,32 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
         }
         if (t.colliders.size() > 1)
             Log::Warning("object '" + o.name + "' has several colliders; the first enabled one is used");
-        t.seen.valid = false;
+        if (t.body) t.body->seen.valid = false;
     }
     if (!t.rb && t.colliders.empty()) return;
 
     const Pose pose = poses.Of(o);
-    if (t.body && t.colliders.size() == 1 && t.seen.valid && SeenOf(t, o, pose) == t.seen) {
+    if (t.body && t.colliders.size() == 1 && t.body->seen.valid && AsSeen(t.body->seen, t, o, pose)) {
         t.body->object = &o;
         return;
     }
     SyncBody(t, o, pose);
-    t.seen = t.body && t.colliders.size() == 1 ? SeenOf(t, o, pose) : Seen{};
+    if (t.body) t.body->seen = t.colliders.size() == 1 ? SeenOf(t, o, pose) : Seen{};
+}
+
+// SeenOf(t, o, pose) == seen, without making the record.
+bool BulletWorld::AsSeen(const Seen& seen, const Tracked& t, const GameObject& o, const Pose& pose) {
+    const Tracked::Shape& shape = t.colliders.front();
+    const Collider& c = *shape.collider;
+    if (!(seen.pose == pose) || seen.destroying != o.IsBeingDestroyed() || seen.enabled != c.enabled ||
+        seen.trigger != c.isTrigger || seen.center != c.center)
+        return false;
+    if (shape.box ? seen.size != shape.box->size : seen.size != glm::vec3(shape.sphere->radius, 0, 0)) return false;
+    const Rigidbody* rb = t.rb;
+    if (!rb) return true;
+    return seen.velocity == rb->velocity && seen.kinematic == rb->isKinematic && seen.useGravity == rb->useGravity &&
+           seen.continuous == rb->continuousCollision && seen.constraints == rb->constraints && seen.mass == rb->mass &&
+           seen.restitution == rb->restitution && seen.friction == rb->friction;
 }
 
 BulletWorld::Seen BulletWorld::SeenOf(const Tracked& t, const GameObject& o, const Pose& pose) {
@@ -651,14 +665,19 @@ void BulletWorld::WriteBack() {
             if (turns) transform.localRotation = ToGlm(world.getRotation());
             b->position = transform.localPosition;
             b->rotation = transform.localRotation;
+            // The pose a sync reads from an object under such a parent is its local one.
+            b->seen.pose.position = b->position;
+            b->seen.pose.rotation = b->rotation;
         } else {
             transform.SetPosition(ToGlm(world.getOrigin()));
             if (turns) transform.SetRotation(ToGlm(world.getRotation()));
             b->position = transform.Position();
             b->rotation = transform.Rotation();
+            b->seen.valid = false;  // the next sync reads the pose again
         }
         b->velocity = ToGlm(body->getLinearVelocity());
         b->rb->velocity = b->velocity;
+        b->seen.velocity = b->velocity;
     }
 }
 

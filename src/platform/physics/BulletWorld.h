@@ -55,6 +55,35 @@ private:
         bool operator==(const ShapeKey&) const = default;
     };
 
+    struct Pose {
+        bool active = false;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        bool operator==(const Pose&) const = default;
+    };
+
+    // What the last sync of a body with one collider read from its object, refreshed by the
+    // write-back of what physics moved. While all of it is the same the body needs nothing.
+    struct Seen {
+        bool valid = false;
+        Pose pose;
+        bool destroying = false;
+        bool enabled = false;
+        bool trigger = false;
+        glm::vec3 center{0.0f};
+        glm::vec3 size{0.0f};  // a sphere's radius in x
+        glm::vec3 velocity{0.0f};
+        bool kinematic = false;
+        bool useGravity = false;
+        bool continuous = false;
+        unsigned constraints = 0;
+        float mass = 0;
+        float restitution = 0;
+        float friction = 0;
+        bool operator==(const Seen&) const = default;
+    };
+
     struct Body {
         uint64_t id = 0;
         GameObject* object = nullptr;  // refreshed at every sync; valid until the frame ends
@@ -77,6 +106,8 @@ private:
         float restitution = 0;
         float friction = 0;
         bool awake = true;
+        // What the scene held at the last sync or write-back (bodies with one collider).
+        Seen seen;
         // Partners with a higher id touching this body after the last step, and during this one
         // (rebuilt while the body is awake, updated in place while it sleeps).
         std::vector<uint64_t> touching;
@@ -84,36 +115,7 @@ private:
         btRigidBody* Rigid() const { return static_cast<btRigidBody*>(bt.get()); }  // dynamic bodies only
     };
 
-    struct Pose {
-        bool active = false;
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        glm::vec3 scale{1.0f};
-        bool operator==(const Pose&) const = default;
-    };
-
-    // What the last sync of a body with one collider read from its object. While all of it is the
-    // same the body needs nothing: physics moving the body changes the pose it writes back.
-    struct Seen {
-        bool valid = false;
-        Pose pose;
-        bool destroying = false;
-        bool enabled = false;
-        bool trigger = false;
-        glm::vec3 center{0.0f};
-        glm::vec3 size{0.0f};  // a sphere's radius in x
-        glm::vec3 velocity{0.0f};
-        bool kinematic = false;
-        bool useGravity = false;
-        bool continuous = false;
-        unsigned constraints = 0;
-        float mass = 0;
-        float restitution = 0;
-        float friction = 0;
-        bool operator==(const Seen&) const = default;
-    };
-
-    // One per scene object seen, with or without physics components.
+    // One per scene object with physics components.
     struct Tracked {
         uint64_t id = 0;
         GameObject* object = nullptr;
@@ -126,7 +128,6 @@ private:
         };
         std::vector<Shape> colliders;
         std::unique_ptr<Body> body;
-        Seen seen;
     };
 
     class PoseCache;
@@ -138,6 +139,7 @@ private:
     void SyncObject(Tracked& t, GameObject& o, PoseCache& poses);
     void SyncBody(Tracked& t, GameObject& o, const Pose& pose);
     static Seen SeenOf(const Tracked& t, const GameObject& o, const Pose& pose);
+    static bool AsSeen(const Seen& seen, const Tracked& t, const GameObject& o, const Pose& pose);
     void CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool trigger, const Pose& pose);
     void UpdateBody(Tracked& t, const Pose& pose);
     void DropBody(Tracked& t);

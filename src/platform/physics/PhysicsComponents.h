@@ -21,6 +21,7 @@ enum RigidbodyConstraints : unsigned {
 
 class Rigidbody : public ComponentOf<Rigidbody> {
 public:
+    static constexpr unsigned kDeclaredTraits = TraitPhysical;
     glm::vec3 velocity{0.0f};
     bool isKinematic = false;
     bool useGravity = true;
@@ -36,6 +37,7 @@ public:
 
 class Collider : public ComponentBase<Collider> {
 public:
+    static constexpr unsigned kDeclaredTraits = TraitPhysical;
     bool isTrigger = false;
     glm::vec3 center{0.0f};
     // Physical colliders bounce bodies; a trigger only reports contacts. A collider that is not a

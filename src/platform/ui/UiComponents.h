@@ -22,6 +22,7 @@ struct UiRect {
 
 class RectTransform : public ComponentOf<RectTransform> {
 public:
+    static constexpr unsigned kDeclaredTraits = TraitUiRect;
     UiRect rect;
     bool behindScene = false;  // drawn before the 3D scene (a background), with its children
 };
@@ -46,6 +47,7 @@ enum class TextAlign { TopLeft, TopCenter, MiddleLeft, MiddleCenter, MiddleRight
 
 class Text : public ComponentOf<Text> {
 public:
+    static constexpr unsigned kDeclaredTraits = TraitUiLayout;
     std::string text;
     Color color = Color::White();
     float fontSize = 48;  // reference pixels
@@ -72,6 +74,7 @@ public:
 
 class InputField : public ComponentOf<InputField> {
 public:
+    static constexpr unsigned kDeclaredTraits = TraitUiLayout;
     Event<const std::string&> onValueChanged;
     GameObject* placeholder = nullptr;  // shown while the text is empty
     GameObject* textObject = nullptr;   // holds the Text that shows what was typed
@@ -104,6 +107,7 @@ public:
 // UI layout step places it; it is hidden (scale 0) while no camera shows the parent.
 class WorldAnchor : public ComponentOf<WorldAnchor> {
 public:
+    static constexpr unsigned kDeclaredTraits = TraitUiLayout;
     float size = 1;
 };
 

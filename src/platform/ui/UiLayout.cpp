@@ -35,8 +35,10 @@ float WorldScale(const GameObject& o) {
 }
 
 void PlaceAnchors(Scene& scene) {
-    for (WorldAnchor* anchor : scene.FindObjectsOfType<WorldAnchor>()) {
-        GameObject& o = anchor->gameObject();
+    for (GameObject* object : scene.ObjectsWith(TraitUiLayout)) {
+        WorldAnchor* anchor = object->GetComponent<WorldAnchor>();
+        if (!anchor || !object->ActiveInHierarchy() || object->IsBeingDestroyed()) continue;
+        GameObject& o = *object;
         const GameObject* parent = o.transform.Parent();
         auto* rt = o.GetComponent<RectTransform>();
         if (!parent || !rt) continue;
@@ -57,7 +59,9 @@ void PlaceAnchors(Scene& scene) {
 const UiLayoutResult& UiLayout::Run(Scene& scene) {
     last_ = {};
     PlaceAnchors(scene);
-    for (GameObject* o : UiSystem::DrawOrder(scene)) {
+    // The elements a frame shows (UiSystem::DrawOrder's), in any order: each is laid out alone.
+    for (GameObject* o : scene.ObjectsWith(TraitUiLayout)) {
+        if (!o->HasTrait(TraitUiRect) || !UiSystem::IsVisible(*o)) continue;
         if (InputField* field = o->GetComponent<InputField>()) {
             if (field->textObject)
                 if (Text* shown = field->textObject->GetComponent<Text>()) shown->text = field->text();

@@ -23,9 +23,10 @@ bool TakesTouches(const GameObject& o) {
     return image && image->raycastTarget;
 }
 
+// `o`'s parent is visible (UiSystem::IsVisible), or it has none.
 void CollectDrawOrder(GameObject* o, std::vector<GameObject*>& out) {
-    if (!UiSystem::IsVisible(*o)) return;
-    if (o->GetComponent<RectTransform>()) out.push_back(o);
+    if (!o->ActiveSelf() || o->IsBeingDestroyed() || o->transform.localScale.x == 0.0f) return;
+    if (o->HasTrait(TraitUiRect)) out.push_back(o);
     for (GameObject* child : o->transform.Children()) CollectDrawOrder(child, out);
 }
 

@@ -184,6 +184,62 @@ TEST_F(EngineCore, InactiveObjectsAndTheirChildrenAreNeitherUpdatedNorFound) {
     EXPECT_EQ(scene().FindWithTag("C"), &child);
 }
 
+TEST_F(EngineCore, ActivityFollowsReparentingAndFlagsOfAncestorsOnceItWasRead) {
+    rg::GameObject& shown = scene().CreateObject("shown");
+    rg::GameObject& hidden = scene().CreateObject("hidden");
+    rg::GameObject& middle = scene().CreateObject("middle", &hidden);
+    rg::GameObject& child = scene().CreateObject("child", &shown);
+    Probe& probe = child.AddComponent<Probe>("child");
+    hidden.SetActive(false);
+    scene().AwakeAll();
+    Frame();
+    ASSERT_TRUE(child.ActiveInHierarchy());
+    ASSERT_FALSE(middle.ActiveInHierarchy());
+
+    child.transform.SetParent(&middle);
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    Frame();
+    EXPECT_EQ(probe.updates, 1);
+    hidden.SetActive(true);
+    EXPECT_TRUE(child.ActiveInHierarchy());
+    middle.SetActive(false);
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    child.transform.SetParent(nullptr);
+    EXPECT_TRUE(child.ActiveInHierarchy());
+    Frame();
+    EXPECT_EQ(probe.updates, 2);
+}
+
+// A frame step declared by a base class runs for its subclasses; routines run on components
+// whatever steps they declare.
+class SteppingBase : public rg::ComponentOf<SteppingBase> {
+public:
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+class SteppingDerived : public rg::ComponentOf<SteppingDerived, SteppingBase> {};
+class Quiet : public rg::ComponentOf<Quiet> {};
+
+rg::Routine CountFrames(int& frames) {
+    for (;;) {
+        co_await rg::NextFrame{};
+        ++frames;
+    }
+}
+
+TEST_F(EngineCore, StepsDeclaredByABaseClassAndRoutinesOfComponentsWithoutStepsRun) {
+    rg::GameObject& o = scene().CreateObject("o");
+    SteppingDerived& derived = o.AddComponent<SteppingDerived>();
+    Quiet& quiet = o.AddComponent<Quiet>();
+    scene().AwakeAll();
+    int frames = 0;
+    quiet.StartRoutine(CountFrames(frames));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(derived.updates, 3);
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(quiet.HasStarted());
+}
+
 rg::Routine WaitThenMark(float seconds, std::string mark) {
     co_await rg::WaitForSeconds{seconds};
     events.push_back(mark);

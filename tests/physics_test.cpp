@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -382,6 +383,46 @@ TEST_F(PhysicsWorldTest, ColumnOfDynamicCubesSettles) {
     for (int level = 1; level < 16; ++level) column.push_back(&Cube({0.5f, level + 0.5f, 0.5f}));
     Run(4);
     for (size_t i = 0; i < column.size(); ++i) EXPECT_NEAR(Position(*column[i]).y, i + 1.5f, 0.03f) << i;
+}
+
+// A column standing on a locked cube whose second cube breaks: every cube above falls one level
+// and lands on the one below without hopping up off it, and the column comes to rest.
+TEST_F(PhysicsWorldTest, ColumnsWhoseSupportBreaksLandWithoutRebounding) {
+    for (int height : {3, 6, 9, 12, 14, 16}) {
+        SCOPED_TRACE("column of " + std::to_string(height));
+        DestroyAll();
+        Cube({0.5f, 0.5f, 0.5f}, true);
+        rg::GameObject& support = Cube({0.5f, 1.5f, 0.5f}, true);
+        std::vector<rg::GameObject*> falling;
+        for (int level = 2; level < height; ++level) falling.push_back(&Cube({0.5f, level + 0.5f, 0.5f}));
+        Run(3);  // settled and asleep
+        DestroyNow(support);
+
+        std::vector<float> rebound(falling.size(), 0.0f);
+        std::vector<bool> landed(falling.size(), false);
+        int settledAt = -1;
+        for (int frame = 0; frame < 180; ++frame) {
+            Run(kFrame);
+            bool still = true;
+            for (size_t i = 0; i < falling.size(); ++i) {
+                const float rest = i + 1.5f;
+                const float y = Position(*falling[i]).y;
+                landed[i] = landed[i] || y < rest + 0.01f;
+                if (landed[i]) rebound[i] = std::max(rebound[i], y - rest);
+                still = still && std::abs(y - rest) < 0.02f && std::abs(Velocity(*falling[i]).y) < 0.05f;
+            }
+            if (still && settledAt < 0) settledAt = frame;
+            if (!still) settledAt = -1;
+        }
+        for (size_t i = 0; i < falling.size(); ++i) {
+            EXPECT_TRUE(landed[i]) << "cube " << i;
+            EXPECT_LE(rebound[i], 0.03f) << "cube " << i;
+        }
+        EXPECT_GE(settledAt, 0) << "still moving after three seconds";
+        EXPECT_LE(settledAt, 60) << "frames to come to rest";
+        std::printf("column %d: highest rebound %.4f, at rest after %d frames\n", height,
+                    *std::max_element(rebound.begin(), rebound.end()), settledAt);
+    }
 }
 
 // Boxes that can turn rest on all of the face they stand on: one overhanging a ledge tips only

@@ -1,5 +1,6 @@
 #include "app/GameRecorder.h"
 
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -11,12 +12,15 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/prefs/PrefsStore.h"
 #include "replay/ReplayFile.h"
 
 using rg::replay::Event;
 
-std::string GameRecorder::BuildIdentity() { return std::string("rollguard ") + ROLLGUARD_VERSION; }
+std::string GameRecorder::BuildIdentity() {
+    return std::string("rollguard ") + ROLLGUARD_VERSION + " simulation " + std::to_string(rg::kSimulationRevision);
+}
 
 void GameRecorder::OnSceneBuild(const rg::Scene& scene, bool startsGame) {
     Finish();  // a game left without a game over is kept as it is

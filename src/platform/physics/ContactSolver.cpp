@@ -48,7 +48,7 @@ void ContactSolver::SettleShallowOverlapsByVelocity() {
         if (row.m_rhsPenetration == 0) continue;
         const auto* point = static_cast<const btManifoldPoint*>(row.m_originalContactPoint);
         if (point->getDistance() < -kSettleDepth || MovesWithoutGravity(row.m_solverBodyIdA) ||
-            MovesWithoutGravity(row.m_solverBodyIdB))
+            MovesWithoutGravity(row.m_solverBodyIdB) || MovesFast(row.m_solverBodyIdA) || MovesFast(row.m_solverBodyIdB))
             continue;
         row.m_rhs += row.m_rhsPenetration;
         row.m_rhsPenetration = 0;
@@ -58,6 +58,11 @@ void ContactSolver::SettleShallowOverlapsByVelocity() {
 bool ContactSolver::MovesWithoutGravity(int solverBody) const {
     const btRigidBody* body = m_tmpSolverBodyPool[solverBody].m_originalBody;
     return body && body->getInvMass() > 0 && (body->getFlags() & BT_DISABLE_WORLD_GRAVITY);
+}
+
+bool ContactSolver::MovesFast(int solverBody) const {
+    const btRigidBody* body = m_tmpSolverBodyPool[solverBody].m_originalBody;
+    return body && body->getLinearVelocity().length2() > kSettleSpeed * kSettleSpeed;
 }
 
 }  // namespace rg

@@ -5,7 +5,7 @@
 //   never pushes anything, yet Bullet solves it in every iteration next to its contact row.
 // - Shallow overlaps between bodies under gravity (stacked cubes at rest) are pushed apart by
 //   velocity instead of by a split position impulse: a stack then settles in half the
-//   iterations. Deeper overlaps (a landing cube) and every contact of a body that moves without
+//   iterations. Deeper overlaps and those of moving bodies (a landing cube) and every contact of a body that moves without
 //   gravity (balls, pickups) keep the split impulse, so no cube hops off a landing and no bounce
 //   gains or loses speed.
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -15,7 +15,11 @@ namespace rg {
 class ContactSolver final : public btSequentialImpulseConstraintSolver {
 public:
     // Overlaps up to this deep between bodies under gravity are pushed apart by velocity.
-    static constexpr btScalar kSettleDepth = 0.01f;
+    static constexpr btScalar kSettleDepth = 0.003f;
+    // ... while both move slower than this (units per second): a falling column that lands keeps
+    // the split impulse, or the overlaps of all its cubes, pushed apart by velocity at once, add
+    // up to a hop of its upper cubes.
+    static constexpr btScalar kSettleSpeed = 0.1f;
 
 protected:
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
@@ -26,6 +30,7 @@ private:
     void DropFrictionlessRows();
     void SettleShallowOverlapsByVelocity();
     bool MovesWithoutGravity(int solverBody) const;
+    bool MovesFast(int solverBody) const;
 };
 
 }  // namespace rg

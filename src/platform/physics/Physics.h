@@ -7,6 +7,10 @@
 
 namespace rg {
 
+// Grows whenever the simulation changes what a recorded game plays out to: a replay recorded
+// under another revision is another build's.
+inline constexpr int kSimulationRevision = 2;
+
 class Scene;
 class GameObject;
 

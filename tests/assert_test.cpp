@@ -4,7 +4,12 @@
 
 #include <string>
 
+#include "FreshContext.h"
+#include "LogCapture.h"
+#include "game/Utils.h"
 #include "platform/core/Assert.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Physics.h"
 
 namespace {
 
@@ -21,6 +26,7 @@ void Throw(const char* condition, const char* message, const char*, int) {
 
 class Assertions : public ::testing::Test {
 protected:
+    FreshContext fresh;
     void SetUp() override {
         calls = 0;
         previous_ = rg::SetAssertHandler(Throw);
@@ -54,6 +60,21 @@ TEST_F(Assertions, APassingCheckCallsNothingAndEvaluatesItsConditionOnce) {
 TEST_F(Assertions, InstallingAHandlerGivesBackThePreviousOne) {
     EXPECT_EQ(rg::SetAssertHandler(nullptr), &Throw) << "null restores the default";
     EXPECT_NE(rg::SetAssertHandler(Throw), &Throw) << "the default handler was in place";
+}
+
+// What the game must not do: ask the physics world with no engine running, look for the
+// controller in a scene without one (after the log line the game writes).
+TEST_F(Assertions, MisusesOfTheEngineAndTheControllerLookupFailTheirChecks) {
+    EXPECT_THROW(rg::Physics::CheckBox({0, 0.5f, 0}, glm::vec3(0.4f)), AssertFailure);
+
+    rg::Scene scene;
+    rg::Scene::SetCurrent(&scene);
+    LogCapture log;
+    EXPECT_THROW(Utils::InstanciarCJ(), AssertFailure);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "No s'ha pogut trobar l'script ControladorJoc de ControladorJoc");
+    rg::Scene::SetCurrent(nullptr);
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ TEST(TextScroll, DragAndWheelMoveTheLinesWithinTheContentTheLayoutMeasured) {
     rg::Input::Wheel(50);
     engine.Frame(1.0f / 60);
     EXPECT_FLOAT_EQ(text.scrollOffset, 0);
-    rg::Input::Reset();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
-#include "game/Utils.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/core/EngineContext.h"
 #include "platform/core/Time.h"
@@ -56,11 +55,11 @@ void Anuncis::MostrarRewarded() {
 }
 
 void Anuncis::RewardAd_OnAdRewarded(int subscription) {
-    if (ControladorJoc* cj = Utils::InstanciarCJ()) cj->ContinuarHaventVistVideo();
+    if (ControladorJoc* cj = ControladorJoc::OfScene()) cj->ContinuarHaventVistVideo();
     rg::RewardedVideo::Instance().OnAdRewarded.Unsubscribe(subscription);
 }
 
 void Anuncis::RewardAd_OnAdCompleted(int subscription) {
-    if (ControladorJoc* cj = Utils::InstanciarCJ()) cj->ContinuarHaventVistVideo();
+    if (ControladorJoc* cj = ControladorJoc::OfScene()) cj->ContinuarHaventVistVideo();
     rg::RewardedVideo::Instance().OnAdCompleted.Unsubscribe(subscription);
 }

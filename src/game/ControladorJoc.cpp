@@ -106,7 +106,7 @@ void ControladorJoc::Start() {
 
     // A reload destroys this controller without its destroyed step: the handler finds the current one.
     rg::Application::SetFocusLostHandler([] {
-        if (ControladorJoc* cj = Utils::InstanciarCJ(); cj && cj->estat == Estat::Jugant) cj->Pausa();
+        if (ControladorJoc* cj = OfScene(); cj && cj->estat == Estat::Jugant) cj->Pausa();
     });
 
     if (Partida::EsTipusMenuPrincipal()) {

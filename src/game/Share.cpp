@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "game/ControladorJoc.h"
-#include "game/Utils.h"
 #include "platform/app/Application.h"
 #include "platform/device/Share.h"
 #include "screen/DadesPantalla.h"
@@ -14,6 +13,6 @@ void Share::ShareActivity(const std::string& title, const std::string& subject, 
         if (!sheet) throw std::runtime_error("no share facility");
         sheet->ShareText(title, subject, body);
     } catch (const std::exception& e) {
-        if (ControladorJoc* cj = Utils::InstanciarCJ(); cj && cj->dp) cj->dp->Debug(e.what());
+        if (ControladorJoc* cj = ControladorJoc::OfScene(); cj && cj->dp) cj->dp->Debug(e.what());
     }
 }

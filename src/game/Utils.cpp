@@ -7,6 +7,7 @@
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
 #include "platform/app/Application.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
@@ -17,6 +18,7 @@
 ControladorJoc* Utils::InstanciarCJ() {
     ControladorJoc* cj = ControladorJoc::OfScene();
     if (!cj) rg::Log::Error("No s'ha pogut trobar l'script ControladorJoc de ControladorJoc");
+    RG_ASSERT(cj, "the scene has no game controller");
     return cj;
 }
 

@@ -1,8 +1,10 @@
 #include "scores/Records.h"
 
+#include "game/ControladorJoc.h"
 #include "game/Utils.h"
 
-Records::Records() : cj(Utils::InstanciarCJ()) {}
+// Null outside the game scene: the list works alone (and never reads the controller).
+Records::Records() : cj(ControladorJoc::OfScene()) {}
 
 void Records::OmpleRecordsAmbVantel(const std::vector<LeaderboardRow>& scoreList) {
     std::vector<DateTime> times;

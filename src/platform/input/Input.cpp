@@ -107,9 +107,4 @@ FrameInput Input::TakePending() {
     return taken;
 }
 
-void Input::Reset() {
-    Pending() = FrameInput{};
-    Current() = FrameInput{};
-}
-
 }  // namespace rg

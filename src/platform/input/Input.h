@@ -80,8 +80,6 @@ public:
     static void SetAdOutcome(AdOutcome outcome);
     // What gathered since the last call; the pointer's position and held state carry over.
     static FrameInput TakePending();
-    // Forgets all input, pending and current.
-    static void Reset();
 };
 
 }  // namespace rg

@@ -88,7 +88,9 @@ bool MovesOnlyVertically(const btCollisionObject& o) {
 // Besides the groups, drops pairs that can never push each other: a body that moves only
 // vertically beside (not above or below) another such body or one that does not move, like
 // neighbouring stacked cubes. Their boxes touch side by side without their footprints overlapping.
-struct PairFilter : btOverlapFilterCallback {
+}  // namespace
+
+struct BulletWorld::PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
             !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
@@ -108,6 +110,8 @@ struct PairFilter : btOverlapFilterCallback {
         return overlap(0) > grown && overlap(2) > grown;
     }
 };
+
+namespace {
 
 struct WakeCallback : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
@@ -195,6 +199,7 @@ BulletWorld::BulletWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
+      pairFilter_(std::make_unique<PairFilter>()),
       solver_(std::make_unique<ContactSolver>()),
       world_(
           std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get())) {
@@ -206,8 +211,7 @@ BulletWorld::BulletWorld()
     dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
     boxBox_ = std::make_unique<AlignedBoxCollision::CreateFunc>();
     dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, boxBox_.get());
-    static PairFilter pairFilter;
-    world_->getPairCache()->setOverlapFilterCallback(&pairFilter);
+    world_->getPairCache()->setOverlapFilterCallback(pairFilter_.get());
     world_->setGravity({0, kGravity, 0});
     world_->setForceUpdateAllAabbs(false);  // static objects' boxes are updated when they move
     // Penetration is undone apart from the velocities, so a bounce neither gains nor loses speed

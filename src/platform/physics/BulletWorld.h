@@ -132,6 +132,7 @@ private:
 
     class PoseCache;
     struct BoxQuery;
+    struct PairFilter;
 
     void Sync(Scene& scene);
     void SyncRecent(Scene& scene);
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<btCollisionAlgorithmCreateFunc> boxSphere_;
     std::unique_ptr<btCollisionAlgorithmCreateFunc> boxBox_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<PairFilter> pairFilter_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 

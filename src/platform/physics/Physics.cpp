@@ -1,15 +1,14 @@
 #include "platform/physics/Physics.h"
 
+#include "platform/core/Assert.h"
 #include "platform/core/EngineContext.h"
 
 namespace rg {
-namespace {
-PhysicsWorld*& WorldPointer() { return EngineContext::Current().physics; }
-}  // namespace
 
 bool Physics::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) {
-    return WorldPointer() && WorldPointer()->CheckBox(center, halfExtents);
+    PhysicsWorld* world = EngineContext::Current().physics;
+    RG_ASSERT(world, "Physics::CheckBox with no physics world: no engine is running");
+    return world->CheckBox(center, halfExtents);
 }
-void Physics::SetWorld(PhysicsWorld* world) { WorldPointer() = world; }
 
 }  // namespace rg

@@ -31,11 +31,11 @@ public:
 // Bullet-backed world.
 std::unique_ptr<PhysicsWorld> MakeBulletPhysics();
 
-// Static access for game code.
+// Static access for game code: the world of the engine running now.
 class Physics {
 public:
+    // Asks with no engine running are a programming error.
     static bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents);
-    static void SetWorld(PhysicsWorld* world);
 };
 
 }  // namespace rg

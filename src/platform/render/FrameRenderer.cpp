@@ -24,7 +24,6 @@ bool FrameRenderer::Init(std::string& error) {
 }
 
 void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seconds) {
-    gl::ResetDrawCalls();
     picture_ = Letterbox(drawableW, drawableH);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW, drawableH);
@@ -36,7 +35,7 @@ void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seco
     scene_->Draw(scene, picture_, [this] { ui_->DrawBehind(); });
     ui_->DrawFront();
 
-    stats_.drawCalls = gl::DrawCalls();
+    stats_.drawCalls = scene_->LastStats().drawCalls + ui_->LastStats().drawCalls;
     stats_.cameras = scene_->LastStats().cameras;
     stats_.objects = scene_->LastStats().objects;
     stats_.uiQuads = ui_->LastStats().quads;

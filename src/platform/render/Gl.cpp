@@ -8,7 +8,6 @@
 namespace rg::gl {
 namespace {
 
-int drawCalls = 0;
 
 // GLSL ES 3.00 needs `#version 300 es` and a default float precision; highp avoids depth errors.
 #ifdef RG_GLES
@@ -67,17 +66,16 @@ GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragme
     return program;
 }
 
-void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+void DrawElements(int& drawCalls, GLenum mode, GLsizei count, GLenum type, const void* indices) {
     ++drawCalls;
     glDrawElements(mode, count, type, indices);
 }
 
-void DrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances) {
+void DrawElementsInstanced(int& drawCalls, GLenum mode, GLsizei count, GLenum type, const void* indices,
+                           GLsizei instances) {
     ++drawCalls;
     glDrawElementsInstanced(mode, count, type, indices, instances);
 }
 
-int DrawCalls() { return drawCalls; }
-void ResetDrawCalls() { drawCalls = 0; }
 
 }  // namespace rg::gl

@@ -15,10 +15,9 @@ namespace rg::gl {
 // Compiles and links a program from vertex and fragment bodies; 0 (and a logged error) on failure.
 GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody);
 
-// Counts the draw calls of the current frame (every glDraw* in the renderers goes through these).
-void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
-void DrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances);
-int DrawCalls();
-void ResetDrawCalls();
+// Every glDraw* of the renderers goes through these, counted in the renderer's `drawCalls`.
+void DrawElements(int& drawCalls, GLenum mode, GLsizei count, GLenum type, const void* indices);
+void DrawElementsInstanced(int& drawCalls, GLenum mode, GLsizei count, GLenum type, const void* indices,
+                           GLsizei instances);
 
 }  // namespace rg::gl

@@ -64,6 +64,7 @@ public:
     struct Stats {
         int cameras = 0;
         int objects = 0;  // renderers drawn, summed over cameras
+        int drawCalls = 0;
     };
     const Stats& LastStats() const { return stats_; }
 

@@ -519,7 +519,7 @@ void UiRenderer::DrawLayer(bool behindScene) {
             if (pg.atlas >= 0) glUniform1i(pg.atlas, 0);
             bound = program;
         }
-        gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>((last - first) * 6), GL_UNSIGNED_INT,
+        gl::DrawElements(stats_.drawCalls, GL_TRIANGLES, static_cast<GLsizei>((last - first) * 6), GL_UNSIGNED_INT,
                          reinterpret_cast<void*>(first * 6 * sizeof(uint32_t)));
         first = last;
     }

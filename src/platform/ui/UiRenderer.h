@@ -33,6 +33,7 @@ public:
         int quads = 0;
         int glyphs = 0;
         bool inputFocused = false;  // a visible input field has the focus (text input wanted)
+        int drawCalls = 0;
     };
     const Stats& LastStats() const { return stats_; }
 

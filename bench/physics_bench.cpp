@@ -30,6 +30,7 @@ struct Board {
 
     Board() {
         rg::Scene::SetCurrent(&scene);
+        world->Bind(scene);
         const struct {
             glm::vec3 pos, size;
             bool trigger;

@@ -49,7 +49,7 @@ class EngineCore : public ::testing::Test {
 protected:
     void SetUp() override {
         events.clear();
-        engine = std::make_unique<rg::Engine>(rg::MakeBulletPhysics());
+        engine = std::make_unique<rg::Engine>(fresh.context, rg::MakeBulletPhysics());
     }
 
     rg::Scene& scene() { return engine->GetScene(); }

@@ -30,7 +30,10 @@ constexpr float kBallY = 0.25f;
 
 class PhysicsWorldTest : public ::testing::Test {
 protected:
-    void SetUp() override { rg::Scene::SetCurrent(&scene); }
+    void SetUp() override {
+        rg::Scene::SetCurrent(&scene);
+        world->Bind(scene);
+    }
     void TearDown() override { rg::Scene::SetCurrent(nullptr); }
 
     rg::GameObject& Wall(const glm::vec3& position, const glm::vec3& size) {
@@ -202,7 +205,7 @@ public:
 
 TEST(PhysicsEngineTest, ContactBeginsReachBothObjectsThroughTheEngineFrame) {
     FreshContext fresh;
-    rg::Engine engine(rg::MakeBulletPhysics());
+    rg::Engine engine(fresh.context, rg::MakeBulletPhysics());
     rg::Scene& scene = engine.GetScene();
     std::vector<std::string> log;
     auto make = [&](const char* name, const glm::vec3& position, const glm::vec3& scale) -> rg::GameObject& {

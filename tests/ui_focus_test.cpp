@@ -21,7 +21,7 @@ public:
 
 class UiFocusScene : public ::testing::Test {
 protected:
-    void SetUp() override { engine = std::make_unique<rg::Engine>(rg::MakeBulletPhysics(), &glyphs); }
+    void SetUp() override { engine = std::make_unique<rg::Engine>(fresh.context, rg::MakeBulletPhysics(), &glyphs); }
     void TearDown() override { engine.reset(); }
     rg::GameObject& Make(const std::string& name, rg::UiRect r, rg::GameObject* parent = nullptr) {
         rg::GameObject& o = engine->GetScene().CreateObject(name, parent);

@@ -42,7 +42,7 @@ TEST(TextScroll, LinesScrolledAboveTheBoxAreCut) {
 TEST(TextScroll, DragAndWheelMoveTheLinesWithinTheContentTheLayoutMeasured) {
     FreshContext fresh;
     FixedGlyphs glyphs;
-    rg::Engine engine(rg::MakeBulletPhysics(), &glyphs);
+    rg::Engine engine(fresh.context, rg::MakeBulletPhysics(), &glyphs);
     rg::GameObject& o = engine.GetScene().CreateObject("list");
     o.AddComponent<rg::RectTransform>().rect = {100, 100, 500, 300};
     rg::Text& text = o.AddComponent<rg::Text>();

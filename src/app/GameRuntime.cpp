@@ -215,7 +215,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     // The same font files as the window's atlas: the headless run lays out its labels alike.
     fonts_ = rg::FontFaces::Create(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile(), error);
     if (!fonts_) return false;
-    engine_ = std::make_unique<rg::Engine>(rg::MakeBulletPhysics(), fonts_.get());
+    engine_ = std::make_unique<rg::Engine>(*context_, rg::MakeBulletPhysics(), fonts_.get());
     engine_->GetScene().SetBeforeBuild([this](const std::string&) {
         const bool startsGame = StartsGame();
         if (verified_)

@@ -91,7 +91,7 @@ bool ReplayOverlay::HandleInput(const rg::FrameInput& viewer) {
     rg::FrameInput& current = rg::Input::Current();
     const rg::FrameInput game = current;
     current = viewer;
-    ui_.ProcessInput(scene_);
+    ui_.ProcessInput(scene_, viewer);
     current = game;
     Refresh();
     return leave_;

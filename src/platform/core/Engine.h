@@ -2,10 +2,12 @@
 // The engine: one scene, its physics world and the UI, stepped one frame at a time by Frame,
 // which spells out the frame's order. Headless and windowed runs call the same Frame; they
 // differ only in where the FrameInput comes from and whether the caller draws afterwards.
-// The engine's scene and physics world are those of the engine context current when it is made.
+// The engine runs in the context it is given: its scene and physics world are that context's,
+// and its steps read and write that context's clock, input and services.
 #include <memory>
 #include <string>
 
+#include "platform/core/EngineContext.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -15,12 +17,11 @@
 namespace rg {
 
 class GlyphSource;
-class EngineContext;
 
 class Engine {
 public:
     // `glyphs` measures the UI's text in the layout step (null: content heights are not measured).
-    explicit Engine(std::unique_ptr<PhysicsWorld> physics, GlyphSource* glyphs = nullptr);
+    Engine(EngineContext& context, std::unique_ptr<PhysicsWorld> physics, GlyphSource* glyphs = nullptr);
     ~Engine();
 
     Scene& GetScene() { return scene_; }
@@ -31,8 +32,8 @@ public:
 
     // Builds the named scene at once (application start).
     bool LoadFirstScene(const std::string& name);
-    // One frame with the input gathered since the last one (Input::TakePending).
-    void Frame(float unscaledSeconds) { Frame(unscaledSeconds, Input::TakePending()); }
+    // One frame with the input gathered in the context since the last one.
+    void Frame(float unscaledSeconds);
     void Frame(float unscaledSeconds, const FrameInput& input);
 
 private:

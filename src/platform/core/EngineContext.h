@@ -33,11 +33,28 @@ struct ClockState {
     double time = 0;
     int64_t frames = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    // Begins a frame of the given unscaled duration (the engine's time step).
+    void BeginFrame(float unscaledSeconds) {
+        unscaledDelta = unscaledSeconds;
+        delta = unscaledSeconds * scale;
+        time += delta;
+        ++frames;
+    }
 };
 
 struct InputState {
     FrameInput pending;  // fed between frames
     FrameInput current;  // the frame's
+
+    // What gathered since the last call; the pointer's position and held state carry over.
+    FrameInput TakePending() {
+        FrameInput taken = pending;
+        pending = FrameInput{};
+        pending.pointer = taken.pointer;
+        pending.held = taken.held;
+        return taken;
+    }
 };
 
 struct ApplicationState {

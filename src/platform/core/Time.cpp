@@ -22,14 +22,6 @@ double Time::realtimeSinceStartup() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - State().start).count();
 }
 
-void Time::BeginFrame(float unscaledSeconds) {
-    ClockState& c = State();
-    c.unscaledDelta = unscaledSeconds;
-    c.delta = unscaledSeconds * c.scale;
-    c.time += c.delta;
-    ++c.frames;
-}
-
 void Time::Restore(double time, int64_t frames) {
     State().time = time;
     State().frames = frames;

@@ -16,8 +16,6 @@ public:
     static float timeScale();
     static void SetTimeScale(float scale);
 
-    // Engine only: begins a frame of the given unscaled duration.
-    static void BeginFrame(float unscaledSeconds);
     // Engine only: puts the clock where a recorded run had it, before the scene a replay starts with.
     static void Restore(double time, int64_t frames);
 };

@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <unordered_map>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/Http.h"
@@ -175,7 +175,7 @@ private:
 
     void Finish(CURL* easy, CURLcode result) {
         auto found = transfers.find(easy);
-        assert(found != transfers.end());
+        RG_ASSERT(found != transfers.end(), "curl finished a transfer it was never given");
         Transfer& transfer = *found->second;
         long status = 0;
         curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -98,13 +98,6 @@ void Input::Wheel(float steps) { Pending().wheel += steps; }
 void Input::Click(uint64_t objectId) { Pending().clickObject = objectId; }
 void Input::SetAdOutcome(AdOutcome outcome) { Pending().adOutcome = outcome; }
 
-FrameInput Input::TakePending() {
-    FrameInput& p = Pending();
-    FrameInput taken = p;
-    p = FrameInput{};
-    p.pointer = taken.pointer;
-    p.held = taken.held;
-    return taken;
-}
+FrameInput Input::TakePending() { return EngineContext::Current().input.TakePending(); }
 
 }  // namespace rg

@@ -3,12 +3,12 @@
 #include "platform/physics/BulletWorld.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <string>
 
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
+#include "platform/core/Assert.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -232,16 +232,18 @@ void BulletWorld::Clear() {
     free_.clear();
     recentFirstId_ = 0;
     accumulator_ = 0;
-    scene_ = nullptr;
 }
 
 // --- Simulate -----------------------------------------------------------------------------
 
+void BulletWorld::Bind(Scene& scene) {
+    if (scene_ == &scene) return;
+    Clear();  // ids are only unique within one scene
+    scene_ = &scene;
+}
+
 void BulletWorld::Simulate(Scene& scene, float dt, const ContactBegan& onContact) {
-    if (scene_ != &scene) {
-        Clear();  // ids are only unique within one scene
-        scene_ = &scene;
-    }
+    Bind(scene);
     Sync(scene);  // also while paused, so queries see the scene as it is
     if (dt > 0 && std::isfinite(dt)) accumulator_ += dt;
     // Counted in floating point: a huge frame time owes more steps than an int holds.
@@ -291,7 +293,7 @@ void BulletWorld::Merge(Scene& scene, size_t objectFrom, size_t trackedFrom) {
     size_t r = trackedFrom;
     for (size_t i = objectFrom; i < objects.size(); ++i) {
         GameObject& o = *objects[i];
-        assert(i == objectFrom || objects[i - 1]->Id() < o.Id());
+        RG_ASSERT(i == objectFrom || objects[i - 1]->Id() < o.Id(), "physical objects out of id order");
         while (r < tracked_.size() && tracked_[r].id < o.Id()) DropBody(tracked_[r++]);
         if (r < tracked_.size() && tracked_[r].id == o.Id()) {
             if (w != r) tracked_[w] = std::move(tracked_[r]);
@@ -758,11 +760,7 @@ bool BulletWorld::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents
         Log::Warning("CheckBox: bad box, nothing overlaps it");
         return false;
     }
-    Scene* scene = scene_ ? scene_ : Scene::Current();
-    if (scene) {
-        scene_ = scene;
-        SyncRecent(*scene);  // objects made since the last step are seen at once
-    }
+    if (scene_) SyncRecent(*scene_);  // objects made since the last step are seen at once
     if (boundsStale_) {
         world_->updateAabbs();  // only the bodies that moved
         boundsStale_ = false;

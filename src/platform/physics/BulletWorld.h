@@ -44,6 +44,7 @@ public:
     void Simulate(Scene& scene, float dt, const ContactBegan& onContact) override;
     bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) override;
     void Clear() override;
+    void Bind(Scene& scene) override;
 
 private:
     enum class Kind : uint8_t { Static, Kinematic, Dynamic };

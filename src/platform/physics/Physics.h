@@ -26,6 +26,8 @@ public:
     virtual bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents) = 0;
     // Forgets every body (the scene is being rebuilt).
     virtual void Clear() = 0;
+    // The scene whose objects the world mirrors, queries before its first step included.
+    virtual void Bind(Scene& scene) = 0;
 };
 
 // Bullet-backed world.

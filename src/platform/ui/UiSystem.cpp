@@ -70,8 +70,7 @@ void UiSystem::Scroll(Text& text, float dy) {
     text.scrollOffset = std::clamp(text.scrollOffset + dy, 0.0f, room);
 }
 
-void UiSystem::DragScroll(Scene& scene) {
-    const FrameInput& in = Input::Current();
+void UiSystem::DragScroll(Scene& scene, const FrameInput& in) {
     if (in.wheel != 0)
         if (GameObject* hit = HitTest(scene, in.pointer.x, in.pointer.y))
             if (Text* text = hit->GetComponent<Text>(); text && text->scrollable) Scroll(*text, -in.wheel * 80.0f);
@@ -116,11 +115,10 @@ void UiSystem::HandleKey(Scene& scene, NavKey key) {
     }
 }
 
-void UiSystem::ProcessInput(Scene& scene) {
-    const FrameInput& in = Input::Current();
+void UiSystem::ProcessInput(Scene& scene, const FrameInput& in) {
     if (GameObject* clicked = FindById(scene, in.clickObject))
         if (auto* button = clicked->GetComponent<Button>()) button->onClick.Invoke();
-    DragScroll(scene);
+    DragScroll(scene, in);
     GameObject* focused = FindById(scene, focused_);
     if (focused && !IsVisible(*focused)) focused = nullptr;
     if (InputField* field = focused ? focused->GetComponent<InputField>() : nullptr) {

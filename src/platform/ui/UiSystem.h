@@ -14,7 +14,7 @@ class Scene;
 
 class UiSystem {
 public:
-    void ProcessInput(Scene& scene);
+    void ProcessInput(Scene& scene, const FrameInput& input);
     // Elements in drawing order (parents before children); inactive ones are left out.
     static std::vector<GameObject*> DrawOrder(const Scene& scene);
     // The topmost element under the point that takes touches, or null.
@@ -32,7 +32,7 @@ public:
     static void Scroll(Text& text, float dy);
 
 private:
-    void DragScroll(Scene& scene);
+    void DragScroll(Scene& scene, const FrameInput& input);
     void HandleKey(Scene& scene, NavKey key);
     bool ScrollWithKey(Scene& scene, float direction);
     static constexpr float kKeyScrollStep = 160;  // reference pixels an arrow scrolls a list

@@ -109,7 +109,7 @@ void BM_RenderEmptyFrame(benchmark::State& state) {
     int w, h;
     s->window->DrawableSize(w, h);
     for (auto _ : state) {
-        s->renderer->Draw(empty, w, h, 0);
+        s->renderer->Draw(empty, nullptr, w, h, 0);
         benchmark::DoNotOptimize(s->renderer->ReadPicture().data());
         s->window->SwapBuffers();
     }
@@ -124,7 +124,7 @@ void BM_RenderBusyBoard(benchmark::State& state) {
     int w, h;
     s->window->DrawableSize(w, h);
     for (auto _ : state) {
-        s->renderer->Draw(game->Engine().GetScene(), w, h, 0);
+        s->renderer->Draw(game->Engine().GetScene(), &game->Engine().KeyFocus(), w, h, 0);
         benchmark::DoNotOptimize(s->renderer->ReadPicture().data());
         s->window->SwapBuffers();
     }
@@ -140,7 +140,7 @@ void BM_RenderBusyGameFrame(benchmark::State& state) {
     s->window->DrawableSize(w, h);
     for (auto _ : state) {
         game->Frame(1.0f / 60);
-        s->renderer->Draw(game->Engine().GetScene(), w, h, 0);
+        s->renderer->Draw(game->Engine().GetScene(), &game->Engine().KeyFocus(), w, h, 0);
         benchmark::DoNotOptimize(s->renderer->ReadPicture().data());
         s->window->SwapBuffers();
     }

@@ -69,9 +69,9 @@ void UiPrepare(benchmark::State& state, const char* script) {
     UiScreen s;
     if (!OpenScreen(s, script)) return state.SkipWithError("no game or no GL window");
     rg::Scene& scene = s.runtime->Engine().GetScene();
-    s.renderer->Draw(scene, s.w, s.h, 0);
+    s.renderer->Draw(scene, &s.runtime->Engine().KeyFocus(), s.w, s.h, 0);
     const rg::PixelRect picture = s.renderer->Picture();
-    for (auto _ : state) s.renderer->Ui().Prepare(scene, picture, 0);
+    for (auto _ : state) s.renderer->Ui().Prepare(scene, picture, 0, &s.runtime->Engine().KeyFocus());
     state.counters["quads"] = s.renderer->Ui().LastStats().quads;
     state.counters["glyphs"] = s.renderer->Ui().LastStats().glyphs;
 }
@@ -81,7 +81,7 @@ void UiFrame(benchmark::State& state, const char* script) {
     if (!OpenScreen(s, script)) return state.SkipWithError("no game or no GL window");
     rg::Scene& scene = s.runtime->Engine().GetScene();
     for (auto _ : state) {
-        s.renderer->Draw(scene, s.w, s.h, 0);
+        s.renderer->Draw(scene, &s.runtime->Engine().KeyFocus(), s.w, s.h, 0);
         benchmark::DoNotOptimize(s.renderer->ReadPicture().data());
         s.window->SwapBuffers();
     }

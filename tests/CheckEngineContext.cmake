@@ -14,7 +14,7 @@ set(engine_classes
   platform/core/Engine.h platform/core/Engine.cpp platform/ui/UiSystem.h platform/ui/UiSystem.cpp
   platform/ui/UiLayout.h platform/ui/UiLayout.cpp platform/ui/UiDrawList.h platform/ui/UiDrawList.cpp
   platform/physics/BulletWorld.h platform/physics/BulletWorld.cpp platform/render/FrameRenderer.h
-  platform/render/FrameRenderer.cpp)
+  platform/render/FrameRenderer.cpp platform/ui/UiRenderer.h platform/ui/UiRenderer.cpp)
 set(current [=[EngineContext::Current\(]=])
 set(facades [=[(Time::[a-zA-Z]+\(|Input::(Current|TakePending)\(|Application::[A-Za-z]+\(|Scene::(Current|SetCurrent)\(|RewardedVideo::Instance\(|AdsSdk::Instance\(|UiFocus::Current\(|Random::[A-Za-z]+\(|Physics::CheckBox\(|EngineContext::Current\()]=])
 

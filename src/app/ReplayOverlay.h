@@ -30,6 +30,8 @@ public:
 
     // "m:ss" of whole seconds, as the time label shows them.
     static std::string Clock(double seconds);
+    // The keyboard focus among the controls.
+    const rg::UiFocus& KeyFocus() const { return ui_.KeyFocus(); }
 
 private:
     rg::Button& MakeButton(const std::string& name, rg::UiRect r);

@@ -112,7 +112,8 @@ void PersistPrefsWhenChanged(WebGame& g) {
 void Draw(WebGame& g) {
     int w = 0, h = 0;
     g.window->DrawableSize(w, h);
-    g.renderer.Draw(g.runtime->Engine().GetScene(), w, h, rg::Time::realtimeSinceStartup());
+    g.renderer.Draw(g.runtime->Engine().GetScene(), &g.runtime->Engine().KeyFocus(), w, h,
+                    rg::Time::realtimeSinceStartup());
     rg::web::ShowTextField(FieldView(g.runtime->Engine().GetScene(), std::max(w, 1), std::max(h, 1)));
 }
 
@@ -172,8 +173,8 @@ void WatchFrame(WebGame& g, float dt) {
     w.overlay->Refresh();
     int width = 0, height = 0;
     g.window->DrawableSize(width, height);
-    g.renderer.Draw(w.player->Runtime().Engine().GetScene(), width, height, rg::Time::realtimeSinceStartup());
-    g.renderer.DrawOver(w.overlay->GetScene(), rg::Time::realtimeSinceStartup());
+    g.renderer.Draw(w.player->Runtime().Engine().GetScene(), nullptr, width, height, rg::Time::realtimeSinceStartup());
+    g.renderer.DrawOver(w.overlay->GetScene(), &w.overlay->KeyFocus(), rg::Time::realtimeSinceStartup());
     rg::web::ShowTextField({});
     g.window->SwapBuffers();
 }

@@ -154,7 +154,7 @@ int RunWindowed(const AppOptions& options) {
     auto draw = [&](double clock) {
         int w = 0, h = 0;
         window->DrawableSize(w, h);
-        renderer.Draw(runtime->Engine().GetScene(), w, h, clock);
+        renderer.Draw(runtime->Engine().GetScene(), &runtime->Engine().KeyFocus(), w, h, clock);
         window->SetTextInput(runtime->Engine().Layout().inputFocused);
     };
     int framesShown = 0;

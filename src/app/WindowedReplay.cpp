@@ -8,7 +8,6 @@
 #include "app/ReplayOverlay.h"
 #include "app/ReplayPace.h"
 #include "app/ReplayPlayback.h"
-#include "platform/app/Application.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/FrameRenderer.h"
@@ -39,8 +38,8 @@ bool TakeScreenshot(ReplayPlayer& player, ReplayPace& pace, ReplayOverlay& overl
     overlay.Refresh();
     int w = 0, h = 0;
     window.DrawableSize(w, h);
-    renderer.Draw(player.Runtime().Engine().GetScene(), w, h, 0);
-    renderer.DrawOver(overlay.GetScene(), 0);
+    renderer.Draw(player.Runtime().Engine().GetScene(), nullptr, w, h, 0);
+    renderer.DrawOver(overlay.GetScene(), &overlay.KeyFocus(), 0);
     const rg::PixelRect picture = renderer.Picture();
     return rg::WritePng(file, picture.w, picture.h, renderer.ReadPicture(), error);
 }
@@ -66,18 +65,18 @@ WatchEnd WatchInWindow(rg::Window& window, rg::FrameRenderer& renderer, const Ap
     rg::Scene& scene = player->Runtime().Engine().GetScene();
     while (true) {
         window.PollEvents(true);
-        if (rg::Application::QuitRequested()) return WatchEnd::Quit;
+        if (player->Runtime().QuitRequested()) return WatchEnd::Quit;
         if (overlay.HandleInput(rg::Input::TakePending())) return WatchEnd::Left;
         const Clock::time_point now = Clock::now();
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
         last = now;
         for (size_t n = pace.Advance(dt); n > 0 && !player->Ended(); --n) player->PlayFrame();
-        if (rg::Application::QuitRequested()) return WatchEnd::Quit;  // the replayed game left
+        if (player->Runtime().QuitRequested()) return WatchEnd::Quit;  // the replayed game left
         overlay.Refresh();
         int w = 0, h = 0;
         window.DrawableSize(w, h);
-        renderer.Draw(scene, w, h, rg::Time::realtimeSinceStartup());
-        renderer.DrawOver(overlay.GetScene(), rg::Time::realtimeSinceStartup());
+        renderer.Draw(scene, nullptr, w, h, rg::Time::realtimeSinceStartup());
+        renderer.DrawOver(overlay.GetScene(), &overlay.KeyFocus(), rg::Time::realtimeSinceStartup());
         window.SwapBuffers();
         pacer.Wait();
     }

@@ -23,7 +23,7 @@ bool FrameRenderer::Init(std::string& error) {
     return ui_->Init(error);
 }
 
-void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seconds) {
+void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int drawableH, double seconds) {
     picture_ = Letterbox(drawableW, drawableH);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW, drawableH);
@@ -31,7 +31,7 @@ void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seco
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (picture_.w <= 0) return;
 
-    ui_->Prepare(scene, picture_, seconds);
+    ui_->Prepare(scene, picture_, seconds, focus);
     scene_->Draw(scene, picture_, [this] { ui_->DrawBehind(); });
     ui_->DrawFront();
 
@@ -45,9 +45,9 @@ void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seco
     ads_->Draw(*ui_, picture_, seconds);  // the ads SDK's banner and video, over everything
 }
 
-void FrameRenderer::DrawOver(const Scene& overlay, double seconds) {
+void FrameRenderer::DrawOver(const Scene& overlay, const UiFocus* focus, double seconds) {
     if (picture_.w <= 0) return;
-    ui_->Prepare(overlay, picture_, seconds);
+    ui_->Prepare(overlay, picture_, seconds, focus);
     ui_->DrawFront();
 }
 

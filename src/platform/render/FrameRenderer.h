@@ -14,6 +14,7 @@ class Scene;
 class SceneRenderer;
 class UiRenderer;
 class AdsOverlay;
+class UiFocus;
 
 class FrameRenderer {
 public:
@@ -22,9 +23,10 @@ public:
 
     // Needs the window's GL context to be current.
     bool Init(std::string& error);
-    void Draw(Scene& scene, int drawableW, int drawableH, double seconds);
+    // `focus`: the keyboard focus of the UI that runs the scene (null: none shown).
+    void Draw(Scene& scene, const UiFocus* focus, int drawableW, int drawableH, double seconds);
     // The UI of another scene (controls of the program's own) over the frame just drawn.
-    void DrawOver(const Scene& overlay, double seconds);
+    void DrawOver(const Scene& overlay, const UiFocus* focus, double seconds);
     const PixelRect& Picture() const { return picture_; }
 
     struct Stats {

@@ -110,7 +110,7 @@ void AdsOverlay::Draw(UiRenderer& ui, const PixelRect& picture, double seconds) 
         progress_->fillAmount = total > 0 ? static_cast<float>(1.0 - left / total) : 1.0f;
     }
 
-    ui.Prepare(*scene_, picture, seconds);
+    ui.Prepare(*scene_, picture, seconds, nullptr);
     ui.DrawFront();
 }
 

@@ -400,7 +400,7 @@ bool CoversPicture(const UiQuad& q, int w, int h) {
 
 }  // namespace
 
-void UiRenderer::Prepare(const Scene& scene, const PixelRect& picture, double seconds) {
+void UiRenderer::Prepare(const Scene& scene, const PixelRect& picture, double seconds, const UiFocus* focus) {
     if (!impl_) return;
     Impl& g = *impl_;
     g.picture = picture;
@@ -408,7 +408,6 @@ void UiRenderer::Prepare(const Scene& scene, const PixelRect& picture, double se
     input.pictureW = picture.w;
     input.pictureH = picture.h;
     input.seconds = seconds;
-    const UiFocus* focus = UiFocus::Current();
     input.focusedId = focus && focus->Shown() ? focus->FocusedId() : 0;
     g.builder.Build(scene, input, *atlas_, g.list);
 

@@ -13,6 +13,7 @@ namespace rg {
 
 class Scene;
 class FontAtlas;
+class UiFocus;
 
 class UiRenderer {
 public:
@@ -25,7 +26,8 @@ public:
     // Builds this frame's draw list from the scene as the UI layout step left it (UiDrawList,
     // which writes nothing into the scene) and turns it into vertices; sends new glyphs to the
     // atlas texture.
-    void Prepare(const Scene& scene, const PixelRect& picture, double seconds);
+    // `focus` is the keyboard focus of the UI that runs the scene (null: no focus ring).
+    void Prepare(const Scene& scene, const PixelRect& picture, double seconds, const UiFocus* focus);
     void DrawBehind();
     void DrawFront();
 

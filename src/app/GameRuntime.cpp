@@ -11,6 +11,7 @@
 #include "game/ControladorJoc.h"
 #include "game/Partida.h"
 #include "game/Tags.h"
+#include "game/Utils.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/app/Locale.h"
@@ -145,7 +146,7 @@ uint64_t UnchosenSeed() {
 
 bool StartsGame() { return Partida::TipusQueHaDeSer() == Partida::Tipus::Joc; }
 
-bool GameOver() {
+bool GameIsOver() {
     const ControladorJoc* cj = ControladorJoc::OfScene();
     return cj && cj->estat == ControladorJoc::Estat::JocAcabat;
 }
@@ -253,9 +254,26 @@ void GameRuntime::Frame(float unscaledSeconds, const rg::FrameInput& input) {
     const rg::CurrentContext own(*context_);
     recorder_->RecordFrame(unscaledSeconds, input);
     engine_->Frame(unscaledSeconds, input);
-    const bool gameOver = GameOver();
+    const bool gameOver = GameIsOver();
     recorder_->AfterFrame(gameOver);
     if (verified_) verified_->AfterFrame(unscaledSeconds, gameOver);
 }
 
 bool GameRuntime::QuitRequested() const { return context_->application.quit; }
+
+bool GameRuntime::GameOver() const {
+    const rg::CurrentContext own(*context_);
+    return GameIsOver();
+}
+
+int GameRuntime::GameMilliseconds() const {
+    const rg::CurrentContext own(*context_);
+    const ControladorJoc* cj = ControladorJoc::OfScene();
+    return cj ? Utils::DateTimeToInt(cj->TempsJoc()) : 0;
+}
+
+std::string GameRuntime::Text(const std::string& key) const {
+    const rg::CurrentContext own(*context_);
+    const ControladorJoc* cj = ControladorJoc::OfScene();
+    return cj && cj->li ? cj->li->GetLiteral(key) : std::string();
+}

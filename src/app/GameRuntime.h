@@ -34,6 +34,12 @@ public:
     void Frame(float unscaledSeconds);
     void Frame(float unscaledSeconds, const rg::FrameInput& input);
     bool QuitRequested() const;
+    // The game of this run as a watching program reads it: whether it is over (from the loss of
+    // the last ball on) and its time in milliseconds.
+    bool GameOver() const;
+    int GameMilliseconds() const;
+    // A text of the game by key, in the run's language; empty before the scene has started.
+    std::string Text(const std::string& key) const;
     GameRecorder& Recorder() { return *recorder_; }
     // The verified board this run takes part in; null when it does not (a replay played).
     VerifiedBoard* Verified() { return verified_.get(); }

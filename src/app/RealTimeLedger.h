@@ -1,5 +1,5 @@
 #pragma once
-// The frame times of the windowed loops: a frame in play is capped, so a stall does not turn into
+// The frame times of the host's step: a frame in play is capped, so a stall does not turn into
 // a burst of game time, yet the frame times a game records still add up to the real time that
 // passed (a verified board compares the two). The time cut off is owed and paid in the next frames
 // whose time scale is 0 (pause, the game-over screen), where it moves no game time; every game's
@@ -30,6 +30,11 @@ public:
         return dt;
     }
     double Owed() const { return owed_; }
+    // The frame time of a frame that owes nothing to a game (the viewer's, while a game is
+    // watched): capped as a frame in play.
+    static float Capped(float measured) {
+        return std::isfinite(measured) && measured > 0 ? std::min(measured, kMaxPlayFrame) : 0.0f;
+    }
 
 private:
     double owed_ = 0;

@@ -1,6 +1,6 @@
 #include "app/ReplayOverlay.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/ReplayPace.h"
@@ -15,12 +15,16 @@ constexpr rg::UiRect kStrip{0, 20, 1080, 290};
 constexpr rg::UiRect kTime{60, 235, 960, 50};
 constexpr rg::UiRect kBar{60, 205, 960, 22};
 constexpr float kButtonY = 45, kButtonH = 130;
+constexpr rg::UiRect kReplayButton{60, kButtonY, 460, kButtonH};
+constexpr rg::UiRect kCloseButton{560, kButtonY, 460, kButtonH};
 
 const rg::Color kTrack{1, 1, 1, 0.25f};
 
 }  // namespace
 
-ReplayOverlay::ReplayOverlay(ReplayPace& pace) : pace_(pace) {
+ReplayOverlay::ReplayOverlay(ReplayPace& pace) : ReplayOverlay(pace, Labels{}) {}
+
+ReplayOverlay::ReplayOverlay(ReplayPace& pace, const Labels& labels) : pace_(pace) {
     rg::GameObject& strip = scene_.CreateObject("ReplayStrip");
     strip_ = &strip;
     strip.AddComponent<rg::RectTransform>().rect = kStrip;
@@ -46,19 +50,27 @@ ReplayOverlay::ReplayOverlay(ReplayPace& pace) : pace_(pace) {
     fill_->shape = rg::ImageShape::Rect;
     fill_->fillMethod = rg::FillMethod::Horizontal;
 
-    MakeButton("pause", {60, kButtonY, 220, kButtonH}).onClick.AddListener([this] { pace_.TogglePause(); });
+    MakeButton("pause", {60, kButtonY, 220, kButtonH}, "\u275A\u275A").onClick.AddListener([this] {
+        pace_.TogglePause();
+    });
     float x = 320;
     for (const int speed : {1, 2, 4}) {
-        MakeButton(std::to_string(speed) + "x", {x, kButtonY, 160, kButtonH}).onClick.AddListener([this, speed] {
+        const std::string name = std::to_string(speed) + "x";
+        MakeButton(name, {x, kButtonY, 160, kButtonH}, name).onClick.AddListener([this, speed] {
             pace_.SetSpeed(speed);
         });
         x += 180;
     }
-    MakeButton("leave", {860, kButtonY, 160, kButtonH}).onClick.AddListener([this] { leave_ = true; });
-    Refresh();
+    MakeButton("leave", {860, kButtonY, 160, kButtonH}, "\u2715").onClick.AddListener([this] {
+        asked_ = Command::Leave;
+    });
+    MakeButton("replay", kReplayButton, "").onClick.AddListener([this] { asked_ = Command::Replay; });
+    MakeButton("close", kCloseButton, "").onClick.AddListener([this] { asked_ = Command::Leave; });
+    SetLabels(labels);
+    Refresh({});
 }
 
-rg::Button& ReplayOverlay::MakeButton(const std::string& name, rg::UiRect r) {
+rg::Button& ReplayOverlay::MakeButton(const std::string& name, rg::UiRect r, const std::string& text) {
     rg::GameObject& o = scene_.CreateObject(name, strip_);
     o.AddComponent<rg::RectTransform>().rect = r;
     rg::Image& image = o.AddComponent<rg::Image>();
@@ -67,7 +79,7 @@ rg::Button& ReplayOverlay::MakeButton(const std::string& name, rg::UiRect r) {
     rg::Button& button = o.AddComponent<rg::Button>();
     rg::Text& label = MakeLabel(o, r, Style::ButtonText);
     label.bold = true;
-    label.text = name == "pause" ? "\u275A\u275A" : name == "leave" ? "\u2715" : name;
+    label.text = text;
     return button;
 }
 
@@ -86,35 +98,45 @@ rg::Button* ReplayOverlay::Control(const std::string& name) {
     return nullptr;
 }
 
-bool ReplayOverlay::HandleInput(const rg::FrameInput& viewer) {
-    if (pace_.HandleKeys(viewer)) leave_ = true;
+ReplayOverlay::Command ReplayOverlay::HandleInput(const rg::FrameInput& viewer) {
+    asked_ = Command::None;
+    if (pace_.HandleKeys(viewer)) asked_ = Command::Leave;
+    else if (ended_)
+        for (const std::string& typed : viewer.typed)
+            if (typed.find(' ') != std::string::npos) asked_ = Command::Replay;
     rg::FrameInput& current = rg::Input::Current();
     const rg::FrameInput game = current;
     current = viewer;
     ui_.ProcessInput(scene_);
     current = game;
-    Refresh();
-    return leave_;
+    return asked_;
 }
 
-void ReplayOverlay::Refresh() {
-    fill_->fillAmount = pace_.Progress();
-    time_->text = Clock(pace_.PlayedSeconds()) + " / " + Clock(pace_.TotalSeconds());
+void ReplayOverlay::Refresh(const Progress& progress) {
+    ended_ = progress.ended;
+    fill_->fillAmount =
+        progress.totalMs > 0 ? std::clamp(static_cast<float>(progress.playedMs) / progress.totalMs, 0.0f, 1.0f) : 0;
+    time_->text = Clock(progress.playedMs) + " / " + Clock(progress.totalMs);
+    for (const char* name : {"pause", "1x", "2x", "4x", "leave"}) Control(name)->gameObject().SetActive(!ended_);
+    for (const char* name : {"replay", "close"}) Control(name)->gameObject().SetActive(ended_);
     for (const int speed : {1, 2, 4})
-        if (rg::Button* b = Control(std::to_string(speed) + "x"))
-            b->gameObject().GetComponent<rg::Image>()->color =
-                speed == pace_.Speed() ? Style::Primary : Style::Secondary;
-    if (rg::Button* pause = Control("pause")) {
-        pause->interactable = !pace_.Ended();
-        rg::Text* label = pause->gameObject().transform.Children()[0]->GetComponent<rg::Text>();
-        label->text = pace_.Paused() || pace_.Ended() ? "\u25B6" : "\u275A\u275A";
-        pause->gameObject().GetComponent<rg::Image>()->color = pace_.Ended() ? Style::Quiet : Style::Secondary;
-    }
+        Control(std::to_string(speed) + "x")->gameObject().GetComponent<rg::Image>()->color =
+            speed == pace_.Speed() ? Style::Primary : Style::Secondary;
+    LabelOf("pause").text = pace_.Paused() ? "\u25B6" : "\u275A\u275A";
 }
 
-std::string ReplayOverlay::Clock(double seconds) {
-    const long long whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
+void ReplayOverlay::SetLabels(const Labels& labels) {
+    LabelOf("replay").text = "\u21BB " + labels.replay;
+    LabelOf("close").text = labels.close;
+}
+
+rg::Text& ReplayOverlay::LabelOf(const std::string& control) {
+    return *Control(control)->gameObject().transform.Children()[0]->GetComponent<rg::Text>();
+}
+
+std::string ReplayOverlay::Clock(int ms) {
+    const long long tenths = ms > 0 ? ms / 100 : 0;
     char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", tenths / 600, tenths / 10 % 60, tenths % 10);
     return text;
 }

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/RealTimeLedger.h"
 #include "platform/input/Input.h"
 
 ReplayPace::ReplayPace(const rg::replay::Replay& replay) {
     frameTimes_.reserve(replay.frames.size());
     for (const rg::replay::Frame& f : replay.frames) {
-        const float dt = std::isfinite(f.dt) ? std::max(0.0f, f.dt) : 0.0f;
+        // A frozen frame that paid real time owed (after a stall) shows a still game: it is shown
+        // no longer than a frame in play may last.
+        const float dt = std::isfinite(f.dt) ? std::clamp(f.dt, 0.0f, RealTimeLedger::kMaxPlayFrame) : 0.0f;
         frameTimes_.push_back(dt);
-        total_ += dt;
     }
+    end_ = frameTimes_.size();
 }
 
 size_t ReplayPace::Advance(float viewerSeconds) {
@@ -24,7 +27,6 @@ size_t ReplayPace::Advance(float viewerSeconds) {
             break;
         }
         budget_ -= frameTimes_[next_];
-        played_ += frameTimes_[next_];
         ++next_;
         ++due;
     }
@@ -35,9 +37,18 @@ void ReplayPace::SetSpeed(int speed) {
     if (speed == 1 || speed == 2 || speed == 4) speed_ = speed;
 }
 
-float ReplayPace::Progress() const {
-    if (total_ <= 0) return Ended() ? 1.0f : 0.0f;
-    return static_cast<float>(std::clamp(played_ / total_, 0.0, 1.0));
+void ReplayPace::EndAfter(double recordedSeconds) {
+    double left = recordedSeconds;
+    size_t end = next_;
+    while (end < end_ && left > 0) left -= frameTimes_[end++];
+    end_ = end;
+}
+
+void ReplayPace::Rewind() {
+    next_ = 0;
+    end_ = frameTimes_.size();
+    budget_ = 0;
+    paused_ = false;
 }
 
 bool ReplayPace::HandleKeys(const rg::FrameInput& viewer) {

@@ -27,11 +27,13 @@ public:
     void SetSpeed(int speed);
     int Speed() const { return speed_; }
 
-    bool Ended() const { return next_ == frameTimes_.size(); }
+    bool Ended() const { return next_ == end_; }
     size_t FramesPlayed() const { return next_; }
-    double PlayedSeconds() const { return played_; }
-    double TotalSeconds() const { return total_; }
-    float Progress() const;  // 0 .. 1 of the recorded time
+    // The frames left after `recordedSeconds` more of the recorded time are let go: the pace ends
+    // there (or at the last frame, when the recording ends sooner).
+    void EndAfter(double recordedSeconds);
+    // Back to the first frame, playing, at the speed chosen.
+    void Rewind();
 
     // The viewer's keys of a window frame: Space pauses or resumes, 1, 2 and 4 set the speed.
     // True when the back key (Escape) asks to leave.
@@ -39,8 +41,7 @@ public:
 
 private:
     std::vector<float> frameTimes_;
-    double total_ = 0;
-    double played_ = 0;
+    size_t end_ = 0;
     double budget_ = 0;  // viewer seconds times the speed, not yet spent on frames
     size_t next_ = 0;
     int speed_ = 1;

@@ -70,18 +70,23 @@ int RunHeadlessReplay(const AppOptions& options) {
     return 0;
 }
 
-std::optional<rg::replay::Replay> TakeReplayToWatch(GameRuntime& runtime, bool& fromTop) {
-    fromTop = false;
-    if (rg::Application::TakeWatchLastGameRequest()) return runtime.Recorder().LastGameOver();
+std::optional<WatchRequest> TakeReplayToWatch(GameRuntime& runtime) {
+    if (rg::Application::TakeWatchLastGameRequest()) {
+        if (!runtime.Recorder().LastGameOver()) return std::nullopt;
+        // The recording goes on past the game over: the watch shows a moment of what followed.
+        return WatchRequest{runtime.Recorder().Current(), runtime.GameMilliseconds(), false};
+    }
     VerifiedBoard* verified = runtime.Verified();
     const std::optional<std::string> bytes = verified ? verified->TakeReplayToWatch() : std::nullopt;
     if (!bytes) return std::nullopt;
     std::string error;
     std::optional<rg::replay::Replay> game =
         rg::replay::Decode({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, error);
-    if (!game) rg::Log::Warning("The verified game cannot be watched: " + error);
-    fromTop = game.has_value();
-    return game;
+    if (!game) {
+        rg::Log::Warning("The verified game cannot be watched: " + error);
+        return std::nullopt;
+    }
+    return WatchRequest{std::move(*game), verified->WatchedTimeMs(), true};
 }
 
 void ReturnToVerifiedTop(GameRuntime& runtime) {

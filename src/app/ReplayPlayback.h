@@ -15,10 +15,16 @@ class GameRuntime;
 
 int RunHeadlessReplay(const AppOptions& options);
 
-// The replay a watching program is asked to play after a frame of `runtime`: the last game (the
-// game-over screen's Replay) or a verified row's downloaded game (the Top 100); `fromTop` tells
-// which. Nothing when none is asked, or the download is not a replay (logged).
-std::optional<rg::replay::Replay> TakeReplayToWatch(GameRuntime& runtime, bool& fromTop);
+// A game a watching program is asked to play: the last game (the game-over screen's Replay) or a
+// verified row's downloaded game (the Top 100), with its time at its end when known.
+struct WatchRequest {
+    rg::replay::Replay game;
+    std::optional<int> gameMs;
+    bool fromTop = false;
+};
+// The game asked for after a frame of `runtime`; nothing when none is asked, or the download is
+// not a replay (logged).
+std::optional<WatchRequest> TakeReplayToWatch(GameRuntime& runtime);
 // After watching a verified row: the new run's menu opens the Top 100 on the verified board.
 void ReturnToVerifiedTop(GameRuntime& runtime);
 

@@ -1,24 +1,20 @@
-// The game in a window: the same runtime as the headless driver, plus the window's input and the
-// drawing after every frame. A script, when given, drives the first frames (the window's pointer
-// and keys are ignored meanwhile); then, unless a screenshot was asked for, the game goes on
-// interactively until it quits.
-#include <algorithm>
+// The game in a window: the host's step (the same as the page's) after the window's input, and
+// its drawing. A script, when given, drives the first frames (the window's pointer and keys are
+// ignored meanwhile); then, unless a screenshot was asked for, the game goes on interactively
+// until it quits.
 #include <chrono>
-#include <cmath>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 #include "app/DataFiles.h"
 #include "app/FramePacing.h"
 #include "app/GameRuntime.h"
-#include "app/RealTimeLedger.h"
-#include "app/ReplayPlayback.h"
+#include "app/Host.h"
+#include "app/ReplayWatch.h"
 #include "app/ScriptRunner.h"
 #include "app/ScriptSource.h"
 #include "app/WindowPrefs.h"
 #include "app/Windowed.h"
-#include "app/WindowedReplay.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Log.h"
@@ -33,78 +29,78 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Puts the window in the remembered (or asked for) state, and remembers the changes the player
-// makes: once the size has held still for a moment (not at every step of a drag), and at exit.
+// makes in the prefs of the game played: once the size has held still for a moment (not at every
+// step of a drag), and at exit.
 class WindowMemory {
 public:
-    WindowMemory(rg::Window& window, rg::PrefsStore& prefs, const AppOptions& options)
-        : window_(window), prefs_(prefs) {
+    WindowMemory(rg::Window& window, const rg::PrefsStore& prefs, const AppOptions& options) : window_(window) {
         saved_ = WindowPrefs::Choose(options, prefs, window.UsableDisplaySize());
         if (window.Size() != saved_.size) window.Resize(saved_.size);
         window.SetFullscreen(saved_.fullscreen);
+        seen_ = Current();
     }
-    void Update(Clock::time_point now) {
+    // `prefs` null: no game is played (one is watched), nothing is written.
+    void Update(Clock::time_point now, rg::PrefsStore* prefs) {
         const WindowState current = Current();
         if (current != seen_) {
             seen_ = current;
             changedAt_ = now;
         }
-        if (current != saved_ && now - changedAt_ > kSettle) Save();
+        if (prefs && current != saved_ && now - changedAt_ > kSettle) Save(prefs);
     }
-    void Save() {
-        const WindowState current = Current();
-        if (current == saved_) return;
-        WindowPrefs::Remember(prefs_, current);
-        saved_ = current;
+    void Save(rg::PrefsStore* prefs) {
+        if (!prefs) return;
+        saved_ = Current();
+        WindowPrefs::Remember(*prefs, saved_);
     }
 
 private:
     static constexpr std::chrono::milliseconds kSettle{500};
     WindowState Current() const { return {window_.Size(), window_.Fullscreen()}; }
     rg::Window& window_;
-    rg::PrefsStore& prefs_;
     WindowState saved_, seen_;
     Clock::time_point changedAt_ = Clock::now();
 };
 
-// A game played in the window (the one just ended, or a verified board's row); then a new run of
-// the game begins at the main menu, with the Top 100's verified board open again when `backToTop`.
-// False when the window closed meanwhile.
-bool WatchThenGoOn(rg::Window& window, rg::FrameRenderer& renderer, std::unique_ptr<GameRuntime>& runtime,
-                   std::optional<WindowMemory>& memory, const AppOptions& runtimeOptions, const AppOptions& options,
-                   rg::replay::Replay game, bool backToTop) {
-    memory->Save();
-    memory.reset();
-    runtime.reset();  // this run ends here; a new one begins at the main menu after the viewing
-    rg::Log::Info("Watching the game: Space pauses, 1, 2 and 4 set the speed, Escape leaves");
-    std::string error;
-    const WatchEnd end = WatchInWindow(window, renderer, options, std::move(game), error);
-    if (end == WatchEnd::Failed) rg::Log::Warning("The game cannot be played again: " + error);
-    if (end == WatchEnd::Quit) return false;
-    AppOptions again = runtimeOptions;
-    again.mode = "menu";
-    again.deferAudioDevice = false;
-    runtime = GameRuntime::Create(again, error);
-    if (!runtime) {
-        rg::Log::Error("The game cannot go on: " + error);
-        return false;
+// The prefs of the game played now; null while one is watched.
+rg::PrefsStore* PlayedPrefs(Host& host) { return host.Playing() ? rg::Application::Get().prefs : nullptr; }
+
+void Draw(rg::Window& window, rg::FrameRenderer& renderer, const HostFrame& frame, double clock) {
+    int w = 0, h = 0;
+    window.DrawableSize(w, h);
+    DrawHostFrame(renderer, frame, w, h, clock);
+    window.SetTextInput(frame.textInput);
+}
+
+bool WriteScreenshot(rg::FrameRenderer& renderer, const std::string& file, std::string& error) {
+    const rg::PixelRect picture = renderer.Picture();
+    return rg::WritePng(file, picture.w, picture.h, renderer.ReadPicture(), error);
+}
+
+// A watched game's picture: paused halfway through the game.
+void StepToHalfway(ReplayWatch& watch) {
+    watch.Pace().SetSpeed(2);
+    while (!watch.Ended() && watch.Progress().playedMs * 2 < watch.Progress().totalMs) watch.Frame(1.0f / 60, {});
+    watch.Pace().TogglePause();
+    watch.Frame(0, {});
+}
+
+std::unique_ptr<Host> MakeHost(const AppOptions& options, std::string& error) {
+    if (options.replayFile.empty()) {
+        AppOptions runtimeOptions = options;
+        runtimeOptions.deferAudioDevice = true;  // opened once the first frame is on screen
+        runtimeOptions.canWatchLastGame = true;
+        return Host::Play(runtimeOptions, error);
     }
-    if (backToTop) ReturnToVerifiedTop(*runtime);
-    memory.emplace(window, *rg::Application::Get().prefs, options);
-    return true;
+    std::optional<rg::replay::Replay> replay = rg::replay::ReadFile(options.replayFile, error);
+    if (!replay) return nullptr;
+    return Host::Watch(options, std::move(*replay), error);
 }
 
 }  // namespace
 
 int RunWindowed(const AppOptions& options) {
-    std::optional<rg::replay::Replay> replay;
     std::string error;
-    if (!options.replayFile.empty()) {
-        replay = rg::replay::ReadFile(options.replayFile, error);
-        if (!replay) {
-            std::cerr << "rollguard: " << error << "\n";
-            return 2;
-        }
-    }
     ScriptSource scriptSource;
     if (!scriptSource.Open(options.scriptFile, error)) {
         std::cerr << "rollguard: " << error << "\n";
@@ -123,40 +119,16 @@ int RunWindowed(const AppOptions& options) {
     windowOptions.vsync = options.fps == 0 && !screenshot;
     if (const auto icon = FindDataFile("icon.png")) windowOptions.iconFile = icon->string();
     auto window = rg::Window::Open(windowOptions, error);
-    if (!window) {
-        std::cerr << "rollguard: " << error << "\n";
-        return 2;
-    }
-    rg::Log::Debug("drawing with OpenGL " + window->GlDescription());
     rg::FrameRenderer renderer;
-    if (!renderer.Init(error)) {
-        std::cerr << "rollguard: " << error << "\n";
-        return 2;
-    }
-    if (replay) {
-        const WatchEnd end = WatchInWindow(*window, renderer, options, std::move(*replay), error);
-        if (end == WatchEnd::Failed) std::cerr << "rollguard: " << error << "\n";
-        return end == WatchEnd::Failed ? 2 : 0;
-    }
-    AppOptions runtimeOptions = options;
-    runtimeOptions.deferAudioDevice = true;  // opened once the first frame is on screen
-    runtimeOptions.canWatchLastGame = true;
-    auto runtime = GameRuntime::Create(runtimeOptions, error);
-    if (!runtime) {
+    std::unique_ptr<Host> host;
+    if (window) rg::Log::Debug("drawing with OpenGL " + window->GlDescription());
+    if (!window || !renderer.Init(error) || !(host = MakeHost(options, error))) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
     std::optional<WindowMemory> memory;
-    if (!screenshot) memory.emplace(*window, *rg::Application::Get().prefs, options);
+    if (!screenshot && host->Playing()) memory.emplace(*window, *rg::Application::Get().prefs, options);
     Pacer pacer(PacedFrameRate(screenshot, options.fps, window->SwapWaitsForDisplay()));
-
-    // `clock` drives blinking (the caret); a screenshot is drawn at a fixed phase.
-    auto draw = [&](double clock) {
-        int w = 0, h = 0;
-        window->DrawableSize(w, h);
-        renderer.Draw(runtime->Engine().GetScene(), w, h, clock);
-        window->SetTextInput(runtime->Engine().Layout().inputFocused);
-    };
     int framesShown = 0;
     auto present = [&] {
         window->SwapBuffers();
@@ -166,21 +138,22 @@ int RunWindowed(const AppOptions& options) {
     };
 
     bool scriptOk = true;
-    if (script) {
-        ScriptRunner runner(*runtime, std::cout, std::cerr, [&] {
+    if (script && host->Playing()) {
+        ScriptRunner runner(*host->Playing(), std::cout, std::cerr, [&] {
             window->PollEvents(false);
-            draw(rg::Time::realtimeSinceStartup());
+            Draw(*window, renderer, host->Shown(), rg::Time::realtimeSinceStartup());
             present();
         });
         scriptOk = runner.Run(*script);
+    } else if (screenshot && host->Watching()) {
+        StepToHalfway(*host->Watching());
     } else if (screenshot) {
-        runtime->Frame(1.0f / 60.0f);
+        host->Playing()->Frame(1.0f / 60.0f);
     }
 
-    if (screenshot) {
-        draw(0);
-        const rg::PixelRect picture = renderer.Picture();
-        if (!rg::WritePng(options.screenshotFile, picture.w, picture.h, renderer.ReadPicture(), error)) {
+    if (screenshot) {  // drawn at a fixed phase of the caret's blinking
+        Draw(*window, renderer, host->Shown(), 0);
+        if (!WriteScreenshot(renderer, options.screenshotFile, error)) {
             std::cerr << "rollguard: " << error << "\n";
             return 2;
         }
@@ -188,27 +161,20 @@ int RunWindowed(const AppOptions& options) {
     }
 
     Clock::time_point last = Clock::now();
-    RealTimeLedger ledger;
-    while (!runtime->QuitRequested()) {
+    while (!host->Ended()) {
         window->PollEvents(true);
-        if (runtime->QuitRequested()) break;
+        if (host->Ended()) break;
         const Clock::time_point now = Clock::now();
-        const float dt = ledger.FrameSeconds(std::chrono::duration<float>(now - last).count(), rg::Time::timeScale(),
-                                             runtime->Recorder().GamesBegun());
+        const HostFrame frame = host->Step(std::chrono::duration<float>(now - last).count());
         last = now;
-        runtime->Frame(dt);
-        bool fromTop = false;
-        if (std::optional<rg::replay::Replay> game = TakeReplayToWatch(*runtime, fromTop)) {
-            if (!WatchThenGoOn(*window, renderer, runtime, memory, runtimeOptions, options, std::move(*game), fromTop))
-                break;
+        if (!frame.game) {  // a new runtime: its making is no time of its first frame
             last = Clock::now();
-            ledger = {};
             continue;
         }
-        draw(rg::Time::realtimeSinceStartup());
+        Draw(*window, renderer, frame, rg::Time::realtimeSinceStartup());
         present();
-        memory->Update(now);
+        if (memory) memory->Update(now, PlayedPrefs(*host));
     }
-    if (memory) memory->Save();
+    if (memory) memory->Save(PlayedPrefs(*host));
     return scriptOk ? 0 : 1;
 }

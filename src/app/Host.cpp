@@ -22,6 +22,8 @@ std::unique_ptr<Host> Host::Watch(const AppOptions& options, rg::replay::Replay 
     return host;
 }
 
+Host::Host(const AppOptions& options) : options_(options) {}
+
 Host::~Host() = default;
 
 bool Host::StartPlaying(const AppOptions& options, std::string& error) {

@@ -50,7 +50,7 @@ public:
     uint64_t Runs() const { return runs_; }
 
 private:
-    explicit Host(const AppOptions& options) : options_(options) {}
+    explicit Host(const AppOptions& options);
     bool StartPlaying(const AppOptions& options, std::string& error);
     void PlayStep(float measuredSeconds);
     void WatchStep(float measuredSeconds);

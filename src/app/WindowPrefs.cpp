@@ -1,6 +1,7 @@
 #include "app/WindowPrefs.h"
 
 #include "platform/prefs/PrefsStore.h"
+#include "platform/window/Window.h"
 
 namespace WindowPrefs {
 
@@ -35,3 +36,29 @@ void Remember(rg::PrefsStore& prefs, const WindowState& state) {
 }
 
 }  // namespace WindowPrefs
+
+WindowMemory::WindowMemory(rg::Window& window, const rg::PrefsStore& prefs, const AppOptions& options,
+                           Clock::time_point now)
+    : window_(window), changedAt_(now) {
+    saved_ = WindowPrefs::Choose(options, prefs, window.UsableDisplaySize());
+    if (window.Size() != saved_.size) window.Resize(saved_.size);
+    window.SetFullscreen(saved_.fullscreen);
+    seen_ = Current();
+}
+
+void WindowMemory::Update(Clock::time_point now, rg::PrefsStore* prefs) {
+    const WindowState current = Current();
+    if (current != seen_) {
+        seen_ = current;
+        changedAt_ = now;
+    }
+    if (prefs && current != saved_ && now - changedAt_ > kSettle) Save(prefs);
+}
+
+void WindowMemory::Save(rg::PrefsStore* prefs) {
+    if (!prefs) return;
+    saved_ = Current();
+    WindowPrefs::Remember(*prefs, saved_);
+}
+
+WindowState WindowMemory::Current() const { return {window_.Size(), window_.Fullscreen()}; }

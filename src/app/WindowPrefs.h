@@ -1,5 +1,6 @@
 #pragma once
 // The window's size and full-screen state, remembered in the prefs between runs.
+#include <chrono>
 #include <optional>
 
 #include "app/AppOptions.h"
@@ -7,7 +8,8 @@
 
 namespace rg {
 class PrefsStore;
-}
+class Window;
+}  // namespace rg
 
 struct WindowState {
     rg::WindowSize size;
@@ -32,3 +34,23 @@ WindowState Choose(const AppOptions& options, const rg::PrefsStore& prefs, rg::W
 // Writes the keys whose value differs from `state`.
 void Remember(rg::PrefsStore& prefs, const WindowState& state);
 }  // namespace WindowPrefs
+
+// Puts the window in the remembered (or asked for) state, and remembers the changes the player
+// makes in the prefs of the game played: once the state has held still for a moment (not at
+// every step of a drag), and at exit.
+class WindowMemory {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kSettle{500};
+
+    WindowMemory(rg::Window& window, const rg::PrefsStore& prefs, const AppOptions& options, Clock::time_point now);
+    // `prefs` null: no game is played (one is watched), nothing is written.
+    void Update(Clock::time_point now, rg::PrefsStore* prefs);
+    void Save(rg::PrefsStore* prefs);
+
+private:
+    WindowState Current() const;
+    rg::Window& window_;
+    WindowState saved_, seen_;
+    Clock::time_point changedAt_;
+};

@@ -28,40 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Puts the window in the remembered (or asked for) state, and remembers the changes the player
-// makes in the prefs of the game played: once the size has held still for a moment (not at every
-// step of a drag), and at exit.
-class WindowMemory {
-public:
-    WindowMemory(rg::Window& window, const rg::PrefsStore& prefs, const AppOptions& options) : window_(window) {
-        saved_ = WindowPrefs::Choose(options, prefs, window.UsableDisplaySize());
-        if (window.Size() != saved_.size) window.Resize(saved_.size);
-        window.SetFullscreen(saved_.fullscreen);
-        seen_ = Current();
-    }
-    // `prefs` null: no game is played (one is watched), nothing is written.
-    void Update(Clock::time_point now, rg::PrefsStore* prefs) {
-        const WindowState current = Current();
-        if (current != seen_) {
-            seen_ = current;
-            changedAt_ = now;
-        }
-        if (prefs && current != saved_ && now - changedAt_ > kSettle) Save(prefs);
-    }
-    void Save(rg::PrefsStore* prefs) {
-        if (!prefs) return;
-        saved_ = Current();
-        WindowPrefs::Remember(*prefs, saved_);
-    }
-
-private:
-    static constexpr std::chrono::milliseconds kSettle{500};
-    WindowState Current() const { return {window_.Size(), window_.Fullscreen()}; }
-    rg::Window& window_;
-    WindowState saved_, seen_;
-    Clock::time_point changedAt_ = Clock::now();
-};
-
 // The prefs of the game played now; null while one is watched.
 rg::PrefsStore* PlayedPrefs(Host& host) { return host.Playing() ? rg::Application::Get().prefs : nullptr; }
 
@@ -127,7 +93,7 @@ int RunWindowed(const AppOptions& options) {
         return 2;
     }
     std::optional<WindowMemory> memory;
-    if (!screenshot && host->Playing()) memory.emplace(*window, *rg::Application::Get().prefs, options);
+    if (!screenshot && host->Playing()) memory.emplace(*window, *rg::Application::Get().prefs, options, Clock::now());
     Pacer pacer(PacedFrameRate(screenshot, options.fps, window->SwapWaitsForDisplay()));
     int framesShown = 0;
     auto present = [&] {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/GameRuntime.h"
-#include "app/Host.h"
-#include "app/ReplayWatch.h"
+#include "app/host/Host.h"
+#include "app/replay/ReplayWatch.h"
+#include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"

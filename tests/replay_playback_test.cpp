@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "GameFixture.h"
-#include "app/ReplayOverlay.h"
-#include "app/ReplayPace.h"
-#include "app/ReplayPlayback.h"
+#include "app/replay/ReplayOverlay.h"
+#include "app/replay/ReplayPace.h"
+#include "app/replay/ReplayPlayback.h"
 #include "platform/app/Application.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"

@@ -12,7 +12,7 @@
 #include "FakeVerifiedService.h"
 #include "GameFixture.h"
 #include "LogCapture.h"
-#include "app/ReplayPlayback.h"
+#include "app/replay/ReplayPlayback.h"
 #include "game/Utils.h"
 #include "platform/app/Application.h"
 #include "platform/core/GameObject.h"

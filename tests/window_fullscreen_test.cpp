@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/WindowPrefs.h"
+#include "app/host/WindowPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/window/Window.h"
 

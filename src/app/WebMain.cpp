@@ -19,11 +19,11 @@
 #include <memory>
 #include <sstream>
 
-#include "app/Dump.h"
-#include "app/GameRuntime.h"
-#include "app/Host.h"
-#include "app/MusicTracks.h"
-#include "app/ScriptRunner.h"
+#include "app/driver/ScriptRunner.h"
+#include "app/dump/Dump.h"
+#include "app/host/Host.h"
+#include "app/runtime/GameRuntime.h"
+#include "app/runtime/MusicTracks.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"

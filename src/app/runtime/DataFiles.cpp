@@ -1,4 +1,4 @@
-#include "app/DataFiles.h"
+#include "app/runtime/DataFiles.h"
 
 #include <system_error>
 

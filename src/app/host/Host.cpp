@@ -1,8 +1,8 @@
-#include "app/Host.h"
+#include "app/host/Host.h"
 
-#include "app/GameRuntime.h"
-#include "app/ReplayPlayback.h"
-#include "app/ReplayWatch.h"
+#include "app/replay/ReplayPlayback.h"
+#include "app/replay/ReplayWatch.h"
+#include "app/runtime/GameRuntime.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"

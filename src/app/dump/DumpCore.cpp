@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/Dump.h"
+#include "app/dump/Dump.h"
 #include "field/Bonuses.h"
 #include "field/GameobjectBonus.h"
 #include "game/ControladorJoc.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/AppOptions.h"
-#include "app/GameRecorder.h"
-#include "app/Settings.h"
+#include "app/replay/GameRecorder.h"
+#include "app/runtime/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/EngineContext.h"
 

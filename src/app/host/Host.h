@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
-#include "app/RealTimeLedger.h"
+#include "app/host/RealTimeLedger.h"
 #include "replay/Replay.h"
 
 class GameRuntime;

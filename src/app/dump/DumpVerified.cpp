@@ -3,7 +3,7 @@
 // download and the board's requests (tickets masked).
 #include <nlohmann/json.hpp>
 
-#include "app/Dump.h"
+#include "app/dump/Dump.h"
 #include "scores/VerifiedBoard.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "app/ReplayWatch.h"
+#include "app/replay/ReplayWatch.h"
 
-#include "app/GameRuntime.h"
-#include "app/ReplayPlayback.h"
+#include "app/replay/ReplayPlayback.h"
+#include "app/runtime/GameRuntime.h"
 #include "platform/input/Input.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "app/ReplayOverlay.h"
+#include "app/replay/ReplayOverlay.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ReplayPace.h"
+#include "app/replay/ReplayPace.h"
 #include "platform/input/Input.h"
 #include "scene/Screens.h"
 

@@ -1,4 +1,4 @@
-#include "app/WindowPrefs.h"
+#include "app/host/WindowPrefs.h"
 
 #include "platform/prefs/PrefsStore.h"
 #include "platform/window/Window.h"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/Dump.h"
+#include "app/dump/Dump.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"

@@ -1,4 +1,4 @@
-#include "app/MusicTracks.h"
+#include "app/runtime/MusicTracks.h"
 
 #include <algorithm>
 #include <cstdlib>

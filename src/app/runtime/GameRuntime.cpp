@@ -1,4 +1,4 @@
-#include "app/GameRuntime.h"
+#include "app/runtime/GameRuntime.h"
 
 #include <filesystem>
 #include <random>
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/Anuncis.h"
-#include "app/MusicTracks.h"
+#include "app/runtime/MusicTracks.h"
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
 #include "game/Partida.h"

@@ -1,11 +1,11 @@
-#include "app/Headless.h"
+#include "app/driver/Headless.h"
 
 #include <iostream>
 
-#include "app/GameRuntime.h"
-#include "app/ReplayPlayback.h"
-#include "app/ScriptRunner.h"
-#include "app/ScriptSource.h"
+#include "app/driver/ScriptRunner.h"
+#include "app/driver/ScriptSource.h"
+#include "app/replay/ReplayPlayback.h"
+#include "app/runtime/GameRuntime.h"
 
 int RunHeadless(const AppOptions& options) {
     if (!options.replayFile.empty()) return RunHeadlessReplay(options);

@@ -1,9 +1,9 @@
-#include "app/ReplayPace.h"
+#include "app/replay/ReplayPace.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/RealTimeLedger.h"
+#include "app/host/RealTimeLedger.h"
 #include "platform/input/Input.h"
 
 ReplayPace::ReplayPace(const rg::replay::Replay& replay) {

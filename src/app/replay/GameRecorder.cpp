@@ -1,4 +1,4 @@
-#include "app/GameRecorder.h"
+#include "app/replay/GameRecorder.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/Dump.h"
+#include "app/dump/Dump.h"
 
 #include <nlohmann/json.hpp>
 

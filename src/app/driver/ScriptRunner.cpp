@@ -1,4 +1,4 @@
-#include "app/ScriptRunner.h"
+#include "app/driver/ScriptRunner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/DriverAids.h"
-#include "app/Dump.h"
-#include "app/GameRecorder.h"
-#include "app/GameRuntime.h"
+#include "app/driver/DriverAids.h"
+#include "app/dump/Dump.h"
+#include "app/replay/GameRecorder.h"
+#include "app/runtime/GameRuntime.h"
 #include "field/Bonuses.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"

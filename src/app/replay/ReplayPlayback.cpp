@@ -1,13 +1,13 @@
-#include "app/ReplayPlayback.h"
+#include "app/replay/ReplayPlayback.h"
 
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
-#include "app/DriverAids.h"
-#include "app/Dump.h"
-#include "app/GameRecorder.h"
-#include "app/GameRuntime.h"
+#include "app/driver/DriverAids.h"
+#include "app/dump/Dump.h"
+#include "app/replay/GameRecorder.h"
+#include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/Dump.h"
+#include "app/dump/Dump.h"
 #include "field/BoardCursor.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"

@@ -1,4 +1,4 @@
-#include "app/DriverAids.h"
+#include "app/driver/DriverAids.h"
 
 #include "field/Bonuses.h"
 #include "game/ControladorJoc.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/AppOptions.h"
-#include "app/ReplayOverlay.h"
-#include "app/ReplayPace.h"
+#include "app/replay/ReplayOverlay.h"
+#include "app/replay/ReplayPace.h"
 #include "replay/Replay.h"
 
 class GameRuntime;

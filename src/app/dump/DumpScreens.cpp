@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/Dump.h"
+#include "app/dump/Dump.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiComponents.h"
 #include "scene/SceneIndex.h"

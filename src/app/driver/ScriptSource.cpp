@@ -1,4 +1,4 @@
-#include "app/ScriptSource.h"
+#include "app/driver/ScriptSource.h"
 
 #include <iostream>
 

@@ -10,6 +10,7 @@
 #include "app/replay/ReplayOverlay.h"
 #include "app/replay/ReplayPace.h"
 #include "app/replay/ReplayPlayback.h"
+#include "app/replay/ReplayWatch.h"
 #include "platform/app/Application.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"
@@ -245,6 +246,54 @@ TEST_F(ReplayWatching, AGameWatchedWithPausesAndSpeedChangesEndsAsItsGameOverFra
     EXPECT_EQ(player->FramesPlayed(), pace.FramesPlayed());
     EXPECT_EQ(WithoutHistory(Dump::Build()), WithoutHistory(over));
     player.reset();
+}
+
+TEST_F(ReplayWatching, AGameContinuedAfterAVideoIsWatchedToItsSecondGameOverAndAMomentAfter) {
+    settings +=
+        "[ads]\napp_id = \"ca-app-pub-0000000000000000~0000000000\"\n"
+        "rewarded_id = \"ca-app-pub-0000000000000000/0000000002\"\n"
+        "rewarded_test_id = \"ca-app-pub-0000000000000000/9000000002\"\nvideo_seconds = 5\n";
+    Start("joc", R"({"NoEsLaPrimeraPartida":1})", "en", 17);
+    auto playToTheLoss = [&] {
+        for (int i = 0; i < 60 * 300 && cj().estat != ControladorJoc::Estat::JocAcabat; ++i) Frames(1);
+        ASSERT_EQ(cj().estat, ControladorJoc::Estat::JocAcabat);
+    };
+    playToTheLoss();
+    const int firstLossMs = State()["tempsJocMs"];
+    Frames(60);
+    Run("click BtnContinuarVideo\nad-finish\n");
+    ASSERT_EQ(cj().estat, ControladorJoc::Estat::Jugant) << "continued";
+    playToTheLoss();
+    const int gameMs = State()["tempsJocMs"];
+    ASSERT_GT(gameMs, firstLossMs);
+    Frames(60 * 10);
+    const rg::replay::Replay game = runtime->Recorder().Current();
+    runner.reset();
+    runtime.reset();
+
+    AppOptions options;
+    options.headless = true;
+    options.lang = "en";
+    options.settingsFile = (dir / "settings.toml").string();
+    for (const bool timeKnown : {true, false}) {
+        SCOPED_TRACE(timeKnown ? "the game's time given" : "the game's time found beforehand");
+        std::string error;
+        auto watch = ReplayWatch::Create(options, game, timeKnown ? std::optional<int>(gameMs) : std::nullopt, error);
+        ASSERT_TRUE(watch) << error;
+        EXPECT_EQ(watch->Progress().totalMs, gameMs);
+        size_t framesAtTheEnd = 0;
+        for (int i = 0; i < 60 * 600 && !watch->Ended(); ++i) {
+            watch->Frame(kFrame, {});
+            if (!framesAtTheEnd && watch->Runtime().GameOver() && watch->Progress().playedMs == gameMs)
+                framesAtTheEnd = watch->Pace().FramesPlayed();
+        }
+        ASSERT_TRUE(watch->Ended());
+        EXPECT_EQ(watch->Progress().playedMs, gameMs) << "the second game over, not the first";
+        EXPECT_TRUE(watch->Progress().ended);
+        EXPECT_NEAR(static_cast<double>(watch->Pace().FramesPlayed() - framesAtTheEnd) * kFrame,
+                    ReplayWatch::kMomentAfterEnd, 2 * kFrame);
+        EXPECT_LT(watch->Pace().FramesPlayed(), game.frames.size() - 60 * 5) << "not the game-over screen after";
+    }
 }
 
 TEST_F(ReplayWatching, TheGameOverScreenOffersTheReplayOnlyWhereItCanBeWatched) {

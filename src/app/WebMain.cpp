@@ -4,9 +4,10 @@
 //
 // Page hooks (for the page and its tests): Module._rg_web_focus_lost() when the page is hidden,
 // Module._rg_web_music_arrived() when a background track has arrived, and
-// Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE) and
-// Module.rollguardWatching(): the driver's dump, where a control is on the canvas, one driver
-// command, and whether a game is being watched again.
+// Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE),
+// Module.rollguardWatching() and Module.rollguardWatch(): the driver's dump, where a control is on
+// the canvas (the watch's own while a game is watched), one driver command, whether a game is
+// being watched again, and where the watch stands.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -22,6 +23,7 @@
 #include "app/driver/ScriptRunner.h"
 #include "app/dump/Dump.h"
 #include "app/host/Host.h"
+#include "app/replay/ReplayWatch.h"
 #include "app/runtime/GameRuntime.h"
 #include "app/runtime/MusicTracks.h"
 #include "field/GestionarCubs.h"
@@ -100,6 +102,8 @@ void Draw(WebGame& g, const HostFrame& frame) {
     int w = 0, h = 0;
     g.window->DrawableSize(w, h);
     DrawHostFrame(g.renderer, frame, w, h, rg::Time::realtimeSinceStartup());
+    // The watch's keys (Space, the digits) arrive as typed text; a field's come by the page's input.
+    g.window->SetTextInput(frame.overlay != nullptr);
     rg::web::ShowTextField(frame.overlay ? rg::web::TextFieldView{}
                                          : FieldView(*frame.game, std::max(w, 1), std::max(h, 1)));
 }
@@ -179,6 +183,11 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
         if (!rt) return text.c_str();
         rect = {rt->rect.x + static_cast<float>(c) * rt->rect.w / 10,
                 rt->rect.y + static_cast<float>(r) * rt->rect.h / 10, rt->rect.w / 10, rt->rect.h / 10};
+    } else if (ReplayWatch* watch = game->host->Watching()) {  // the watch's controls
+        rg::Button* control = watch->Overlay().Control(name);
+        rg::GameObject* o = control ? &control->gameObject() : nullptr;
+        if (!o || !o->ActiveInHierarchy() || !(rt = o->GetComponent<rg::RectTransform>())) return text.c_str();
+        rect = rt->rect;
     } else if (const SceneIndex* index = SceneIndex::Find()) {
         rg::GameObject* o = index->Object(name);
         if (!o)
@@ -196,6 +205,17 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
 
 // Whether a game is being watched (the replay's controls over it) instead of played.
 EMSCRIPTEN_KEEPALIVE int rg_web_watching() { return game && game->host->Watching() ? 1 : 0; }
+
+// Where the watch stands: {"playedMs","totalMs","ended"} in the game's time; null when none.
+EMSCRIPTEN_KEEPALIVE const char* rg_web_watch() {
+    static std::string text;
+    text = "null";
+    if (ReplayWatch* watch = game ? game->host->Watching() : nullptr) {
+        const ReplayOverlay::Progress p = watch->Progress();
+        text = nlohmann::json{{"playedMs", p.playedMs}, {"totalMs", p.totalMs}, {"ended", p.ended}}.dump();
+    }
+    return text.c_str();
+}
 
 // One line of the driver's script language; returns what it printed, errors included.
 EMSCRIPTEN_KEEPALIVE const char* rg_web_command(const char* line) {
@@ -224,6 +244,7 @@ EM_JS(void, rg_web_install_hooks, (), {
     Module.rollguardLocate = (what) => JSON.parse(withText(_rg_web_locate, what));
     Module.rollguardCommand = (line) => withText(_rg_web_command, line);
     Module.rollguardWatching = () => _rg_web_watching() === 1;
+    Module.rollguardWatch = () => JSON.parse(UTF8ToString(_rg_web_watch()));
 });
 // clang-format on
 

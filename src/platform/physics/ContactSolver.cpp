@@ -48,7 +48,8 @@ void ContactSolver::SettleShallowOverlapsByVelocity() {
         if (row.m_rhsPenetration == 0) continue;
         const auto* point = static_cast<const btManifoldPoint*>(row.m_originalContactPoint);
         if (point->getDistance() < -kSettleDepth || MovesWithoutGravity(row.m_solverBodyIdA) ||
-            MovesWithoutGravity(row.m_solverBodyIdB) || MovesFast(row.m_solverBodyIdA) || MovesFast(row.m_solverBodyIdB))
+            MovesWithoutGravity(row.m_solverBodyIdB) || MovesFast(row.m_solverBodyIdA) ||
+            MovesFast(row.m_solverBodyIdB))
             continue;
         row.m_rhs += row.m_rhsPenetration;
         row.m_rhsPenetration = 0;

@@ -5,9 +5,9 @@
 //   never pushes anything, yet Bullet solves it in every iteration next to its contact row.
 // - Shallow overlaps between bodies under gravity (stacked cubes at rest) are pushed apart by
 //   velocity instead of by a split position impulse: a stack then settles in half the
-//   iterations. Deeper overlaps and those of moving bodies (a landing cube) and every contact of a body that moves without
-//   gravity (balls, pickups) keep the split impulse, so no cube hops off a landing and no bounce
-//   gains or loses speed.
+//   iterations. Deeper overlaps and those of moving bodies (a landing cube) and every contact of a body that moves
+//   without gravity (balls, pickups) keep the split impulse, so no cube hops off a landing and no bounce gains or loses
+//   speed.
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
 namespace rg {

@@ -8,7 +8,6 @@
 namespace rg::gl {
 namespace {
 
-
 // GLSL ES 3.00 needs `#version 300 es` and a default float precision; highp avoids depth errors.
 #ifdef RG_GLES
 constexpr const char* kHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
@@ -76,6 +75,5 @@ void DrawElementsInstanced(int& drawCalls, GLenum mode, GLsizei count, GLenum ty
     ++drawCalls;
     glDrawElementsInstanced(mode, count, type, indices, instances);
 }
-
 
 }  // namespace rg::gl

@@ -366,7 +366,8 @@ void SceneRenderer::DrawGroup(Mesh mesh, const DrawInstance* instances, size_t c
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawInstance, color)));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawInstance, emission)));
     glUniform1f(g.bevel, mesh == Mesh::Cube ? 1.0f : 0.0f);
-    gl::DrawElementsInstanced(stats_.drawCalls, GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+    gl::DrawElementsInstanced(stats_.drawCalls, GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                              static_cast<GLsizei>(count));
     stats_.objects += static_cast<int>(count);
 }
 

@@ -114,7 +114,7 @@ bool Board::RefreshIfChanged() {
                 std::string error;
                 Text updated = Render(error);
                 if (!updated) {
-                    std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+                    WriteLog(LogLevel::Error, "store error: " + error);
                     return false;
                 }
                 codes = store.GetCodes();
@@ -128,7 +128,7 @@ bool Board::RefreshIfChanged() {
         while (previous < mine && !checkedAt.compare_exchange_weak(previous, mine)) {}
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", e.what());
+        WriteLog(LogLevel::Error, std::string("store error: ") + e.what());
         return false;
     }
 }
@@ -190,7 +190,7 @@ void Board::WriterLoop() {
             updated = Render(error);
             if (updated) list = updated;
         }
-        if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+        if (!updated) failedAdds.Report(LogLevel::Error, "store error, adds refused: " + error);
         {
             std::lock_guard lock(queueMutex);
             committed.fetch_add(batch.size());

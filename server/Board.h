@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "BoardStore.h"
+#include "ServiceLog.h"
 
 namespace lbserver {
 
@@ -111,6 +112,7 @@ private:
     std::atomic<std::uint64_t> received = 0;   // adds queued so far
     std::atomic<std::uint64_t> committed = 0;  // of those, the ones answered (in queue order)
     bool stopping = false;
+    ThrottledLog failedAdds;  // A full disk fails every add: logged once a second with a count.
     std::thread writer;
 };
 

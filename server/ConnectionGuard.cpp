@@ -36,41 +36,69 @@ std::int64_t ConnectionGuard::Now() {
 
 ConnectionGuard::Connection* ConnectionGuard::Opened(int fd, std::string address) {
     auto* connection = new Connection(fd, std::move(address));
-    connection->deadline = Now() + Nanoseconds(rules.headerTimeout);
+    const std::int64_t now = Now();
+    connection->deadline = now + Nanoseconds(rules.headerTimeout);
+    connection->idleSince = now;
     std::lock_guard lock(mutex);
     open.insert(connection);
-    if (rules.maxPerAddress <= 0 || unbounded.Trusts(connection->address)) return connection;
-    int& count = perAddress[connection->address];
-    if (count >= rules.maxPerAddress) {
-        ++refusedForBound;
-        ::shutdown(fd, SHUT_RDWR);
-        connection->deadline = 0;
-        if (count == 0) perAddress.erase(connection->address);
-        return connection;
+    ++live;
+    if (rules.maxPerAddress > 0 && !unbounded.Trusts(connection->address)) {
+        int& count = perAddress[connection->address];
+        if (count >= rules.maxPerAddress) {
+            ++refusedForBound;
+            if (count == 0) perAddress.erase(connection->address);
+            ShutDown(connection);
+            return connection;
+        }
+        ++count;
+        connection->counted = true;
     }
-    ++count;
-    connection->counted = true;
+    if (rules.maxConnections > 0 && live > static_cast<size_t>(rules.maxConnections)) MakeRoom();
     return connection;
 }
 
 void ConnectionGuard::HeadArrived(Connection* connection) {
+    connection->idleSince = 0;
     if (connection->deadline != 0) connection->deadline = Now() + Nanoseconds(rules.bodyTimeout);
 }
 
 void ConnectionGuard::Answered(Connection* connection) {
-    if (connection->deadline != 0) connection->deadline = Now() + Nanoseconds(rules.headerTimeout);
+    const std::int64_t now = Now();
+    connection->idleSince = now;
+    if (connection->deadline != 0) connection->deadline = now + Nanoseconds(rules.headerTimeout);
 }
 
 void ConnectionGuard::Closed(Connection* connection) {
     {
         std::lock_guard lock(mutex);
         open.erase(connection);
+        if (!connection->shut) --live;
         if (connection->counted) {
             const auto found = perAddress.find(connection->address);
             if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
         }
     }
     delete connection;
+}
+
+void ConnectionGuard::ShutDown(Connection* connection) {
+    // Under the lock: the server has not closed this descriptor, so it is still this connection's.
+    ::shutdown(connection->fd, SHUT_RDWR);
+    connection->deadline = 0;
+    connection->shut = true;
+    --live;
+}
+
+void ConnectionGuard::MakeRoom() {
+    Connection* longestIdle = nullptr;
+    for (Connection* connection : open) {
+        const std::int64_t since = connection->idleSince;
+        if (connection->shut || since == 0) continue;
+        if (!longestIdle || since < longestIdle->idleSince) longestIdle = connection;
+    }
+    if (!longestIdle) return;  // Never: the newcomer itself waits for its head.
+    ++closedForRoom;
+    ShutDown(longestIdle);
 }
 
 void ConnectionGuard::Watch() {
@@ -80,9 +108,7 @@ void ConnectionGuard::Watch() {
         for (Connection* connection : open) {
             const std::int64_t deadline = connection->deadline;
             if (deadline == 0 || deadline > now) continue;
-            // Under the lock: the server has not closed this descriptor, so it is still this connection's.
-            ::shutdown(connection->fd, SHUT_RDWR);
-            connection->deadline = 0;
+            ShutDown(connection);
             ++timedOut;
         }
     }

@@ -23,6 +23,10 @@ namespace lbserver {
 
 namespace {
 
+// Connections the library may hold past the guard's cap: the ones shut down to make room stay open
+// until the library's loop sees them end.
+constexpr unsigned kClosingRoom = 256;
+
 // Room for the request head; a longer one is answered by the library with 431 or 414.
 constexpr size_t kConnectionMemory = 16 * 1024;
 
@@ -112,9 +116,40 @@ MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
     return queued;
 }
 
+ConnectionRules CappedAt(ConnectionRules rules, int maxConnections) {
+    rules.maxConnections = maxConnections;
+    return rules;
+}
+
 ConnectionGuard::Connection* GuardedOf(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     return info ? static_cast<ConnectionGuard::Connection*>(info->socket_context) : nullptr;
+}
+
+// Whether the head frames its body in one way only: at most one Content-Length of digits alone, or a
+// Transfer-Encoding of exactly "chunked" without a Content-Length. Any other framing is read one way
+// here and another by a proxy in front, which smuggles a second request in the body of the first.
+bool FramedSoundly(const HttpHeaders& headers) {
+    int lengths = 0, encodings = 0;
+    for (const auto& [name, value] : headers) {
+        if (SameHeaderName(name, "Content-Length")) {
+            ++lengths;
+            if (value.empty() || value.size() > 19 || value.find_first_not_of("0123456789") != std::string::npos) {
+                return false;
+            }
+        } else if (SameHeaderName(name, "Transfer-Encoding")) {
+            ++encodings;
+            if (!SameHeaderName(value, "chunked")) return false;
+        }
+    }
+    return lengths + encodings <= 1;
+}
+
+HttpResponse BadFraming() {
+    HttpResponse response;
+    response.status = 400;
+    response.SetHeader("Connection", "close");
+    return response;
 }
 
 MHD_Result CollectHeader(void* headers, MHD_ValueKind, const char* name, const char* value) {
@@ -157,6 +192,10 @@ struct HttpServer::Callbacks {
             state->headSeen = true;
             if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) server.guard.HeadArrived(guarded);
             state->request = HeadOf(connection, method, state->target);
+            if (!FramedSoundly(state->request.headers)) {
+                state->handled = true;
+                return Queue(connection, BadFraming());
+            }
             state->bodyLimit = server.handler.BodyLimit(state->request);
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
             const unsigned long long announced = length ? std::strtoull(length, nullptr, 10) : 0;
@@ -214,7 +253,7 @@ struct HttpServer::Callbacks {
 };
 
 HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
-    : handler(handler), guard(options.connections, std::move(options.unbounded)) {
+    : handler(handler), guard(CappedAt(options.connections, options.maxConnections), std::move(options.unbounded)) {
     listenFd = ListenOn(options.host, options.port, options.listenBacklog, port);
     const auto longest = std::max(options.connections.headerTimeout, options.connections.bodyTimeout);
     // The library's own idle limit only backs up the guard's.
@@ -225,12 +264,13 @@ HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
     MHD_OptionItem tlsOptions[] = {
         {options.tls ? MHD_OPTION_HTTPS_CERT_CALLBACK : MHD_OPTION_END, 0,
          reinterpret_cast<void*>(&TlsCertificate::SelectCertificate)},
+        {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(options.tlsPriorities.c_str())},
         {MHD_OPTION_END, 0, nullptr},
     };
     if (options.tls) options.tls->MakeActive();
     daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET,
                               listenFd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options.threads),
-                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections),
+                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections) + kClosingRoom,
                               MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
                               kConnectionMemory, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this,
                               MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_URI_LOG_CALLBACK,

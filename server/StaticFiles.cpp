@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "Service.h"
+#include "HttpExchange.h"
 
 namespace lbserver {
 

@@ -70,6 +70,27 @@ public:
         return got;
     }
 
+    // What arrives until it holds `marker` (then all of it), or "" when the connection closes or `limit` passes.
+    std::string ReadUntil(std::string_view marker, std::chrono::milliseconds limit) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char buffer[4096];
+        while (fd >= 0 && got.find(marker) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline) return "";
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) return "";
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+    // A health check on a connection kept open after it; true when it was answered.
+    bool CheckHealthKeepingOpen() {
+        return Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") && !ReadUntil("\r\n\r\nok\n", 10s).empty();
+    }
+
     // One request and its answer's status line ("" when the service closes without one).
     std::string StatusLineOf(const std::string& target, const std::string& headers = "", const std::string& body = "") {
         if (!Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n" +
@@ -178,6 +199,79 @@ TEST_F(LeaderboardConnections, ARequestBodyIsBoundInTimeAndInSize) {
     EXPECT_EQ(large.StatusLineOf("/healthz", "Content-Length: 100000\r\n"), "HTTP/1.1 413 Content Too Large");
     Connection small(service.Port(), "127.0.0.1");
     EXPECT_EQ(small.StatusLineOf("/healthz", "Content-Length: 5\r\n", "hello"), "HTTP/1.1 200 OK");
+}
+
+// Each head frames its body in a way a proxy in front could read otherwise; the bytes after it
+// would be a second request. Answered 400 and closed at once, long before either time-out.
+TEST_F(LeaderboardConnections, AmbiguouslyFramedRequestsAreRefusedAndClosedAtOnce) {
+    Start({"--header-timeout", "60", "--body-timeout", "60"});
+    const std::string smuggled = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string headers;
+        std::string body;
+        std::string status;
+    } cases[] = {
+        {"two lengths", "Content-Length: 0\r\nContent-Length: " + std::to_string(smuggled.size()) + "\r\n", smuggled,
+         "HTTP/1.1 400"},
+        {"a length and chunks", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"an unknown coding", "Transfer-Encoding: gzip\r\n", smuggled, "HTTP/1.1 400"},
+        {"chunks, then an unknown coding", "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", smuggled,
+         "HTTP/1.1 400"},
+        {"a length that is no number", "Content-Length: 5x\r\n", "hello" + smuggled, "HTTP/1.1 400"},
+        {"a signed length", "Content-Length: +5\r\n", "hello" + smuggled, "HTTP/1.1 400"},
+        // The sound forms are served, and only the one request is answered.
+        {"chunks alone", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 200"},
+        {"one length", "Content-Length: 5\r\n", "hello", "HTTP/1.1 200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection client(service.Port(), "127.0.0.1");
+        ASSERT_TRUE(client.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.headers + "\r\n" + c.body));
+        bool closed = false;
+        const std::string reply = client.ReadUntilClosed(c.status == "HTTP/1.1 400" ? 20s : 1s, closed);
+        EXPECT_EQ(reply.substr(0, c.status.size()), c.status) << reply;
+        EXPECT_EQ(reply.find("rollguard_"), std::string::npos) << "a second request was read from the body";
+        if (c.status == "HTTP/1.1 400") EXPECT_TRUE(closed) << "kept open after a refused framing";
+    }
+}
+
+// A declared body over the limit is answered 413 before it is read, and the bytes the client had
+// already sent do not turn the answer into a reset.
+TEST_F(LeaderboardConnections, AnOversizeBodyGetsItsAnswerNotAReset) {
+    Start();
+    for (const size_t size : {size_t{5000}, size_t{200000}}) {
+        SCOPED_TRACE(size);
+        Connection client(service.Port(), "127.0.0.1");
+        ASSERT_TRUE(client.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
+                                "\r\n\r\n" + std::string(size, 'x')));
+        bool closed = false;
+        const std::string reply = client.ReadUntilClosed(20s, closed);
+        EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 413") << reply;
+        EXPECT_TRUE(closed);
+    }
+}
+
+TEST_F(LeaderboardConnections, AtTheCapTheLongestIdleMakeRoomForANewClient) {
+    constexpr int kCap = 8;
+    Start({"--max-connections", std::to_string(kCap), "--header-timeout", "60"});
+    // Each connection has had an answer, so the service has taken it, and it stays open and idle.
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < kCap; ++i) {
+        held.push_back(std::make_unique<Connection>(service.Port(), SpreadAddress(i, 1)));
+        ASSERT_TRUE(held.back()->CheckHealthKeepingOpen()) << "connection " << i;
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        held.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.200"));
+        EXPECT_TRUE(held.back()->CheckHealthKeepingOpen()) << "a new client was kept out by idle connections";
+        // The one idle longest made the room.
+        bool closed = false;
+        held[round]->ReadUntilClosed(10s, closed);
+        EXPECT_TRUE(closed);
+    }
+    EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"capacity\"}"), std::string::npos);
 }
 
 TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServed) {

@@ -1,8 +1,11 @@
 // Integration tests of rollguard-leaderboard: the real program on a loopback port, with the game's
 // HTTP facility and row protocol as its client.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -201,9 +205,16 @@ TEST_P(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
     EXPECT_EQ(Shape(rows[0].dateString), "99/99/99") << rows[0].dateString;
 
     EXPECT_EQ(Get(*http, FetchUrl()).body, added.body);
+    // No cache between the game and the board may keep a list (or serve an add from one).
+    for (const std::string& target : {"/lb/" + readCode + "/pipe", "/lb/" + writeCode + "/add-pipe/Cy/5"}) {
+        const std::string raw =
+            lbtest::SendRaw(service->port, "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+        EXPECT_NE(head.find("\r\nCache-Control: no-store"), std::string::npos) << head;
+    }
     const std::string log = Log();
-    EXPECT_NE(log.find("GET /lb/<read>/pipe 200"), std::string::npos) << log;
-    EXPECT_NE(log.find("GET /lb/<write>/add-pipe/Ann+B/83456 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /lb/<code>/pipe 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /lb/<code>/add-pipe/<name>/<score> 200"), std::string::npos) << log;
 }
 
 TEST_P(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
@@ -297,6 +308,10 @@ TEST_P(LeaderboardService, RefusesWhatItCannotStore) {
         const Reply reply = Get(*http, c.url);
         EXPECT_EQ(reply.status, c.status) << c.url.substr(0, 200);
     }
+    // A HEAD never changes the board.
+    const std::string head =
+        "HEAD /lb/" + writeCode + "/add-pipe/Head/9 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(lbtest::SendRaw(service->port, head).substr(0, 12), "HTTP/1.1 405");
     const struct {
         std::string name;
         int score;
@@ -348,12 +363,17 @@ TEST_P(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
 
 TEST_P(LeaderboardService, LogsNoCodeForOffShapeTargets) {
     const std::string hostPort = base.substr(0, base.size() - 4);  // "http://127.0.0.1:PORT"
+    std::string spaced;
+    for (char c : writeCode) spaced += std::string(1, c) + "%20";
     const std::string targets[] = {
         "/lb//" + writeCode + "/add-pipe/Ann/5",
         "/lb/../lb/" + writeCode + "/add-pipe/Ann/5",
         "/lb/./" + readCode + "/pipe",
         "/x/" + readCode,
         "/lb/pipe?c=" + writeCode,
+        "/lb/" + writeCode.substr(0, 15) + "/" + writeCode.substr(15, 15) + "/" + writeCode.substr(30) + "/pipe",
+        "/lb/" + spaced + "/add-pipe/Ann/5",
+        "/lb/" + readCode + "/pipe?" + writeCode,
     };
     for (const std::string& target : targets) Get(*http, hostPort + target);
     // An absolute-form request line, written by hand on a socket.
@@ -361,10 +381,15 @@ TEST_P(LeaderboardService, LogsNoCodeForOffShapeTargets) {
                                  "/add-pipe/Abs/7 HTTP/1.1\r\nHost: x\r\n"
                                  "Connection: close\r\n\r\n";
     lbtest::SendRaw(service->port, absolute);
+    Get(*http, AddUrl("Ann", 5));
+    ASSERT_TRUE(WaitForLog("/lb/<code>/add-pipe/<name>/<score> 200"));
     const std::string log = Log();
-    EXPECT_EQ(log.find(readCode), std::string::npos) << log;
-    EXPECT_EQ(log.find(writeCode), std::string::npos) << log;
-    EXPECT_NE(log.find("/lb//<write>/add-pipe/Ann/5"), std::string::npos) << log;
+    for (const std::string& code : {readCode, writeCode}) {
+        for (size_t at = 0; at + 8 <= code.size(); ++at) {
+            ASSERT_EQ(log.find(code.substr(at, 8)), std::string::npos) << code.substr(at, 8) << " in\n" << log;
+        }
+    }
+    EXPECT_NE(log.find("/lb/<other> 404"), std::string::npos) << log;
 }
 
 TEST_P(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
@@ -491,6 +516,8 @@ TEST_P(LeaderboardServiceOnFile, AdminChangesAreSeenByTheRunningServiceAtOnce) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out.substr(0, 15), "1\tCheat\t999999\t") << listed.out;
     EXPECT_NE(listed.out.find("2\tFair\t5000\t"), std::string::npos) << listed.out;
+    const std::string date = listed.out.substr(15, listed.out.find('\n') - 15);
+    EXPECT_EQ(Shape(date), "9999-99-99T99:99:99Z") << listed.out;
 
     EXPECT_EQ(Admin(db, "remove Cheat").status, 0);
     EXPECT_EQ(Admin(db, "remove Cheat").status, 1);
@@ -613,6 +640,112 @@ TEST_P(LeaderboardServiceOnFile, HealthNeedsNoCodeAndGivesNone) {
     const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
     EXPECT_EQ(metrics.body.find(readCode), std::string::npos);
     EXPECT_EQ(metrics.body.find(writeCode), std::string::npos);
+}
+
+// Whether a TLS client limited to `version` ("TLS1.1", "TLS1.2", "TLS1.3") completes a handshake
+// with the service; nothing when GnuTLS's command-line client is not installed.
+std::optional<bool> HandshakeWith(int port, const std::string& version) {
+    if (std::system("command -v gnutls-cli >/dev/null 2>&1") != 0) return std::nullopt;
+    const std::string command = "gnutls-cli --insecure --priority 'NORMAL:-VERS-ALL:+VERS-" + version + "' --port " +
+                                std::to_string(port) + " 127.0.0.1 </dev/null >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_P(LeaderboardServiceOnFile, TlsBelowVersion12IsRefused) {
+    const fs::path cert = MakeCertificate(dir);
+    if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
+    Relaunch({"--tls-cert", cert.string(), "--tls-key", (dir / "key.pem").string()});
+    if (!HandshakeWith(service->port, "TLS1.2")) GTEST_SKIP() << "gnutls-cli (Debian package gnutls-bin) is missing";
+    EXPECT_FALSE(*HandshakeWith(service->port, "TLS1.1"));
+    EXPECT_FALSE(*HandshakeWith(service->port, "TLS1.0"));
+    EXPECT_TRUE(*HandshakeWith(service->port, "TLS1.2"));
+    EXPECT_TRUE(*HandshakeWith(service->port, "TLS1.3"));
+}
+
+TEST_P(LeaderboardServiceOnFile, APublicUrlIsWhatTheSettingsNameAndTheFileIsKeptWhileItHolds) {
+    fs::create_directories(dir / "site");
+    const std::vector<std::string> options = {"--public-url", "https://games.example/board/",
+                                              "--web-root",   (dir / "site").string(),
+                                              "--verifier",   ROLLGUARD_BIN};
+    Relaunch(options);
+    const fs::path file = dir / "settings.toml";
+    const auto settings = ReadSettings(file);
+    EXPECT_EQ(settings.at("base_url"), "https://games.example/board/lb/");
+    EXPECT_EQ(settings.at("secure_base_url"), "https://games.example/board/lb/");
+    EXPECT_EQ(settings.at("use_secure"), "true");
+    EXPECT_EQ(settings.at("verified_url"), "https://games.example/board/verified/v1/");
+    EXPECT_EQ(settings.at("public_code"), readCode);
+    // The page gets the same addresses, whatever Host it was asked by.
+    const Reply page = RawGet(service->port, "/rollguard-settings.toml", "Host: 127.0.0.1:1\r\n");
+    EXPECT_NE(page.body.find("base_url = \"https://games.example/board/lb/\""), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("verified_url = \"https://games.example/board/verified/v1/\""), std::string::npos)
+        << page.body;
+
+    // Started again with the same address, the file is left as it is.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    Relaunch(options);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten with the same content";
+    EXPECT_NE(Log().find("unchanged"), std::string::npos) << Log();
+    Relaunch({"--public-url", "http://games.example:8080"});
+    const auto plain = ReadSettings(file);
+    EXPECT_EQ(plain.at("base_url"), "http://games.example:8080/lb/");
+    EXPECT_EQ(plain.at("secure_base_url"), "https://games.example:8080/lb/");
+    EXPECT_EQ(plain.at("use_secure"), "false");
+    EXPECT_EQ(plain.count("verified_url"), 0u);
+
+    for (const char* bad : {"games.example", "ftp://games.example", "https://", "https://user@games.example",
+                            "https://games.example/?q", "https://games.example/a b", "https://:80"}) {
+        SCOPED_TRACE(bad);
+        ServiceProcess refused;
+        EXPECT_FALSE(refused.Start({"--listen", "127.0.0.1:0", "--db", db, "--public-url", bad}, dir / "refused.log"));
+        const int status = refused.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        EXPECT_NE(ReadFile(dir / "refused.log").find("--public-url wants"), std::string::npos);
+    }
+}
+
+// The service manager's side of the readiness protocol: a datagram socket whose path the service
+// is given in NOTIFY_SOCKET, and the states it sent.
+class NotifySocket {
+public:
+    explicit NotifySocket(const fs::path& path) {
+        fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            ::setenv("NOTIFY_SOCKET", path.c_str(), 1);
+    }
+    ~NotifySocket() {
+        ::unsetenv("NOTIFY_SOCKET");
+        ::close(fd);
+    }
+    // The next state sent, "" when none comes within 10 s.
+    std::string Next() {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 10000) != 1) return "";
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+    }
+
+private:
+    int fd = -1;
+};
+
+TEST_P(LeaderboardServiceOnFile, TheServiceManagerHearsOfEachReload) {
+    NotifySocket manager(dir / "notify");
+    Relaunch();
+    EXPECT_EQ(manager.Next(), "READY=1");
+    for (int reload = 0; reload < 2; ++reload) {
+        ::kill(ServicePid(), SIGHUP);
+        EXPECT_EQ(manager.Next().rfind("RELOADING=1\nMONOTONIC_USEC=", 0), 0u);
+        EXPECT_EQ(manager.Next(), "READY=1");
+    }
+    EXPECT_EQ(Get(*http, FetchUrl()).status, 200);
 }
 
 TEST_P(LeaderboardServiceOnFile, SighupReloadsTheCertificateAndKeepsServing) {

@@ -190,6 +190,7 @@ void Board::WriterLoop() {
             updated = Render(error);
             if (updated) list = updated;
         }
+        writesFailing = !updated;
         if (!updated) failedAdds.Report(LogLevel::Error, "store error, adds refused: " + error);
         {
             std::lock_guard lock(queueMutex);

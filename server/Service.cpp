@@ -277,7 +277,7 @@ void Service::Finish(const HttpRequest& request, const Exchange& exchange, HttpR
 }
 
 void Service::Health(const HttpRequest&, HttpResponse& response) {
-    if (!board.Current().list) return Refuse(response, 503);
+    if (!board.Current().list || board.WritesFailing() || !store.TakesWrites()) return Refuse(response, 503);
     response.status = 200;
     response.SetBody("ok\n", kTextType);
 }

@@ -278,6 +278,14 @@ std::uint64_t SqliteStore::ChangeStamp() {
     return version;
 }
 
+bool SqliteStore::TakesWrites() {
+    std::lock_guard lock(mutex);
+    if (sqlite3_db_readonly(db, "main") != 0) return false;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+}
+
 std::unique_ptr<VerifiedStore> SqliteStore::OpenVerifiedStore() { return std::make_unique<SqliteVerifiedStore>(path); }
 
 void SqliteStore::Backup(const std::string& file) {

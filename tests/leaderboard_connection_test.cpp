@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -62,6 +63,7 @@ public:
             if (::poll(&wait, 1, 50) <= 0) continue;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) {
+                reset = n < 0 && errno == ECONNRESET;
                 closed = true;
                 break;
             }
@@ -69,6 +71,9 @@ public:
         }
         return got;
     }
+
+    // Whether the last read failed with a reset.
+    bool WasReset() const { return reset; }
 
     // What arrives until it holds `marker` (then all of it), or "" when the connection closes or `limit` passes.
     std::string ReadUntil(std::string_view marker, std::chrono::milliseconds limit) {
@@ -108,6 +113,7 @@ private:
         fd = -1;
     }
     int fd = -1;
+    bool reset = false;
 };
 
 // Source addresses for `count` connections, `perAddress` on each of 127.0.0.10 onwards.
@@ -237,19 +243,23 @@ TEST_F(LeaderboardConnections, AmbiguouslyFramedRequestsAreRefusedAndClosedAtOnc
     }
 }
 
-// A declared body over the limit is answered 413 before it is read, and the bytes the client had
-// already sent do not turn the answer into a reset.
+// A declared body over the limit is answered 413 before it is read, and the bytes the client is
+// still sending meanwhile do not turn the answer into a reset.
 TEST_F(LeaderboardConnections, AnOversizeBodyGetsItsAnswerNotAReset) {
     Start();
-    for (const size_t size : {size_t{5000}, size_t{200000}}) {
+    for (const size_t size : {size_t{5000}, size_t{300000}}) {
         SCOPED_TRACE(size);
         Connection client(service.Port(), "127.0.0.1");
         ASSERT_TRUE(client.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
-                                "\r\n\r\n" + std::string(size, 'x')));
+                                "\r\n\r\n"));
+        // As a client that uploads while it reads: the body goes on in pieces after the answer came.
         bool closed = false;
-        const std::string reply = client.ReadUntilClosed(20s, closed);
+        std::string reply = client.ReadUntil("\r\n\r\n", 10s);
         EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 413") << reply;
+        for (size_t sent = 0; sent < size; sent += 1000) client.Send(std::string(1000, 'x'));
+        reply = client.ReadUntilClosed(10s, closed);
         EXPECT_TRUE(closed);
+        EXPECT_FALSE(client.WasReset()) << "the connection was reset";
     }
 }
 

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "BoardStore.h"
 #include "LeaderboardServiceFixture.h"
 #include "Service.h"
+#include "ServiceLog.h"
 #include "SqliteStore.h"
 #include "TrustedProxies.h"
 
@@ -249,6 +252,94 @@ TEST_F(BoardFile, ABoardItMayNotWriteIsToldFromADamagedOne) {
     EXPECT_NE(damaged.find("is damaged or not a database"), std::string::npos) << damaged;
     EXPECT_EQ(damaged.find("Permission"), std::string::npos) << damaged;
     ::chmod((dir / "folder").c_str(), 0755);  // So the fixture can remove it.
+}
+
+TEST_F(BoardFile, AFailedSystemCallSaysWhy) {
+    lbserver::SqliteStore store(db().string());
+    try {
+        store.Backup((dir / "no-such-folder" / "copy.db").string());
+        ADD_FAILURE() << "a backup into a missing folder was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("copy.db.partial: No such file or directory"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(ServiceLog, EveryLineHasItsTimeAndLevelAndThePriorityForTheJournal) {
+    const std::time_t wall = 1798761600;  // 2027-01-01T00:00:00Z
+    const struct {
+        lbserver::LogLevel level;
+        bool journal;
+        const char* line;
+    } cases[] = {
+        {lbserver::LogLevel::Info, false, "2027-01-01T00:00:00Z info text\n"},
+        {lbserver::LogLevel::Warning, false, "2027-01-01T00:00:00Z warning text\n"},
+        {lbserver::LogLevel::Error, true, "<3>2027-01-01T00:00:00Z error text\n"},
+        {lbserver::LogLevel::Info, true, "<6>2027-01-01T00:00:00Z info text\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lbserver::FormatLogLine(c.level, "text", wall, c.journal), c.line);
+}
+
+TEST(ServiceLog, AFastRepeatingMessageIsLoggedOnceASecondWithItsCount) {
+    lbserver::SteadyTime now{std::chrono::hours(1)};
+    std::vector<std::string> lines;
+    lbserver::ThrottledLog log(
+        1s, [&] { return now; }, [&](lbserver::LogLevel, std::string_view line) { lines.emplace_back(line); });
+    for (int i = 0; i < 5; ++i) {
+        log.Report(lbserver::LogLevel::Error, "disk full");
+        now += 100ms;
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"disk full"});
+    now += 500ms;  // A second after the first.
+    log.Report(lbserver::LogLevel::Error, "disk full");
+    now += 3s;
+    log.Report(lbserver::LogLevel::Error, "disk full");
+    EXPECT_EQ(lines, (std::vector<std::string>{"disk full", "disk full (and 4 more like it since the last one logged)",
+                                               "disk full"}));
+}
+
+// A board whose adds fail while `failing` is set, as on a full disk.
+class FailingWrites final : public lbserver::BoardStore {
+public:
+    explicit FailingWrites(const std::string& path) : inner(path) {}
+    lbserver::Codes GetCodes() override { return inner.GetCodes(); }
+    void SetCodes(const lbserver::Codes& codes) override { inner.SetCodes(codes); }
+    bool Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) override {
+        if (failing) error = "database or disk is full";
+        return !failing && inner.Add(entries, maxStoredRows, error);
+    }
+    std::vector<Entry> Top(int maxRows, std::string& error) override { return inner.Top(maxRows, error); }
+    bool Remove(const std::string& name) override { return inner.Remove(name); }
+    std::int64_t RowCount() override { return inner.RowCount(); }
+    std::uint64_t ChangeStamp() override { return inner.ChangeStamp(); }
+    void Backup(const std::string& file) override { inner.Backup(file); }
+
+    std::atomic<bool> failing = false;
+
+private:
+    lbserver::SqliteStore inner;
+};
+
+TEST_F(BoardFile, HealthIsBadWhileTheStoreCannotTakeWrites) {
+    FailingWrites store(db().string());
+    lbserver::Board board(store, 100);
+    const auto limits = lbserver::MakeMemoryLimits({});
+    lbserver::Service service(store, board, *limits);
+    const auto health = [&] {
+        lbserver::HttpRequest request;
+        request.method = "GET";
+        request.target = "/healthz";
+        std::promise<int> status;
+        service.Handle(request, [&](lbserver::HttpResponse response) { status.set_value(response.status); });
+        return status.get_future().get();
+    };
+    EXPECT_EQ(health(), 200);
+    store.failing = true;
+    EXPECT_EQ(board.Add("Ann", 5), nullptr);
+    EXPECT_EQ(health(), 503);
+    store.failing = false;
+    EXPECT_NE(board.Add("Ann", 5), nullptr);
+    EXPECT_EQ(health(), 200);
 }
 
 // A clock the test moves by hand.

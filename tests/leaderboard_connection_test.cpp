@@ -239,7 +239,9 @@ TEST_F(LeaderboardConnections, AmbiguouslyFramedRequestsAreRefusedAndClosedAtOnc
         const std::string reply = client.ReadUntilClosed(c.status == "HTTP/1.1 400" ? 20s : 1s, closed);
         EXPECT_EQ(reply.substr(0, c.status.size()), c.status) << reply;
         EXPECT_EQ(reply.find("rollguard_"), std::string::npos) << "a second request was read from the body";
-        if (c.status == "HTTP/1.1 400") EXPECT_TRUE(closed) << "kept open after a refused framing";
+        if (c.status == "HTTP/1.1 400") {
+            EXPECT_TRUE(closed) << "kept open after a refused framing";
+        }
     }
 }
 

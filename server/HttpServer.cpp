@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "ServiceLog.h"
 #include "TlsCertificate.h"
 
 namespace lbserver {
@@ -68,14 +69,16 @@ int ListenOn(const std::string& host, int wantedPort, int backlog, int& boundPor
     const int on = 1;
     bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
               ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, backlog) == 0;
-    freeaddrinfo(found);
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     ok = ok && ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
     if (!ok) {
+        const std::runtime_error error(SystemError("cannot listen on " + host + ":" + service));
+        freeaddrinfo(found);
         if (fd >= 0) ::close(fd);
-        throw std::runtime_error("cannot listen on " + host + ":" + service);
+        throw error;
     }
+    freeaddrinfo(found);
     boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                   : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     return fd;

@@ -832,6 +832,35 @@ TEST_P(LeaderboardServiceOnFile, TheServiceManagerHearsOfEachReload) {
     EXPECT_EQ(Get(*http, FetchUrl()).status, 200);
 }
 
+TEST_P(LeaderboardServiceOnFile, EachLineHasItsTimeAndLevelAndUnderTheJournalItsPriority) {
+    // Started by hand: lines of time, level and text.
+    Get(*http, FetchUrl());
+    ASSERT_TRUE(WaitForLog("/lb/<code>/pipe 200"));
+    std::istringstream lines(Log());
+    int seen = 0;
+    for (std::string line; std::getline(lines, line); ++seen) {
+        EXPECT_EQ(Shape(line.substr(0, 21)), "9999-99-99T99:99:99Z ") << line;
+        const std::string level = line.substr(21, line.find(' ', 21) - 21);
+        EXPECT_TRUE(level == "info" || level == "warning" || level == "error") << line;
+    }
+    EXPECT_GE(seen, 3);
+    // Started by systemd with its standard error on the journal: each line leads with its priority.
+    struct stat log {};
+    ASSERT_EQ(::stat((dir / "service.log").c_str(), &log), 0);
+    ::setenv("JOURNAL_STREAM", (std::to_string(log.st_dev) + ":" + std::to_string(log.st_ino)).c_str(), 1);
+    Relaunch();
+    ::unsetenv("JOURNAL_STREAM");
+    Get(*http, base + "wrong/pipe");
+    ASSERT_TRUE(WaitForLog("/lb/<code>/pipe 403"));
+    const std::string stopped = "info stopped\n";  // The last line of the service started by hand.
+    const std::string journal = Log().substr(Log().find(stopped) + stopped.size());
+    EXPECT_NE(journal.find("<6>"), std::string::npos) << journal;
+    std::istringstream journalLines(journal);
+    for (std::string line; std::getline(journalLines, line);) {
+        EXPECT_TRUE(line.rfind("<6>", 0) == 0 || line.rfind("<4>", 0) == 0 || line.rfind("<3>", 0) == 0) << line;
+    }
+}
+
 TEST_P(LeaderboardServiceOnFile, SighupReloadsTheCertificateAndKeepsServing) {
     ::kill(ServicePid(), SIGHUP);
     ASSERT_TRUE(WaitForLog("SIGHUP")) << Log();

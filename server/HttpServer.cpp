@@ -28,6 +28,9 @@ namespace {
 // until the library's loop sees them end.
 constexpr unsigned kClosingRoom = 256;
 
+// The most of a body past its route's limit that is read (and dropped) to answer it with 413.
+constexpr size_t kMaxDiscardedBody = 1 << 20;
+
 // Room for the request head; a longer one is answered by the library with 431 or 414.
 constexpr size_t kConnectionMemory = 16 * 1024;
 
@@ -40,6 +43,7 @@ struct RequestState {
     bool handled = false;
     HttpRequest request;  // The head once seen, then the body as it comes.
     size_t bodyLimit = kDefaultBodyLimit;
+    size_t discarded = 0;  // Bytes of a body past its limit read and dropped, to answer 413 at its end.
     std::mutex mutex;
     std::optional<HttpResponse> answer;
     bool suspended = false;
@@ -211,10 +215,22 @@ struct HttpServer::Callbacks {
         }
         if (*uploadSize != 0) {
             std::string& body = state->request.body;
-            if (body.size() + *uploadSize > state->bodyLimit) return MHD_NO;
+            if (state->discarded > 0 || body.size() + *uploadSize > state->bodyLimit) {
+                // A body of no announced length (chunked) over the limit: read on, up to a bound,
+                // so the client reads a 413 at its end rather than a reset.
+                state->discarded += *uploadSize;
+                *uploadSize = 0;
+                return state->discarded <= kMaxDiscardedBody ? MHD_YES : MHD_NO;
+            }
             body.append(uploadData, *uploadSize);
             *uploadSize = 0;
             return MHD_YES;
+        }
+        if (state->discarded > 0 && !state->handled) {
+            state->handled = true;
+            HttpResponse tooLarge = server.handler.TooLarge(state->request);
+            tooLarge.SetHeader("Connection", "close");
+            return Queue(connection, tooLarge);
         }
         if (!state->handled) {
             state->handled = true;

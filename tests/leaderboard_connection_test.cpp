@@ -263,6 +263,16 @@ TEST_F(LeaderboardConnections, AnOversizeBodyGetsItsAnswerNotAReset) {
         EXPECT_TRUE(closed);
         EXPECT_FALSE(client.WasReset()) << "the connection was reset";
     }
+    // A body of no announced length is read to its end, and then answered 413.
+    std::string chunks;
+    for (int i = 0; i < 10; ++i) chunks += "3e8\r\n" + std::string(1000, 'x') + "\r\n";
+    Connection chunked(service.Port(), "127.0.0.1");
+    ASSERT_TRUE(chunked.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks +
+                             "0\r\n\r\n"));
+    bool closed = false;
+    const std::string reply = chunked.ReadUntilClosed(10s, closed);
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 413") << reply;
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(LeaderboardConnections, AtTheCapTheLongestIdleMakeRoomForANewClient) {

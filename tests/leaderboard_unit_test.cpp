@@ -86,7 +86,7 @@ protected:
         dir = lbtest::MakeTempDir("rollguard-unit");
     }
     void TearDown() override {
-        if (traced > 0 && ::kill(traced, 0) == 0) ::kill(traced, SIGKILL);  // A test cut short.
+        if (const pid_t left = TracedPid(); left > 0) ::kill(left, SIGKILL);  // A test cut short.
         std::error_code ignored;
         if (!dir.empty()) fs::remove_all(dir, ignored);
     }
@@ -101,9 +101,16 @@ protected:
         }
     }
 
+    // The program the tracer runs (its one child once started), or -1.
+    pid_t TracedPid() const {
+        if (tracer.empty()) return -1;
+        const std::string child = lbtest::Trim(lbtest::ReadFile("/proc/" + tracer + "/task/" + tracer + "/children"));
+        return child.empty() ? -1 : std::stoi(child);
+    }
+
     std::set<std::string> allowed, denied;
     fs::path dir;
-    pid_t traced = -1;  // A program started under the tracer.
+    std::string tracer;  // The pid of a tracer started by the test.
 };
 
 TEST(ServiceUnit, SystemdRatesItsExposureAtMost2Point5) {
@@ -144,14 +151,7 @@ TEST_F(UnitFilter, TheServiceKeepsToTheUnitsSystemCallFilter) {
                    (dir / "settings.toml").string() + "' --verifier '" + ROLLGUARD_BIN + "' >'" + out.string() +
                    "' 2>'" + (dir / "log").string() + "' & echo $!")
             .out;
-    // The traced service is the tracer's one child.
-    const std::string tracer = lbtest::Trim(tracerPid.substr(0, tracerPid.find('\n')));
-    for (int i = 0; i < 2000 && traced <= 0; ++i) {
-        const std::string child = lbtest::Trim(lbtest::ReadFile("/proc/" + tracer + "/task/" + tracer + "/children"));
-        if (!child.empty()) traced = std::stoi(child);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_GT(traced, 0);
+    tracer = lbtest::Trim(tracerPid.substr(0, tracerPid.find('\n')));
     const std::string prefix = "rollguard-leaderboard listening on ";
     std::string ready;
     for (int i = 0; i < 2000 && ready.rfind(prefix, 0) != 0; ++i) {
@@ -159,6 +159,8 @@ TEST_F(UnitFilter, TheServiceKeepsToTheUnitsSystemCallFilter) {
         ready = lbtest::ReadFile(out);
     }
     ASSERT_EQ(ready.rfind(prefix, 0), 0u) << lbtest::ReadFile(dir / "log");
+    const pid_t service = TracedPid();
+    ASSERT_GT(service, 0);
     const std::string base = ready.substr(prefix.size(), ready.find('\n') - prefix.size());
     const auto codes = lbtest::ReadSettings(dir / "settings.toml");
     const std::string origin = base.substr(0, base.size() - 4);
@@ -167,11 +169,11 @@ TEST_F(UnitFilter, TheServiceKeepsToTheUnitsSystemCallFilter) {
           origin + "/metrics", origin + "/healthz", origin + "/top", origin + "/verified/v1/info"}) {
         EXPECT_NE(LocalService::Get(url), "") << url;
     }
-    ::kill(traced, SIGHUP);
+    ::kill(service, SIGHUP);
     for (int i = 0; i < 2000 && lbtest::ReadFile(dir / "log").find("SIGHUP") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::kill(traced, SIGTERM);
+    ::kill(service, SIGTERM);
     for (int i = 0; i < 2000 && lbtest::ReadFile(dir / "log").find("info stopped") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "TrustedProxies.h"
 
@@ -44,6 +45,7 @@ public:
         std::atomic<std::int64_t> idleSince{0};  // Steady nanoseconds since it waits for a head; 0: busy.
         bool counted = false;                    // In perAddress.
         bool shut = false;                       // Shut down by the guard; under the mutex.
+        std::atomic<bool> linger{false};         // Drain what the client still sends once closed.
     };
 
     // Addresses in `unbounded` (proxies whose clients all share their address) have no bound.
@@ -57,6 +59,10 @@ public:
     Connection* Opened(int fd, std::string address);
     void HeadArrived(Connection* connection);
     void Answered(Connection* connection);
+    // It was answered before its request's body was read: once the server closes it, what the
+    // client still sends is read and dropped for a while (up to a bound), so that the answer is
+    // not lost to the reset a close with unread data makes.
+    void LingerOnClose(Connection* connection) { connection->linger = true; }
     // The server is about to close it; the pointer is no longer valid afterwards.
     void Closed(Connection* connection);
 
@@ -71,12 +77,20 @@ private:
     // Under the mutex.
     void ShutDown(Connection* connection);
     void MakeRoom();
+    void Drain(std::int64_t now);
+
+    struct Lingering {
+        int fd;  // A copy of the closed connection's descriptor, its sending side shut.
+        size_t bytesLeft;
+        std::int64_t until;
+    };
 
     const ConnectionRules rules;
     const TrustedProxies unbounded;
     std::mutex mutex;
     std::unordered_set<Connection*> open;
     std::unordered_map<std::string, int> perAddress;
+    std::vector<Lingering> lingering;
     size_t live = 0;  // Open and not shut down.
     std::atomic<std::uint64_t> refusedForBound{0}, timedOut{0}, closedForRoom{0};
     std::condition_variable stopped;

@@ -197,10 +197,12 @@ struct HttpServer::Callbacks {
         auto& server = *static_cast<HttpServer*>(self);
         if (!state->headSeen) {  // The first call has the head alone; the body follows.
             state->headSeen = true;
-            if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) server.guard.HeadArrived(guarded);
+            ConnectionGuard::Connection* guarded = GuardedOf(connection);
+            if (guarded) server.guard.HeadArrived(guarded);
             state->request = HeadOf(connection, method, state->target);
             if (!FramedSoundly(state->request.headers)) {
                 state->handled = true;
+                if (guarded) server.guard.LingerOnClose(guarded);
                 return Queue(connection, BadFraming());
             }
             state->bodyLimit = server.handler.BodyLimit(state->request);
@@ -208,6 +210,7 @@ struct HttpServer::Callbacks {
             const unsigned long long announced = length ? std::strtoull(length, nullptr, 10) : 0;
             if (announced > state->bodyLimit) {
                 state->handled = true;  // Answered now; the library closes the connection after it.
+                if (guarded) server.guard.LingerOnClose(guarded);
                 return Queue(connection, server.handler.TooLarge(state->request));
             }
             state->request.body.reserve(static_cast<size_t>(announced));

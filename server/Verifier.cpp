@@ -284,12 +284,14 @@ VerifierVerdict Verifier::Judge(const Output& output) const {
     }
     const nlohmann::json dump = nlohmann::json::parse(LastLine(output.out), nullptr, false);
     if (dump.is_discarded() || !dump.is_object() || !dump.contains("estat") || !dump["estat"].is_string() ||
-        !dump.contains("tempsJocMs") || !dump["tempsJocMs"].is_number_integer()) {
+        !dump.contains("tempsJocMs") || !dump["tempsJocMs"].is_number_integer() || !dump.contains("verifiedTimeMs") ||
+        !dump["verifiedTimeMs"].is_number_integer()) {
         return Verdict(Kind::Failed, "cannot verify: the verifier's output is not a dump");
     }
     VerifierVerdict played = Verdict(Kind::Played, {});
     played.state = dump["estat"].get<std::string>();
     played.timeMs = dump["tempsJocMs"].get<std::int64_t>();
+    played.verifiedMs = dump["verifiedTimeMs"].get<std::int64_t>();
     return played;
 }
 

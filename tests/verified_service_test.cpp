@@ -14,6 +14,7 @@
 #include <latch>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <string>
 
@@ -822,6 +823,89 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
     EXPECT_EQ(::kill(child, 0), 0) << "the verifier runs";
     EXPECT_TRUE(verifying.Stop()) << verifying.Log();
     EXPECT_NE(::kill(child, 0), 0) << "the verifier was killed and reaped";
+}
+
+}  // namespace
+
+namespace {
+
+// The verifying game sees nothing of the service's environment (a database password given to the
+// service stays with it), has no network of its own where the system allows it, and dies with the
+// service; the folder it leaves is removed when the service starts again.
+TEST(VerifiedServiceProgram, TheVerifierChildIsIsolatedAndDiesWithTheService) {
+    lbtest::LocalService service;
+    const fs::path tmp = service.dir / "tmp";
+    fs::create_directories(tmp);
+    const fs::path child = service.dir / "child";
+    const fs::path fake = service.dir / "fake";
+    std::ofstream(fake) << "#!/bin/sh\nenv > " << (child / "env").string() << "\nreadlink /proc/self/ns/net > "
+                        << (child / "net").string() << "\necho $$ > " << (child / "pid.tmp").string() << "\nmv "
+                        << (child / "pid.tmp").string() << " " << (child / "pid").string() << "\nexec sleep 600\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    fs::create_directories(child);
+    ::setenv("PGPASSWORD", "secret-of-the-service", 1);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const bool started = service.Start({"--verifier", fake.string()});
+    ::unsetenv("PGPASSWORD");
+    if (oldTmp) ::setenv("TMPDIR", keptTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(started) << service.Log();
+
+    const vtest::Answer issued = vtest::Call(service.Port(), "POST", "/verified/v1/tickets");
+    ASSERT_EQ(issued.status, 201) << issued.body;
+    const std::string ticket = issued.Json()["ticket"];
+    Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, service.dir / "game");
+    game.replay.header.seed = issued.Json()["seed"];
+    ASSERT_EQ(vtest::Call(service.Port(), "POST", "/verified/v1/tickets/" + ticket + "/start").status, 204);
+    ASSERT_EQ(vtest::Call(service.Port(), "POST", "/verified/v1/tickets/" + ticket + "/replay?name=A&time=1",
+                          vtest::Encoded(game.replay))
+                  .status,
+              202);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(child / "pid") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(child / "pid")) << service.Log();
+    const pid_t pid = std::stoi(lbtest::ReadFile(child / "pid"));
+    ASSERT_EQ(::kill(pid, 0), 0) << "the verifier runs";
+
+    const std::string env = lbtest::ReadFile(child / "env");
+    EXPECT_EQ(env.find("PGPASSWORD"), std::string::npos) << env;
+    std::set<std::string> names;
+    std::istringstream lines(env);
+    for (std::string line; std::getline(lines, line);) names.insert(line.substr(0, line.find('=')));
+    names.erase("PWD");  // the shell's own
+    EXPECT_EQ(names, (std::set<std::string>{"HOME", "TMPDIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}))
+        << env;
+    const std::string net = lbtest::Trim(lbtest::ReadFile(child / "net"));
+    char own[64] = "";
+    const ssize_t length = ::readlink("/proc/self/ns/net", own, sizeof own - 1);
+    ASSERT_GT(length, 0);
+    if (service.Log().find("no network namespace") == std::string::npos) {
+        EXPECT_NE(net, std::string(own, static_cast<size_t>(length))) << "the verifier shares the service's network";
+    }
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(tmp))
+        if (entry.path().filename().string().starts_with("rollguard-verify-")) folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+
+    service.process->Signal(SIGKILL);  // No cleanup of its own.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < gone) {
+        ::waitpid(pid, nullptr, WNOHANG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "the verifier outlived the service";
+
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const bool again = service.Start({"--verifier", fake.string()});
+    if (oldTmp) ::setenv("TMPDIR", keptTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(again) << service.Log();
+    // (The submission is verified again meanwhile, in a folder of the new service's.)
+    EXPECT_FALSE(fs::exists(folders[0])) << "the folder left by the killed service is removed at the start";
+    EXPECT_TRUE(service.Stop()) << service.Log();
 }
 
 }  // namespace

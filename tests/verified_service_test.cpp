@@ -909,3 +909,30 @@ TEST(VerifiedServiceProgram, TheVerifierChildIsIsolatedAndDiesWithTheService) {
 }
 
 }  // namespace
+
+namespace {
+
+// However long a frame in play, the game clock counts no more of it than the physics steps (a third
+// of a second): six frames of a minute show two seconds, as six frames of a third of a second do.
+TEST(VerifiedClock, AFrameCountsNoMoreGameTimeThanThePhysicsSteps) {
+    const fs::path folder = lbtest::MakeTempDir("rollguard-verified-clock");
+    std::ofstream(folder / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    std::ofstream(folder / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
+    const auto clockAfter = [&](const std::string& dt) {
+        std::ofstream(folder / "script") << "frames 1\nball 0 0 0 0\ndt " << dt << "\nframes 6\ndump\n";
+        const nlohmann::json dump = nlohmann::json::parse(
+            LastLine(RunCommand(std::string(ROLLGUARD_BIN) + " --headless --quiet --mode joc --seed 3 --settings " +
+                                (folder / "settings.toml").string() + " --prefs " + (folder / "prefs.json").string() +
+                                " --script " + (folder / "script").string())
+                         .out),
+            nullptr, false);
+        return dump.is_object() ? dump.value("tempsJocMs", -1) : -1;
+    };
+    const int third = clockAfter("0.3333333");
+    EXPECT_EQ(third, 17 + 6 * 333);
+    EXPECT_EQ(clockAfter("60"), third);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+}  // namespace

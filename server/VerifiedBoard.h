@@ -40,8 +40,8 @@ struct VerifiedOptions {
     VerifierOptions verifier;
     int workers = 1;
     size_t queueCapacity = 32;
-    size_t waitingPerAddress = 2;  // Submissions of one client address waiting at once.
-    int attempts = 3;              // Verifications tried before "cannot verify" ends a ticket.
+    size_t waitingPerAddress = 2;                 // Submissions of one client address waiting at once.
+    int attempts = 3;                             // Verifications tried before "cannot verify" ends a ticket.
     std::chrono::milliseconds retryAfter{60000};  // Between them.
     std::string build;  // The verifier's build identity, for the checks before a replay is queued; "": unknown.
     size_t maxReplayBytes = 4u << 20;
@@ -113,7 +113,7 @@ private:
     std::atomic<std::uint64_t> accepted = 0, refused = 0, failed = 0;
     std::mutex attemptsMutex;
     std::unordered_map<std::string, int> attemptsMade;  // By ticket, for those that failed to verify.
-    std::unique_ptr<VerifyPool> pool;  // Last: its workers use everything above.
+    std::unique_ptr<VerifyPool> pool;                   // Last: its workers use everything above.
 };
 
 }  // namespace lbserver

@@ -35,7 +35,7 @@ struct VerifierVerdict {
     };
     Kind kind = Kind::Failed;
     std::string reason;
-    std::string state;        // The dump's `estat`.
+    std::string state;            // The dump's `estat`.
     std::int64_t timeMs = 0;      // The dump's `tempsJocMs`.
     std::int64_t verifiedMs = 0;  // The dump's `verifiedTimeMs`: the time the game ranks by.
 };

@@ -790,6 +790,21 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
     const std::uint64_t seed = issued.Json().value("seed", std::uint64_t{0});
     EXPECT_GE(seed, 1u);
     EXPECT_LT(seed, std::uint64_t{1} << 53);
+    // The service asked the game its build: a replay of another is refused before it is queued.
+    const vtest::Answer other = vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets");
+    const std::string otherTicket = other.Json().value("ticket", "");
+    EXPECT_EQ(vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + otherTicket + "/start").status, 204);
+    rg::replay::Replay elsewhere;
+    elsewhere.header.build = "rollguard 0.0.1";
+    elsewhere.header.seed = other.Json().value("seed", std::uint64_t{0});
+    elsewhere.header.settings = "{}";
+    elsewhere.frames.resize(1);
+    const vtest::Answer refused =
+        vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + otherTicket + "/replay?name=A&time=1",
+                    vtest::Encoded(elsewhere));
+    EXPECT_EQ(refused.status, 422) << refused.body;
+    EXPECT_NE(refused.Error().find("recorded by rollguard 0.0.1, this is rollguard "), std::string::npos)
+        << refused.body;
     EXPECT_TRUE(verifying.Stop()) << verifying.Log();
 
     // The ticket outlives the restart.
@@ -800,7 +815,8 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
 
     // SIGTERM while a game is being verified: the game is killed and reaped, the service exits 0.
     const fs::path slow = verifying.dir / "slow";
-    std::ofstream(slow) << "#!/bin/sh\necho $$ > " << (verifying.dir / "pid").string() << "\nexec sleep 600\n";
+    std::ofstream(slow) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\necho $$ > " << (verifying.dir / "pid").string()
+                        << "\nexec sleep 600\n";
     fs::permissions(slow, fs::perms::owner_all);
     Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, verifying.dir / "game");
     ASSERT_FALSE(game.bytes.empty());
@@ -836,9 +852,10 @@ TEST(VerifiedServiceProgram, TheVerifierChildIsIsolatedAndDiesWithTheService) {
     fs::create_directories(tmp);
     const fs::path child = service.dir / "child";
     const fs::path fake = service.dir / "fake";
-    std::ofstream(fake) << "#!/bin/sh\nenv > " << (child / "env").string() << "\nreadlink /proc/self/ns/net > "
-                        << (child / "net").string() << "\necho $$ > " << (child / "pid.tmp").string() << "\nmv "
-                        << (child / "pid.tmp").string() << " " << (child / "pid").string() << "\nexec sleep 600\n";
+    std::ofstream(fake) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\nenv > " << (child / "env").string()
+                        << "\nreadlink /proc/self/ns/net > " << (child / "net").string() << "\necho $$ > "
+                        << (child / "pid.tmp").string() << "\nmv " << (child / "pid.tmp").string() << " "
+                        << (child / "pid").string() << "\nexec sleep 600\n";
     fs::permissions(fake, fs::perms::owner_all);
     fs::create_directories(child);
     ::setenv("PGPASSWORD", "secret-of-the-service", 1);

@@ -27,6 +27,7 @@
 #include "app/ReplayPace.h"
 #include "app/ReplayPlayback.h"
 #include "app/ScriptRunner.h"
+#include "app/WebPageBridge.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
@@ -197,6 +198,13 @@ void Frame(void* arg) {
                                            g.runtime->Recorder().GamesBegun());
     g.lastMs = now;
     g.runtime->Frame(dt);
+    if (rg::web::LeavePageWhenQuit(*g.runtime)) {
+        AppOptions menu = g.options;
+        menu.mode = "menu";
+        MakeRuntime(g, menu);
+        return;
+    }
+    rg::web::AfterGameFrame(*g.runtime);
     PersistPrefsWhenChanged(g);
     StartWatchingWhenAsked(g);
     if (g.watching) return;
@@ -223,6 +231,7 @@ EMSCRIPTEN_KEEPALIVE void rg_web_music_arrived() {
     for (const std::filesystem::path& track : FindMusicTracks({kMusicFolder}))
         if (const int id = player->LoadClip(track); id >= 0 && std::find(clips.begin(), clips.end(), id) == clips.end())
             clips.push_back(id);
+    if (game && game->runtime) rg::web::StartMusicWhenSilent(*game->runtime);
 }
 
 // The driver's dump, as JSON text (valid until the next call).
@@ -309,6 +318,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.canQuit = false;
+    options.quitLeavesPage = true;    // back in the browser's history
     options.canWatchLastGame = true;  // the page plays a game again in its canvas
     options.prefsFile = kPrefsFile;
     if (std::filesystem::exists(kSettingsFile)) options.settingsFile = kSettingsFile;

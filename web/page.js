@@ -81,8 +81,6 @@
     if (!Module.rollguardStarted && !(e.target && e.target.tagName)) fail("The game could not start: " + e.message);
   });
 
-  Module.locateFile = (name, prefix) => (prefix || "") + (files[name] || name);
-
   // The module, compiled while it downloads, with its progress shown.
   function counted(reply) {
     // A compressed reply announces its compressed length: the bar may reach the end early.

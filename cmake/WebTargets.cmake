@@ -65,15 +65,32 @@ endforeach()
 add_custom_target(web_icons DEPENDS ${WEB_ICONS})
 
 # --- The page ---
-set(WEB_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# The fonts cut down to what the first frame needs: the game's texts in its three languages,
+# Latin-1, Latin Extended-A, Greek and Cyrillic for names, punctuation, the euro and U+FFFD (drawn
+# for what is missing). Without hinting: a third of the size, and a phone's screen at two or more
+# device pixels per CSS pixel does not need it.
+find_program(PYFTSUBSET pyftsubset REQUIRED)
+set(WEB_FONT_GLYPHS "U+0020-007E,U+00A0-017F,U+0370-03FF,U+0400-04FF,U+2000-206F,U+20AC,U+FFFD")
+set(WEB_FONTS)
 set(WEB_PRELOAD)
-foreach(font ${WEB_FONTS})
-  list(APPEND WEB_PRELOAD "--preload-file=${font}@${font}")  # the path the desktop game reads
+foreach(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+  get_filename_component(name ${font} NAME)
+  set(subset ${CMAKE_BINARY_DIR}/fonts/${name})
+  add_custom_command(OUTPUT ${subset}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${PYFTSUBSET} ${font} --unicodes=${WEB_FONT_GLYPHS} --layout-features=* --no-hinting
+            --output-file=${subset}
+    DEPENDS ${font}
+    COMMENT "Cutting ${name} down to the page's glyphs"
+    VERBATIM)
+  list(APPEND WEB_FONTS ${subset})
+  list(APPEND WEB_PRELOAD "--preload-file=${subset}@${font}")  # the path the desktop game reads
 endforeach()
+add_custom_target(web_fonts DEPENDS ${WEB_FONTS})
 
 add_executable(rollguard_page src/app/WebMain.cpp)
 target_link_libraries(rollguard_page PRIVATE rg_app)
-add_dependencies(rollguard_page web_music web_icons)
+add_dependencies(rollguard_page web_music web_icons web_fonts)
 set_target_properties(rollguard_page PROPERTIES
   OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 target_link_options(rollguard_page PRIVATE

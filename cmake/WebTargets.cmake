@@ -94,6 +94,7 @@ add_dependencies(rollguard_page web_music web_icons web_fonts)
 set_target_properties(rollguard_page PROPERTIES
   OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 target_link_options(rollguard_page PRIVATE
+  -sENVIRONMENT=web  # no code for node or workers in the page's script
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1
   # SDL's audio needs these at run time; without them the page dies when audio opens.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library-funcs.json"

@@ -53,7 +53,16 @@ if (!page.includes("<!-- rollguard-files -->") || !page.includes('src="index.js"
   console.error("finish-site: " + at("index.html") + " is not the page of web/shell.html");
   process.exit(1);
 }
-page = page.replace("<!-- rollguard-files -->", map).replace('src="index.js"', `src="${script}"`);
+// The module and the data are asked for with the page, not only once the script runs.
+const preload = [`<link rel="preload" href="${script}" as="script">`,
+                 `<link rel="preload" href="${files["index.wasm"]}" as="fetch" type="application/wasm" crossorigin>`,
+                 `<link rel="preload" href="${files["index.data"]}" as="fetch" crossorigin>`].join("\n");
+if (!page.includes("<!-- rollguard-preload -->")) {
+  console.error("finish-site: " + at("index.html") + " has no place for the preload links");
+  process.exit(1);
+}
+page = page.replace("<!-- rollguard-files -->", map).replace('src="index.js"', `src="${script}"`)
+  .replace("<!-- rollguard-preload -->", preload);
 fs.writeFileSync(at("index.html"), page);
 
 // The favicon: an ICO file holding the 32 px PNG as it is.

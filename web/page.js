@@ -130,6 +130,10 @@
     });
   }
 
+  // Asked for at once, while the module downloads: written into the file system before main.
+  const settings = fetch("rollguard-settings.toml", {credentials: "same-origin", cache: "no-cache"})
+    .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error("HTTP " + reply.status))));
+  settings.catch(() => {});  // reported once the file system is there
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir("/prefs");
@@ -141,8 +145,7 @@
     });
 
     addRunDependency("rollguard-settings");
-    fetch("rollguard-settings.toml", {credentials: "same-origin", cache: "no-cache"})
-      .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error("HTTP " + reply.status))))
+    settings
       .then((bytes) => FS.writeFile("/settings.toml", new Uint8Array(bytes)))
       .catch((e) => console.warn("rollguard: no settings with the page (" + e.message + "); the Top 100 is offline"))
       .finally(() => removeRunDependency("rollguard-settings"));

@@ -258,6 +258,7 @@ void VerifiedBoard::FinishReplies() {
 }
 
 void VerifiedBoard::AskTicketWhenDue() {
+    if (ticket_ == Ticket::Held) wantTicket_ = false;  // one in hand (a kept one) is the one wanted
     if (!offered_ || !wantTicket_ || ticket_ != Ticket::None) return;
     wantTicket_ = false;
     ticket_ = Ticket::Asking;

@@ -15,7 +15,9 @@ self.addEventListener("install", (event) => {
 });
 
 self.addEventListener("activate", (event) => {
-  event.waitUntil(caches.keys()
+  // The page's request goes out while the worker starts, not after.
+  const preload = self.registration.navigationPreload ? self.registration.navigationPreload.enable() : Promise.resolve();
+  event.waitUntil(preload.then(() => caches.keys())
     .then((names) => Promise.all(names.filter((n) => n.startsWith("rollguard-") && n !== CACHE).map((n) => caches.delete(n))))
     .then(() => self.clients.claim()));
 });
@@ -35,10 +37,11 @@ function withTimeout(promise, ms) {
   });
 }
 
-async function freshFirst(request, key, wait) {
+async function freshFirst(request, key, wait, preloaded = Promise.resolve(undefined)) {
   const cache = await caches.open(CACHE);
   try {
-    const reply = await (wait ? withTimeout(fetch(request), wait) : fetch(request));
+    const network = preloaded.then((reply) => reply || fetch(request));
+    const reply = await (wait ? withTimeout(network, wait) : network);
     if (reply.ok) await cache.put(key, reply.clone());
     return reply;
   } catch (e) {
@@ -66,7 +69,7 @@ self.addEventListener("fetch", (event) => {
   // The boards' routes are live or nothing: never answered from here, nothing queued.
   if (key === null || /^(lb|verified|top|healthz|metrics)(\/|$)/.test(key)) return;
   if (request.mode === "navigate" || key === "./") {
-    event.respondWith(freshFirst(request, "./", PAGE_WAIT_MS));
+    event.respondWith(freshFirst(request, "./", PAGE_WAIT_MS, event.preloadResponse || Promise.resolve(undefined)));
   } else if (FRESH_FIRST.has(key)) {
     event.respondWith(freshFirst(request, key, 0));
   } else if (PRECACHE.includes(key) || /^music\//.test(key)) {

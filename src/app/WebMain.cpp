@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -307,14 +306,8 @@ EM_JS(void, rg_web_install_hooks, (), {
 
 int main(int argc, char** argv) {
     AppOptions options;
-    CLI::App app{"Rollguard in a web page"};
-    app.add_option("--seed", options.seed, "Seed of the random generator");
-    app.add_option("--lang", options.lang, "Language of the texts: ca, es or en")
-        ->check(CLI::IsMember({"ca", "es", "en"}));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        rg::web::ShowFailure("Bad page options: " + std::string(e.what()));
+    if (std::string error; !rg::web::ReadPageOptions(argc, argv, options, error)) {
+        rg::web::ShowFailure("Bad page options: " + error);
         return 2;
     }
     options.canQuit = false;

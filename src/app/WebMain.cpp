@@ -21,6 +21,7 @@
 #include "app/Dump.h"
 #include "app/GameRuntime.h"
 #include "app/MusicTracks.h"
+#include "app/PageOptions.h"
 #include "app/RealTimeLedger.h"
 #include "app/ReplayOverlay.h"
 #include "app/ReplayPace.h"
@@ -306,7 +307,7 @@ EM_JS(void, rg_web_install_hooks, (), {
 
 int main(int argc, char** argv) {
     AppOptions options;
-    if (std::string error; !rg::web::ReadPageOptions(argc, argv, options, error)) {
+    if (std::string error; !ReadPageOptions(argc, argv, options, error)) {
         rg::web::ShowFailure("Bad page options: " + error);
         return 2;
     }

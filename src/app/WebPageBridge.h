@@ -6,17 +6,9 @@
 //    hint in the game's language;
 //  - the player's "yes" to the quit question leaves the page (back in the browser's history);
 //  - the verified board's kept ticket is stored with the prefs.
-#include <string>
-
 class GameRuntime;
-struct AppOptions;
 
 namespace rg::web {
-
-// The page's options (from its address: ?lang=ca|es|en, ?seed=N) as web/page.js passes them:
-// "--lang X" and "--seed N". False, with a message, for anything else. (A parser of its own: a
-// general command-line library would be a tenth of the page's module.)
-bool ReadPageOptions(int argc, const char* const* argv, AppOptions& options, std::string& error);
 
 // After each frame of `runtime`.
 void AfterGameFrame(GameRuntime& runtime);

@@ -297,7 +297,8 @@
   }
   // A phone held sideways: the portrait picture shrinks between bars. A game in play pauses
   // when the phone turns, and a hint says to turn it back.
-  const sideways = () => (navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches) &&
+  const phoneSized = () => Math.min(screen.width, screen.height) < 600;  // CSS pixels: not a tablet or laptop
+  const sideways = () => (navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches) && phoneSized() &&
                          window.innerWidth > window.innerHeight;
   function showUprightHint() {
     const box = $("upright");

@@ -11,7 +11,7 @@
 //  - frames per second of that game at DPR 3 and DPR 2 (no throttle), and their ratio.
 //
 //   node bench/web-page.mjs --site build-web/site --service build-rel/server/rollguard-leaderboard
-//                           [--rounds 3] [--seconds 5] [--label NAME]
+//                           [--rounds 3] [--seconds 5] [--label NAME] [--parts visits,play]
 // Prints one JSON object: the median of the rounds for each figure, and every round's value. Uses
 // the browser test's puppeteer-core (tests/browser, npm ci). Compare two builds by running it for
 // each in turn, alternating, pinned to the same cores (taskset -c).
@@ -37,6 +37,7 @@ const service = path.resolve(option("service", "build-rel/server/rollguard-leade
 const rounds = Number(option("rounds", "3"));
 const seconds = Number(option("seconds", "5"));
 const label = option("label", site);
+const parts = option("parts", "visits,play").split(",");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-bench-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -242,10 +243,12 @@ async function main() {
   const all = [];
   try {
     for (let round = 0; round < rounds; ++round) {
-      const v = await visits(address, round);
-      const work = await play(address, round, phone, 4);
-      const dpr2 = await play(address, round, phone, 1);
-      const dpr3 = await play(address, round, {...phone, deviceScaleFactor: 3}, 1);
+      const none = {cold: {}, repeat: {}, offline: null};
+      const v = parts.includes("visits") ? await visits(address, round) : none;
+      const played = parts.includes("play");
+      const work = played ? await play(address, round, phone, 4) : {};
+      const dpr2 = played ? await play(address, round, phone, 1) : {};
+      const dpr3 = played ? await play(address, round, {...phone, deviceScaleFactor: 3}, 1) : {};
       all.push({v, work, dpr2, dpr3});
     }
   } finally {

@@ -236,7 +236,7 @@ const median = (values) => {
   const v = values.filter((x) => x !== null && x !== undefined).sort((a, b) => a - b);
   return v.length === 0 ? null : v[Math.floor(v.length / 2)];
 };
-const round1 = (x) => (x === null ? null : Number(x.toFixed(1)));
+const round1 = (x) => (typeof x !== "number" || Number.isNaN(x) ? null : Number(x.toFixed(1)));
 
 async function main() {
   const {address, stop} = await startSite({service, site, work});
@@ -267,7 +267,7 @@ async function main() {
                           lateShare: round1(100 * median(pick((r) => r.work.lateShare))) + " %"},
     fpsDpr2: round1(median(pick((r) => r.dpr2.fps))),
     fpsDpr3: round1(median(pick((r) => r.dpr3.fps))),
-    dpr3OverDpr2: round1(median(pick((r) => r.dpr3.fps / r.dpr2.fps)) * 100) / 100,
+    dpr3OverDpr2: round1(median(pick((r) => r.dpr3.fps / r.dpr2.fps)) * 10) / 10,
     canvas: {dpr2: all[0].dpr2.canvas, dpr3: all[0].dpr3.canvas},
     rounds: all.map((r) => ({cold: r.v.cold, repeat: r.v.repeat, offlineMs: r.v.offline,
                              p95Ms: round1(r.work.p95Ms), fpsDpr2: round1(r.dpr2.fps), fpsDpr3: round1(r.dpr3.fps)})),

@@ -61,6 +61,22 @@ async function storedFirst(request, key) {
   return reply;
 }
 
+// The page asks for its settings as soon as its script runs: the worker asks for them with the
+// page itself, so a visit waits one round trip for both instead of two, one after the other.
+const SETTINGS = "rollguard-settings.toml";
+const AHEAD_MS = 15000;  // an early answer older than this is not handed out
+let settingsAhead = null;
+function askSettingsAhead() {
+  const reply = fetch(new Request(SETTINGS, {cache: "no-cache", credentials: "same-origin"}));
+  reply.catch(() => {});  // a failure is the page's own request's to report
+  settingsAhead = {reply, at: Date.now()};
+}
+function takeSettingsAhead() {
+  const ahead = settingsAhead;
+  settingsAhead = null;
+  return ahead && Date.now() - ahead.at < AHEAD_MS ? ahead.reply : Promise.resolve(undefined);
+}
+
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET") return;
@@ -69,7 +85,10 @@ self.addEventListener("fetch", (event) => {
   // The boards' routes are live or nothing: never answered from here, nothing queued.
   if (key === null || /^(lb|verified|top|healthz|metrics)(\/|$)/.test(key)) return;
   if (request.mode === "navigate" || key === "./") {
+    askSettingsAhead();
     event.respondWith(freshFirst(request, "./", PAGE_WAIT_MS, event.preloadResponse || Promise.resolve(undefined)));
+  } else if (key === SETTINGS) {
+    event.respondWith(freshFirst(request, key, 0, takeSettingsAhead()));
   } else if (FRESH_FIRST.has(key)) {
     event.respondWith(freshFirst(request, key, 0));
   } else if (PRECACHE.includes(key) || /^music\//.test(key)) {

@@ -334,8 +334,8 @@ async function main() {
   await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"), 5);
   await touch(page, "BtnVeureRepeticio");
   await page.waitForFunction(() => Module.rollguardWatching(), {timeout: 10000, polling: 50});
-  const watched = await dump(page);
-  check(watched.estat === "Jugant" || watched.estat === "JocAcabat", "the replay shows no game: " + watched.estat);
+  // The replay's scene is built as watching begins; its game runs from the next frame on.
+  await waitFor(page, "the replay showing the game", (s) => s.estat === "Jugant" || s.estat === "JocAcabat", 10);
   await shot(page, "replay");
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => !Module.rollguardWatching(), {timeout: 10000, polling: 50});

@@ -11,10 +11,11 @@
 // hidden pauses the game; a lost game's score saved under a name typed through the text bridge
 // (any script, an IME composition, a backspace); the Top 100 shows it from the service; a reload
 // keeps the prefs (the instructions do not open again); keys play the game; the back gesture
-// pauses and resumes; a game in play holds a wake lock; a phone turned sideways pauses with a
-// hint; the canvas's pixel ratio is capped at 2; the browser finds the page installable; a second
-// visit comes from the cache; offline, and with the service stopped, the game still starts and
-// plays. Exits non-zero with a message at the first failed check. Every wait is bounded.
+// pauses and resumes, and on the menu asks to quit ("yes" leaves the page); a game in play holds
+// a wake lock; a phone turned sideways pauses with a hint; the browser finds the page
+// installable; a second visit comes from the cache; offline, and with the service stopped, the
+// game still starts and plays; the canvas's pixel ratio is capped at 2. Exits non-zero with a
+// message at the first failed check. Every wait is bounded.
 import {execFileSync} from "node:child_process";
 import {startSite} from "./site.mjs";
 import fs from "node:fs";
@@ -436,6 +437,13 @@ async function main() {
   await dense.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
   const canvas = await dense.evaluate(() => ({width: Module.canvas.width, css: Module.canvas.getBoundingClientRect().width}));
   check(canvas.width === Math.round(canvas.css * 2), "the canvas at device pixel ratio 3 is " + JSON.stringify(canvas));
+
+  // On the menu the back gesture asks to quit; "yes" goes back to where the player came from.
+  await waitFor(dense, "the menu", (s) => shown(s, "BtnJugar"));
+  await dense.evaluate(() => history.back());
+  await waitFor(dense, "the quit question", (s) => shown(s, "pantallaConfirmacio"), 5);
+  await Promise.all([dense.waitForNavigation({timeout: 10000}), touch(dense, "btnSi")]);
+  check(dense.url() === "about:blank", "answering yes to the quit question went to " + dense.url());
   await dense.close();
 
   // Offline, nothing reached the boards: their requests failed (the loading state, "couldn't be

@@ -260,15 +260,14 @@
   });
   // The player chose to quit: back past the page's own entry, to wherever the player came from.
   // With nowhere to go (the page opened on its own, an installed app) the window is closed where
-  // the browser allows it; otherwise the game stays, at the menu again.
+  // the browser allows it; a page still there then loads again, at the menu, once its prefs are
+  // stored.
   function leave() {
     back.leaving = true;
     if (history.length > 2) history.go(-2);
     else window.close();
-    setTimeout(() => {
-      back.leaving = false;
-      armBack();
-    }, 1500);
+    const again = () => (syncing || syncAgain ? setTimeout(again, 100) : window.location.reload());
+    setTimeout(again, 1500);
   }
 
   // ---- A game in play: the screen kept awake, the phone held upright ---------------------

@@ -361,7 +361,7 @@ void ControladorJoc::MainMenu_Click() {
 void ControladorJoc::SortirJoc() { rg::Application::Quit(); }
 
 void ControladorJoc::SortirJoc_Click() {
-    if (!rg::Application::CanQuit()) return;  // a web page: no exit to confirm
+    if (!rg::Application::CanQuit() && !rg::Application::QuitLeavesPage()) return;  // nothing to quit to
     mc->PosaMenu(Literals::TipusMenuConfirmacio::SortirJoc, AccioSortirJoc());
 }
 

@@ -201,6 +201,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     services.ads = &rg::AdsSdk::Instance();
 
     rg::Application::SetCanQuit(options.canQuit);
+    rg::Application::SetQuitLeavesPage(options.quitLeavesPage);
     rg::Application::SetCanWatchLastGame(options.canWatchLastGame);
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
     rg::Random::Seed(options.seed.value_or(UnchosenSeed()));
@@ -246,6 +247,9 @@ void GameRuntime::MakeVerifiedBoard(const AppOptions& options, bool playingRepla
     };
     verified_ = std::make_unique<VerifiedBoard>(url, replaySoFar, !options.headless);
     VerifiedBoard::SetActive(verified_.get());
+    // An unstarted ticket outlives the run beside the prefs (a headless run only with prefs of its own).
+    if (prefs_ && !prefs_->File().empty() && (!options.headless || !options.prefsFile.empty()))
+        verified_->KeepTicketIn(prefs_->File().parent_path() / "verified-ticket.json");
 }
 
 // The one place input enters a frame: what the window or the driver fed since the last frame.

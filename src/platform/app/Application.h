@@ -31,6 +31,10 @@ public:
     // False where there is nothing to quit to (a web page): the game offers no exit.
     static bool CanQuit();
     static void SetCanQuit(bool canQuit);
+    // True in a page: there is no Exit button, but the back key on the menu still asks to quit, and
+    // quitting leaves the page (back in the browser's history).
+    static bool QuitLeavesPage();
+    static void SetQuitLeavesPage(bool leaves);
     // True where the program can play the last game again (the desktop window): the game-over
     // screen offers it, and a request waits for the program's main loop to take it.
     static bool CanWatchLastGame();

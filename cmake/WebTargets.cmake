@@ -58,9 +58,12 @@ add_custom_target(web_site_music
   VERBATIM)
 add_dependencies(web_site_music web_music)
 
+# The sound effects (cmake/Sounds.cmake) come with the data file: they are small.
+list(APPEND WEB_PRELOAD "--preload-file=${ROLLGUARD_SOUND_DIR}@/assets/sounds")
+
 add_executable(rollguard_page src/app/WebMain.cpp)
 target_link_libraries(rollguard_page PRIVATE rg_app)
-add_dependencies(rollguard_page web_music web_site_music)
+add_dependencies(rollguard_page web_music web_site_music rollguard_sounds)
 set_target_properties(rollguard_page PROPERTIES
   OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 target_link_options(rollguard_page PRIVATE
@@ -68,7 +71,7 @@ target_link_options(rollguard_page PRIVATE
   # SDL's audio needs these at run time; without them the page dies when audio opens.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library-funcs.json"
   -sMINIFY_HTML=0 "--shell-file=${WEB_DIR}/shell.html" "--pre-js=${WEB_DIR}/page.js" ${WEB_PRELOAD})
-set_property(TARGET rollguard_page APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${OGG_TRACKS})
+set_property(TARGET rollguard_page APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${OGG_TRACKS} ${ROLLGUARD_SOUND_FILES})
 # Pre-compressed copies beside the files, for a server that sends them as they are.
 add_custom_command(TARGET rollguard_page POST_BUILD
   COMMAND gzip -9 -k -f -n index.html index.js index.wasm index.data

@@ -25,6 +25,7 @@
 #include "scores/vantelLeaderBoard.h"
 #include "screen/Audio.h"
 #include "screen/DadesPantalla.h"
+#include "screen/EventFeed.h"
 #include "screen/MenuConfirmacio.h"
 #include "texts/Literals.h"
 
@@ -178,6 +179,7 @@ void ControladorJoc::RunningFrame() {
 
     if (numBoles <= 0) {
         if (estat == Estat::Jugant) {
+            EventFeed::Send(GameEvent::Kind::GameOver);
             StartRoutine(GameOver());
             estat = Estat::JocAcabat;
             Vibrar(static_cast<int64_t>(Ajust::retardGameOver * 1000.0f));
@@ -294,14 +296,18 @@ void ControladorJoc::AreaClickablePosarCub_OnPointerUp() {
 void ControladorJoc::DeixarCub(const glm::vec3& posCella) {
     const bool clickDisponible = ClickDisponible();
     const std::vector<int64_t> error(Ajust::patroVibracioError.begin(), Ajust::patroVibracioError.end());
+    const GameEvent refused{GameEvent::Kind::CubeRefused, nullptr, posCella};
     if (!clickDisponible) Vibrar(error);
+    if (estat == Estat::Jugant && !clickDisponible) EventFeed::Send(refused);
     if (estat != Estat::Jugant || !clickDisponible) return;
     gc->MostrarCubSilueta(false);
     if (!gc->DeixarAnar(posCella)) {
         Vibrar(error);
+        EventFeed::Send(refused);
         return;
     }
     Vibrar(Ajust::patroVibracioExit);
+    EventFeed::Send({GameEvent::Kind::CubePlaced, nullptr, posCella});
     if (!bs->bonusCubsIlimitatsActiu) NumCubsDisponibles(NumCubsDisponibles() - 1);
 }
 

@@ -16,6 +16,7 @@
 #include "scores/vantelLeaderBoard.h"
 #include "screen/Audio.h"
 #include "screen/DadesPantalla.h"
+#include "screen/EventFeed.h"
 #include "screen/MenuConfirmacio.h"
 #include "texts/Literals.h"
 
@@ -41,7 +42,10 @@ void BuildGameScene(rg::Scene& scene) {
     ctx.mc = &controller.AddComponent<MenuConfirmacio>();
     ctx.li = &controller.AddComponent<Literals>();
     ctx.cursor = &controller.AddComponent<BoardCursor>();
+    ctx.feed = &controller.AddComponent<EventFeed>();
     ctx.cj->au = ctx.au;
+    Audio* au = ctx.au;
+    ctx.feed->listeners.AddListener([au](const GameEvent& event) { au->SonaEfecte(event); });
 
     rg::GameObject& leaderboard = scene.CreateObject("vantelLeaderBoard");
     leaderboard.tag = Tags::LeaderBoard;

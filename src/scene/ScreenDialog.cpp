@@ -15,6 +15,7 @@ void BuildDialog(SceneContext& ctx) {
     rg::GameObject& veil = ctx.Rect("btnFons", &dialog, {0, 0, Layout::ScreenW, Layout::ScreenH});
     veil.AddComponent<rg::Image>().color = {0, 0, 0, 0.65f};
     mc.btnFons = &veil.AddComponent<rg::Button>();
+    SceneContext::AnswerPresses(*mc.btnFons);
     ctx.Name("btnFons", &veil);
 
     constexpr rg::UiRect box{110, 690, 860, 560};

@@ -1,6 +1,6 @@
 // The one scene, "Game": the music object first (its start mutes before the controller's start
 // applies the stored mute state), then the controller with its sibling components, the
-// leaderboard client, cameras and light, the board, and the screens.
+// leaderboard client, cameras and light, the board, the screens, and the motion that answers events.
 #include "ads/Anuncis.h"
 #include "field/BoardCursor.h"
 #include "field/Bonuses.h"
@@ -62,6 +62,7 @@ void BuildGameScene(rg::Scene& scene) {
 
     ctx.canvas = &scene.CreateObject("Canvas");
     BuildScreens(ctx);
+    BuildFeedback(ctx);
 }
 
 void RegisterGameScene() { rg::Scene::RegisterBuilder(Const::Game, BuildGameScene); }

@@ -75,3 +75,4 @@ void RegisterGameScene();
 void BuildCameras(SceneContext& ctx);
 void BuildBoard(SceneContext& ctx);
 void BuildScreens(SceneContext& ctx);
+void BuildFeedback(SceneContext& ctx);

@@ -24,6 +24,9 @@ class RectTransform : public ComponentOf<RectTransform> {
 public:
     UiRect rect;
     bool behindScene = false;  // drawn before the 3D scene (a background), with its children
+    // Presentation only (a pulse): the drawing scales the element and its children about its
+    // centre (its left edge for left-aligned text) by this times its transform's scale.
+    float visualScale = 1;
 };
 
 enum class FillMethod { None, Horizontal, Radial };

@@ -82,6 +82,31 @@ Color ButtonTint(Color c, const Button* button) {
     return c;
 }
 
+// The element's drawn scale and the point it scales about (reference pixels): the nearest element
+// at or above it that is scaled (a pulse, an animated scale, a button held down) decides.
+struct Presentation {
+    float scale = 1, pivotX = 0, pivotY = 0;
+};
+constexpr float kPressedScale = 0.95f;
+Presentation PresentationOf(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->transform.Parent()) {
+        const RectTransform* rt = p->GetComponent<RectTransform>();
+        if (!rt) continue;
+        float s = rt->visualScale * p->transform.localScale.x;
+        if (const Button* b = p->GetComponent<Button>(); b && b->pressed) s *= kPressedScale;
+        if (s == 1.0f) continue;
+        const Text* t = p->GetComponent<Text>();
+        const bool left = t && (t->alignment == TextAlign::TopLeft || t->alignment == TextAlign::MiddleLeft);
+        return {s, left ? rt->rect.x : rt->rect.CenterX(), rt->rect.CenterY()};
+    }
+    return {};
+}
+
+UiRect Scaled(const UiRect& r, const Presentation& p) {
+    if (p.scale == 1.0f) return r;
+    return {p.pivotX + (r.x - p.pivotX) * p.scale, p.pivotY + (r.y - p.pivotY) * p.scale, r.w * p.scale, r.h * p.scale};
+}
+
 UiQuadShape RadialShape(ImageShape shape) {
     switch (shape) {
         case ImageShape::RoundedRect:
@@ -100,6 +125,7 @@ struct UiDrawListBuilder::Frame {
     UiDrawList& out;
     UiDrawLayer* layer = nullptr;
     float scale = 1, scaleY = 1;
+    float textScale = 1;  // the element's presentation scale, for its glyphs
     const GameObject* caretTarget = nullptr;
 };
 
@@ -129,7 +155,10 @@ void UiDrawListBuilder::Build(const Scene& scene, const UiDrawInput& input, Glyp
         // Key targets show their focus themselves (the board shows its cursor's preview).
         if (input.focusedId != 0 && o->Id() == input.focusedId && !o->GetComponent<KeyTarget>()) focusedRect = rt;
 
-        const UiRect r{rt->rect.x * f.scale, rt->rect.y * f.scaleY, rt->rect.w * f.scale, rt->rect.h * f.scaleY};
+        const Presentation shown = PresentationOf(*o);
+        const UiRect ref = Scaled(rt->rect, shown);
+        const UiRect r{ref.x * f.scale, ref.y * f.scaleY, ref.w * f.scale, ref.h * f.scaleY};
+        f.textScale = shown.scale;
         if (const Image* image = o->GetComponent<Image>(); image && image->enabled) AddImage(f, *o, *image, r);
         if (const Text* text = o->GetComponent<Text>(); text && text->enabled) AddText(f, *o, *text, r);
     }
@@ -186,7 +215,8 @@ void UiDrawListBuilder::AddImage(Frame& f, const GameObject& o, const Image& ima
 }
 
 const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const UiRect& r, Color color) {
-    TextKey key{text.text, text.fontSize, f.scale,        r.w,   r.h,
+    const float glyphScale = f.scale * f.textScale;
+    TextKey key{text.text, text.fontSize, glyphScale,     r.w,   r.h,
                 text.bold, text.richText, text.alignment, color, text.scrollable ? text.scrollOffset * f.scaleY : 0.0f};
     CachedText& cached = texts_[&text];
     if (cached.usedFrame == 0 || !(cached.key == key)) {
@@ -194,7 +224,7 @@ const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const
         box.width = r.w;
         box.height = r.h;
         box.alignment = text.alignment;
-        box.scale = f.scale;
+        box.scale = glyphScale;
         box.color = color;
         box.fontSize = text.fontSize;
         box.bold = text.bold;

@@ -283,6 +283,36 @@ TEST_F(KeyboardPlay, BackKeysStartAndTypingTheName) {
     }
 }
 
+// On the game-over screen, as a new player types a name: Tab to the field, the letters as the
+// window sends them (Space is text while the field takes typing), Return to save.
+TEST_F(KeyboardPlay, ANameTypedByKeysGoesInAtOnceAndReturnSavesIt) {
+    Start("joc");
+    Run("frames 2\nball 7 0.5 1 0\nseconds 3\n");
+    ASSERT_EQ(State()["estat"], "JocAcabat");
+    for (int k = 0; k < 10 && Focused() != "InputNomUsuari"; ++k) Run("key Tab\nframes 1\n");
+    ASSERT_EQ(Focused(), "InputNomUsuari");
+    Run("text Newbie\nframes 1\nkey Space\nframes 1\ntext K\nframes 1\n");
+    EXPECT_EQ(State()["inputs"]["InputNomUsuari"]["text"], "Newbie K");
+    Run("key Return\nframes 2\n");
+    const json s = State();
+    EXPECT_EQ(s["prefs"]["NomUsuari"], "Newbie K") << "Return saved the score as the Save button does";
+    const json active = s["active"];
+    EXPECT_EQ(std::find(active.begin(), active.end(), "FormulariGuardarPuntuacio"), active.end()) << "the form is done";
+}
+
+// Return in an empty field only ends the typing: nothing is saved.
+TEST_F(KeyboardPlay, ReturnInAnEmptyNameFieldSavesNothing) {
+    Start("joc");
+    Run("frames 2\nball 7 0.5 1 0\nseconds 3\n");
+    for (int k = 0; k < 10 && Focused() != "InputNomUsuari"; ++k) Run("key Tab\nframes 1\n");
+    ASSERT_EQ(Focused(), "InputNomUsuari");
+    Run("key Return\nframes 2\n");
+    const json s = State();
+    EXPECT_FALSE(s["prefs"].contains("NomUsuari")) << s["prefs"];
+    const json active = s["active"];
+    EXPECT_NE(std::find(active.begin(), active.end(), "FormulariGuardarPuntuacio"), active.end());
+}
+
 TEST_F(KeyboardPlay, UnknownKeyAndButtonNamesAreRefusedWithTheKnownOnes) {
     Start("joc");
     const json before = State();

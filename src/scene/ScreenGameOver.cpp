@@ -61,6 +61,7 @@ void BuildSaveForm(SceneContext& ctx, rg::GameObject& over) {
     rg::Button& save = ctx.MakeButton("BtnGuardarPuntuacio", &form, {slot.x + slot.w - 260, slot.y, 260, slot.h},
                                       Style::Primary, &li.BtnGuardarPuntuacio, 46);
     OnClick(Primary(save), [&cj] { cj.GuardarPuntuacioVantel(); });
+    field.submit = &save;
     dp.BtnGuardarPuntuacio = &save.gameObject();
     dp.BtnGuardarPuntuacio->SetActive(false);  // shown once the name is valid
 

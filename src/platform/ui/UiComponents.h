@@ -78,6 +78,7 @@ public:
     Event<const std::string&> onValueChanged;
     GameObject* placeholder = nullptr;  // shown while the text is empty
     GameObject* textObject = nullptr;   // holds the Text that shows what was typed
+    Button* submit = nullptr;           // pressed by Return in the field, when it can be pressed
     bool focused = false;
     size_t characterLimit = 0;  // in characters (UTF-8 code points); 0: no limit
 

@@ -103,10 +103,12 @@ TEST_F(KeyboardPlay, AWholeGameWithKeysOnly) {
     Run("button start\nframes 2\n");
     EXPECT_EQ(State()["estat"], "Pausa") << "Start pauses";
 
-    // Down to the main menu, and Return on the dialog's Yes.
+    // Down to the main menu, and Return on the dialog's Yes, left of the No it opens with.
     Run("key Down\nkey Down\nkey Down\nframes 1\n");
     EXPECT_EQ(Focused(), "BtnMenuPrincipalPausa");
     Run("key Return\nframes 1\n");
+    EXPECT_EQ(Focused(), "btnNo");
+    Run("key Left\nframes 1\n");
     EXPECT_EQ(Focused(), "btnSi");
     Run("key Return\nframes 3\n");
     s = State();
@@ -141,7 +143,7 @@ TEST_F(KeyboardPlay, EachScreenOpensWithItsPrimaryFocusAndReadsTopDown) {
          "frames 2\nclick BtnOcultarMenu\n",
          "BtnMostrarMenu",
          {"BtnMostrarMenu", "BtnActivarGirCamera", "BtnVibracio", "BtnMute"}},
-        {"exit dialog", "menu", "frames 2\nclick BtnSortir\n", "btnSi", {"btnSi", "btnNo"}},
+        {"exit dialog", "menu", "frames 2\nclick BtnSortir\n", "btnNo", {"btnSi", "btnNo"}},
         {"menu again after the dialog", "menu", "frames 2\nclick BtnSortir\nclick btnNo\n", "BtnJugar",
          with({"BtnJugar", "BtnInstruccions", "BtnPuntuacions", "BtnCredits", "BtnOcultarMenu", "BtnSortir"})},
         {"play", "joc", "frames 2\n", "AreaClickablePosarCub", with({"AreaClickablePosarCub"})},
@@ -280,6 +282,35 @@ TEST_F(KeyboardPlay, BackKeysStartAndTypingTheName) {
         Start(c.mode);
         Run(c.script);
         EXPECT_EQ(State()["estat"], c.estat);
+    }
+}
+
+// Every question that loses something opens with No focused: Return keeps what there is.
+TEST_F(KeyboardPlay, RiskyQuestionsOpenWithNoFocusedSoReturnKeepsWhatThereIs) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* ask;
+        const char* estat;  // after Return
+    };
+    const Case cases[] = {
+        {"unsaved score on game over", "joc", "frames 2\nball 7 0.5 1 0\nseconds 3\nkey Escape\nframes 1\n",
+         "JocAcabat"},
+        {"restart from pause", "joc", "frames 2\nback\nframes 1\nclick BtnReiniciarPausa\n", "Pausa"},
+        {"main menu from pause", "joc", "frames 2\nback\nframes 1\nclick BtnMenuPrincipalPausa\n", "Pausa"},
+        {"quit", "menu", "frames 2\nclick BtnSortir\n", "MenuPrincipal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.mode);
+        Run(c.ask);
+        ASSERT_EQ(State()["accioBack"], "DestruirPantalla") << "the question is open";
+        EXPECT_EQ(Focused(), "btnNo");
+        Run("key Return\nframes 2\n");
+        const json s = State();
+        EXPECT_EQ(s["estat"], c.estat);
+        EXPECT_NE(s["accioBack"], "DestruirPantalla") << "the question closed";
+        EXPECT_FALSE(runtime->QuitRequested());
     }
 }
 

@@ -24,7 +24,9 @@ void BuildDialog(SceneContext& ctx) {
     li.TextTitolConfirmacio->bold = true;
     li.TextConfirmacio = &ctx.Label("TextConfirmacio", &dialog, {150, 890, 780, 220}, Style::Body);
     li.TextConfirmacio->richText = true;
-    mc.btnSi = &Primary(ctx.MakeButton("btnSi", &dialog, {150, 730, 370, 130}, Style::Primary, &li.BtnSi, 58));
-    mc.btnNo = &ctx.MakeButton("btnNo", &dialog, {560, 730, 370, 130}, Style::Secondary, &li.BtnNo, 58);
+    // Every question here loses something on Yes (a game, a score, the program): No is the keys'
+    // first choice, so Return keeps what there is.
+    mc.btnSi = &ctx.MakeButton("btnSi", &dialog, {150, 730, 370, 130}, Style::Primary, &li.BtnSi, 58);
+    mc.btnNo = &Primary(ctx.MakeButton("btnNo", &dialog, {560, 730, 370, 130}, Style::Secondary, &li.BtnNo, 58));
     dialog.SetActive(false);
 }

@@ -65,14 +65,18 @@ UiQuad Box(UiRect r, Color c, float radius, float outlineHalf = kUiUnbounded, fl
 }
 
 // The keyboard focus: a white outline around the control with a dark one outside it, so it
-// shows on light and dark screens alike.
-void AddFocusRing(UiDrawLayer& layer, const UiRect& r, float scale, float scaleY) {
+// shows on light and dark screens alike; around a light control (a white field) the inner
+// outline is blue, which stands off both the control and a dark screen.
+constexpr Color kFocusOnLight{0.13f, 0.42f, 1.0f, 1};
+bool IsLight(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b > 0.6f && c.a > 0.5f; }
+
+void AddFocusRing(UiDrawLayer& layer, const UiRect& r, float scale, float scaleY, bool onLight) {
     const float gap = 8 * scale, white = 9 * scale, dark = 5 * scale;
     const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
     const float radius = std::min(32 * scale, std::min(w, h) * 0.5f);
     AddQuad(layer, Box({x - dark, y - dark, w + 2 * dark, h + 2 * dark}, {0.05f, 0.05f, 0.08f, 0.9f}, radius + dark,
                        (white + dark) * 0.5f));
-    AddQuad(layer, Box({x, y, w, h}, Color::White(), radius, white * 0.5f));
+    AddQuad(layer, Box({x, y, w, h}, onLight ? kFocusOnLight : Color::White(), radius, white * 0.5f));
 }
 
 // A button's image shows whether it can be pressed and whether it is held down.
@@ -140,6 +144,7 @@ void UiDrawListBuilder::Build(const Scene& scene, const UiDrawInput& input, Glyp
 
     std::unordered_set<const GameObject*> hiddenPlaceholders;
     const RectTransform* focusedRect = nullptr;
+    bool focusedIsLight = false;
     for (const GameObject* o : UiSystem::DrawOrder(scene)) {
         const RectTransform* rt = o->GetComponent<RectTransform>();
         if (!rt) continue;
@@ -153,7 +158,11 @@ void UiDrawListBuilder::Build(const Scene& scene, const UiDrawInput& input, Glyp
         }
         if (hiddenPlaceholders.count(o)) continue;
         // Key targets show their focus themselves (the board shows its cursor's preview).
-        if (input.focusedId != 0 && o->Id() == input.focusedId && !o->GetComponent<KeyTarget>()) focusedRect = rt;
+        if (input.focusedId != 0 && o->Id() == input.focusedId && !o->GetComponent<KeyTarget>()) {
+            focusedRect = rt;
+            const Image* image = o->GetComponent<Image>();
+            focusedIsLight = image && image->enabled && IsLight(image->color);
+        }
 
         const Presentation shown = PresentationOf(*o);
         const UiRect ref = Scaled(rt->rect, shown);
@@ -162,7 +171,7 @@ void UiDrawListBuilder::Build(const Scene& scene, const UiDrawInput& input, Glyp
         if (const Image* image = o->GetComponent<Image>(); image && image->enabled) AddImage(f, *o, *image, r);
         if (const Text* text = o->GetComponent<Text>(); text && text->enabled) AddText(f, *o, *text, r);
     }
-    if (focusedRect) AddFocusRing(out.front, focusedRect->rect, f.scale, f.scaleY);
+    if (focusedRect) AddFocusRing(out.front, focusedRect->rect, f.scale, f.scaleY, focusedIsLight);
     // Forget the layouts of labels that were not drawn lately.
     if (frame_ % 120 == 0) std::erase_if(texts_, [&](const auto& kv) { return kv.second.usedFrame + 120 < frame_; });
 }

@@ -274,8 +274,11 @@ TEST_F(KeyboardPlay, BackKeysStartAndTypingTheName) {
         {"B pauses", "joc", "frames 2\nbutton b\nframes 2\n", "Pausa"},
         {"B in pause continues", "joc", "frames 2\nbutton b\nframes 2\nbutton b\nframes 2\n", "Jugant"},
         {"Start in the menu does nothing", "menu", "frames 2\nbutton start\nframes 2\n", "MenuPrincipal"},
-        {"Start in pause does not continue", "joc", "frames 2\nbutton start\nframes 2\nbutton start\nframes 2\n",
-         "Pausa"},
+        {"Start in pause continues", "joc", "frames 2\nbutton start\nframes 2\nbutton start\nframes 2\n", "Jugant"},
+        {"Start under a question in pause leaves it open", "joc",
+         "frames 2\nbutton start\nframes 2\nclick BtnReiniciarPausa\nbutton start\nframes 2\n", "Pausa"},
+        {"Start under the instructions in pause leaves them open", "joc",
+         "frames 2\nbutton start\nframes 2\nclick BtnInstruccionsPausa\nbutton start\nframes 2\n", "Pausa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -133,7 +133,12 @@ void ControladorJoc::Update() {
         const Accio accio = AccioBack;  // the action may install another one while it runs
         accio();
     }
-    if (rg::Input::KeyDown(rg::NavKey::Pause) && estat == Estat::Jugant) Pausa();
+    // Start pauses a game and resumes it from the pause screen itself (not under a question or
+    // the instructions opened from it: there the back key would not resume either).
+    if (rg::Input::KeyDown(rg::NavKey::Pause)) {
+        if (estat == Estat::Jugant) Pausa();
+        else if (estat == Estat::Pausa && AccioBack.nom == "Continuar") Continuar();
+    }
 }
 
 void ControladorJoc::OnDestroy() { rg::Application::SetFocusLostHandler(nullptr); }

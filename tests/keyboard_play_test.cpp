@@ -134,10 +134,14 @@ TEST_F(KeyboardPlay, EachScreenOpensWithItsPrimaryFocusAndReadsTopDown) {
     const Case cases[] = {
         {"menu", "menu", "frames 2\n", "BtnJugar",
          with({"BtnJugar", "BtnInstruccions", "BtnPuntuacions", "BtnCredits", "BtnOcultarMenu", "BtnSortir"})},
-        {"instructions over the menu", "menu", "frames 2\nclick BtnInstruccions\n", "BtnTancarInstruccions",
-         with({"BtnTancarInstruccions"})},
-        {"Top 100", "menu", "frames 2\nclick BtnPuntuacions\n", "BtnTancarPuntuacions", with({"BtnTancarPuntuacions"})},
-        {"credits", "menu", "frames 2\nclick BtnCredits\n", "BtnTancarCredits", with({"BtnTancarCredits"})},
+        // An open panel keeps Tab inside it (the corner toggles stay for the pointer).
+        {"instructions over the menu",
+         "menu",
+         "frames 2\nclick BtnInstruccions\n",
+         "BtnTancarInstruccions",
+         {"BtnTancarInstruccions"}},
+        {"Top 100", "menu", "frames 2\nclick BtnPuntuacions\n", "BtnTancarPuntuacions", {"BtnTancarPuntuacions"}},
+        {"credits", "menu", "frames 2\nclick BtnCredits\n", "BtnTancarCredits", {"BtnTancarCredits"}},
         {"menu hidden",
          "menu",
          "frames 2\nclick BtnOcultarMenu\n",
@@ -147,20 +151,40 @@ TEST_F(KeyboardPlay, EachScreenOpensWithItsPrimaryFocusAndReadsTopDown) {
         {"menu again after the dialog", "menu", "frames 2\nclick BtnSortir\nclick btnNo\n", "BtnJugar",
          with({"BtnJugar", "BtnInstruccions", "BtnPuntuacions", "BtnCredits", "BtnOcultarMenu", "BtnSortir"})},
         {"play", "joc", "frames 2\n", "AreaClickablePosarCub", with({"AreaClickablePosarCub"})},
-        {"pause", "joc", "frames 2\nback\nframes 1\n", "BtnContinuar",
-         with({"BtnContinuar", "BtnReiniciarPausa", "BtnInstruccionsPausa", "BtnMenuPrincipalPausa"})},
-        {"game over", "joc", "", "BtnReiniciarGameOver",
-         with({"BtnContinuarVideo", "InputNomUsuari", "BtnPuntuacionsGameOver", "BtnReiniciarGameOver",
-               "BtnMenuPrincipalGameOver"})},
+        {"pause",
+         "joc",
+         "frames 2\nback\nframes 1\n",
+         "BtnContinuar",
+         {"BtnContinuar", "BtnReiniciarPausa", "BtnInstruccionsPausa", "BtnMenuPrincipalPausa"}},
+        {"Top 100 over the game-over screen",
+         "joc",
+         "ball 7 0.5 1 0\nseconds 3\nclick BtnPuntuacionsGameOver\n",
+         "BtnTancarPuntuacions",
+         {"BtnTancarPuntuacions"}},
+        // The save form first, as the panel reads: name (and Save once a name is there), the video.
+        {"game over",
+         "joc",
+         "",
+         "BtnReiniciarGameOver",
+         {"InputNomUsuari", "BtnContinuarVideo", "BtnPuntuacionsGameOver", "BtnReiniciarGameOver",
+          "BtnMenuPrincipalGameOver"}},
+        {"game over with a name",
+         "joc",
+         "type InputNomUsuari Ann\nframes 1\n",
+         "BtnGuardarPuntuacio",
+         {"InputNomUsuari", "BtnGuardarPuntuacio", "BtnContinuarVideo", "BtnPuntuacionsGameOver",
+          "BtnReiniciarGameOver", "BtnMenuPrincipalGameOver"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(c.mode);
-        Run(c.open);
-        if (std::string(c.what) == "game over") {
+        const bool gameOver = std::string(c.what).starts_with("game over");
+        if (!gameOver) Run(c.open);
+        if (gameOver) {
             // Played until the ball is lost, with its screen up.
             for (int s = 0; s < 200 && State()["estat"] != "JocAcabat"; ++s) Run("seconds 1\n");
             Run("seconds 3\n");
+            Run(c.open);
         }
         ASSERT_EQ(Order(), c.order);
         EXPECT_EQ(Focused(), c.focus);
@@ -327,6 +351,7 @@ TEST_F(KeyboardPlay, ANameTypedByKeysGoesInAtOnceAndReturnSavesIt) {
     ASSERT_EQ(Focused(), "InputNomUsuari");
     Run("text Newbie\nframes 1\nkey Space\nframes 1\ntext K\nframes 1\n");
     EXPECT_EQ(State()["inputs"]["InputNomUsuari"]["text"], "Newbie K");
+    EXPECT_EQ(Focused(), "InputNomUsuari") << "the Save button that appears does not take the focus from the typing";
     Run("key Return\nframes 2\n");
     const json s = State();
     EXPECT_EQ(s["prefs"]["NomUsuari"], "Newbie K") << "Return saved the score as the Save button does";

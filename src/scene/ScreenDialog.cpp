@@ -11,6 +11,7 @@ void BuildDialog(SceneContext& ctx) {
 
     rg::GameObject& dialog = ctx.Rect("pantallaConfirmacio", nullptr, {0, 0, Layout::ScreenW, Layout::ScreenH});
     mc.pantallaConfirmacio = &dialog;
+    dialog.GetComponent<rg::RectTransform>()->modal = true;
     ctx.Name("pantallaConfirmacio", &dialog);
     rg::GameObject& veil = ctx.Rect("btnFons", &dialog, {0, 0, Layout::ScreenW, Layout::ScreenH});
     veil.AddComponent<rg::Image>().color = {0, 0, 0, 0.65f};

@@ -27,6 +27,8 @@ public:
     // Presentation only (a pulse): the drawing scales the element and its children about its
     // centre (its left edge for left-aligned text) by this times its transform's scale.
     float visualScale = 1;
+    // A panel that keeps the keyboard focus inside it while it is open (the topmost one does).
+    bool modal = false;
 };
 
 enum class FillMethod { None, Horizontal, Radial };

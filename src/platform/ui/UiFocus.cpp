@@ -85,6 +85,14 @@ GameObject* ById(const std::vector<GameObject*>& v, uint64_t id) {
     return nullptr;
 }
 
+// The topmost open panel that keeps the focus inside it, or null.
+const GameObject* OpenModalPanel(const Scene& scene) {
+    const GameObject* panel = nullptr;
+    for (const GameObject* o : UiSystem::DrawOrder(scene))
+        if (o->GetComponent<RectTransform>()->modal) panel = o;
+    return panel;
+}
+
 }  // namespace
 
 UiFocus::UiFocus() { CurrentFocus() = this; }
@@ -96,9 +104,11 @@ const UiFocus* UiFocus::Current() { return CurrentFocus(); }
 
 std::vector<GameObject*> UiFocus::Candidates(const Scene& scene) {
     const std::vector<Toucher> touchers = Touchers(scene);
+    const GameObject* panel = OpenModalPanel(scene);
     std::vector<GameObject*> out;
     for (const Toucher& t : touchers)
-        if (IsCandidateKind(*t.o) && Reachable(touchers, *t.o, t.rect)) out.push_back(t.o);
+        if (IsCandidateKind(*t.o) && Reachable(touchers, *t.o, t.rect) && (!panel || IsWithin(t.o, panel)))
+            out.push_back(t.o);
     SortInReadingOrder(out);
     return out;
 }
@@ -122,9 +132,11 @@ void UiFocus::Refresh(const Scene& scene, bool remember) {
         const bool isNew = std::find(lastCandidates_.begin(), lastCandidates_.end(), o->Id()) == lastCandidates_.end();
         if (isNew && !appeared) appeared = o;
     }
-    if (appeared) focused_ = appeared->Id();
-    else if (!ById(candidates, focused_))
-        focused_ = primary ? primary->Id() : candidates.empty() ? 0 : candidates.front()->Id();
+    // A field being typed into keeps the focus when a primary button appears beside it (Save,
+    // once the name is valid).
+    const GameObject* current = ById(candidates, focused_);
+    if (appeared && !(current && current->GetComponent<InputField>())) focused_ = appeared->Id();
+    else if (!current) focused_ = primary ? primary->Id() : candidates.empty() ? 0 : candidates.front()->Id();
     if (!remember) return;
     lastCandidates_.clear();
     for (GameObject* o : candidates) lastCandidates_.push_back(o->Id());

@@ -13,7 +13,7 @@
 
 #include "LogCapture.h"
 #include "RestartFixture.h"
-#include "app/DataFiles.h"
+#include "app/runtime/DataFiles.h"
 #include "game/Utils.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundEffects.h"

@@ -359,6 +359,21 @@ TEST_F(KeyboardPlay, ANameTypedByKeysGoesInAtOnceAndReturnSavesIt) {
     EXPECT_EQ(std::find(active.begin(), active.end(), "FormulariGuardarPuntuacio"), active.end()) << "the form is done";
 }
 
+// A question opened over the field being typed into takes the keys: its Return is No, not Save.
+TEST_F(KeyboardPlay, EscapeWhileTypingTheNameAsksAndReturnThereKeepsTheScoreUnsent) {
+    Start("joc");
+    Run("frames 2\nball 7 0.5 1 0\nseconds 3\n");
+    for (int k = 0; k < 10 && Focused() != "InputNomUsuari"; ++k) Run("key Tab\nframes 1\n");
+    Run("text Ann\nframes 1\nkey Escape\nframes 1\n");
+    ASSERT_EQ(Focused(), "btnNo");
+    Run("text x\nkey Return\nframes 2\n");
+    const json s = State();
+    EXPECT_EQ(s["estat"], "JocAcabat");
+    EXPECT_FALSE(s["prefs"].contains("NomUsuari")) << "nothing was saved";
+    EXPECT_EQ(s["inputs"]["InputNomUsuari"]["text"], "Ann") << "nothing typed went under the question";
+    EXPECT_NE(s["accioBack"], "DestruirPantalla") << "No closed the question";
+}
+
 // Return in an empty field only ends the typing: nothing is saved.
 TEST_F(KeyboardPlay, ReturnInAnEmptyNameFieldSavesNothing) {
     Start("joc");

@@ -191,7 +191,19 @@ void UiSystem::ProcessInput(Scene& scene) {
 
 void UiSystem::RefreshFocus(const Scene& scene) {
     keyFocus_.Refresh(scene);
+    StopTypingUnderAPanel(scene);
     TypeIntoKeyFocus(scene);
+}
+
+// A field that an open panel now covers (a question asked over it) stops taking typing, so the
+// keys go to the panel: Return there is the panel's, not the field's submit.
+void UiSystem::StopTypingUnderAPanel(const Scene& scene) {
+    GameObject* typing = FindById(scene, focused_);
+    if (!typing) return;
+    const std::vector<GameObject*> candidates = UiFocus::Candidates(scene);
+    if (std::find(candidates.begin(), candidates.end(), typing) != candidates.end()) return;
+    if (auto* field = typing->GetComponent<InputField>()) field->focused = false;
+    focused_ = 0;
 }
 
 }  // namespace rg

@@ -37,6 +37,7 @@ private:
     void HandleKey(Scene& scene, NavKey key);
     void BeginTyping(GameObject& o);  // when `o` is an input field
     void TypeIntoKeyFocus(const Scene& scene);
+    void StopTypingUnderAPanel(const Scene& scene);
     static void Submit(const InputField& field);
     bool ScrollWithKey(Scene& scene, float direction);
     static constexpr float kKeyScrollStep = 160;  // reference pixels an arrow scrolls a list

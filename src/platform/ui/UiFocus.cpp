@@ -50,10 +50,15 @@ struct Toucher {
     GameObject* o;
     UiRect rect;
 };
-std::vector<Toucher> Touchers(const Scene& scene) {
+// `modal`, when given, receives the topmost open panel that keeps the focus inside it (or null).
+std::vector<Toucher> Touchers(const Scene& scene, const GameObject** modal = nullptr) {
     std::vector<Toucher> out;
-    for (GameObject* o : UiSystem::DrawOrder(scene))
-        if (TakesTouches(*o)) out.push_back({o, o->GetComponent<RectTransform>()->rect});
+    if (modal) *modal = nullptr;
+    for (GameObject* o : UiSystem::DrawOrder(scene)) {
+        const RectTransform* rt = o->GetComponent<RectTransform>();
+        if (modal && rt->modal) *modal = o;
+        if (TakesTouches(*o)) out.push_back({o, rt->rect});
+    }
     return out;
 }
 
@@ -85,14 +90,6 @@ GameObject* ById(const std::vector<GameObject*>& v, uint64_t id) {
     return nullptr;
 }
 
-// The topmost open panel that keeps the focus inside it, or null.
-const GameObject* OpenModalPanel(const Scene& scene) {
-    const GameObject* panel = nullptr;
-    for (const GameObject* o : UiSystem::DrawOrder(scene))
-        if (o->GetComponent<RectTransform>()->modal) panel = o;
-    return panel;
-}
-
 }  // namespace
 
 UiFocus::UiFocus() { CurrentFocus() = this; }
@@ -103,8 +100,8 @@ UiFocus::~UiFocus() {
 const UiFocus* UiFocus::Current() { return CurrentFocus(); }
 
 std::vector<GameObject*> UiFocus::Candidates(const Scene& scene) {
-    const std::vector<Toucher> touchers = Touchers(scene);
-    const GameObject* panel = OpenModalPanel(scene);
+    const GameObject* panel = nullptr;
+    const std::vector<Toucher> touchers = Touchers(scene, &panel);
     std::vector<GameObject*> out;
     for (const Toucher& t : touchers)
         if (IsCandidateKind(*t.o) && Reachable(touchers, *t.o, t.rect) && (!panel || IsWithin(t.o, panel)))

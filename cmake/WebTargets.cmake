@@ -88,9 +88,12 @@ foreach(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/tr
 endforeach()
 add_custom_target(web_fonts DEPENDS ${WEB_FONTS})
 
+# The sound effects (cmake/Sounds.cmake) come with the data file: they are small.
+list(APPEND WEB_PRELOAD "--preload-file=${ROLLGUARD_SOUND_DIR}@/assets/sounds")
+
 add_executable(rollguard_page src/app/WebMain.cpp)
 target_link_libraries(rollguard_page PRIVATE rg_app)
-add_dependencies(rollguard_page web_music web_icons web_fonts)
+add_dependencies(rollguard_page web_music web_icons web_fonts rollguard_sounds)
 set_target_properties(rollguard_page PROPERTIES
   OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 target_link_options(rollguard_page PRIVATE
@@ -101,7 +104,8 @@ target_link_options(rollguard_page PRIVATE
   -sMINIFY_HTML=0 "--shell-file=${WEB_DIR}/shell.html" "--pre-js=${WEB_DIR}/page.js" ${WEB_PRELOAD})
 set(WEB_FINISH ${WEB_DIR}/finish-site.mjs ${WEB_DIR}/sw.js ${WEB_DIR}/manifest.webmanifest)
 set_property(TARGET rollguard_page APPEND PROPERTY LINK_DEPENDS
-  ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${OGG_TRACKS} ${WEB_FINISH} ${WEB_ICONS})
+  ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${OGG_TRACKS} ${WEB_FINISH} ${WEB_ICONS}
+  ${ROLLGUARD_SOUND_FILES})
 # Hashed names, the service worker, the favicon, the gzip and brotli copies (the music is fetched
 # after the first frame, the first track too).
 find_program(BROTLI brotli REQUIRED)

@@ -25,6 +25,7 @@
 #include "scores/vantelLeaderBoard.h"
 #include "screen/Audio.h"
 #include "screen/DadesPantalla.h"
+#include "screen/EventFeed.h"
 #include "screen/MenuConfirmacio.h"
 #include "texts/Literals.h"
 
@@ -132,7 +133,12 @@ void ControladorJoc::Update() {
         const Accio accio = AccioBack;  // the action may install another one while it runs
         accio();
     }
-    if (rg::Input::KeyDown(rg::NavKey::Pause) && estat == Estat::Jugant) Pausa();
+    // Start pauses a game and resumes it from the pause screen itself (not under a question or
+    // the instructions opened from it: there the back key would not resume either).
+    if (rg::Input::KeyDown(rg::NavKey::Pause)) {
+        if (estat == Estat::Jugant) Pausa();
+        else if (estat == Estat::Pausa && AccioBack.nom == "Continuar") Continuar();
+    }
 }
 
 void ControladorJoc::OnDestroy() { rg::Application::SetFocusLostHandler(nullptr); }
@@ -178,6 +184,7 @@ void ControladorJoc::RunningFrame() {
 
     if (numBoles <= 0) {
         if (estat == Estat::Jugant) {
+            EventFeed::Send(GameEvent::Kind::GameOver);
             StartRoutine(GameOver());
             estat = Estat::JocAcabat;
             Vibrar(static_cast<int64_t>(Ajust::retardGameOver * 1000.0f));
@@ -295,14 +302,18 @@ void ControladorJoc::AreaClickablePosarCub_OnPointerUp() {
 void ControladorJoc::DeixarCub(const glm::vec3& posCella) {
     const bool clickDisponible = ClickDisponible();
     const std::vector<int64_t> error(Ajust::patroVibracioError.begin(), Ajust::patroVibracioError.end());
+    const GameEvent refused{GameEvent::Kind::CubeRefused, nullptr, posCella};
     if (!clickDisponible) Vibrar(error);
+    if (estat == Estat::Jugant && !clickDisponible) EventFeed::Send(refused);
     if (estat != Estat::Jugant || !clickDisponible) return;
     gc->MostrarCubSilueta(false);
     if (!gc->DeixarAnar(posCella)) {
         Vibrar(error);
+        EventFeed::Send(refused);
         return;
     }
     Vibrar(Ajust::patroVibracioExit);
+    EventFeed::Send({GameEvent::Kind::CubePlaced, nullptr, posCella});
     if (!bs->bonusCubsIlimitatsActiu) NumCubsDisponibles(NumCubsDisponibles() - 1);
 }
 

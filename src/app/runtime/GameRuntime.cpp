@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/Anuncis.h"
+#include "app/runtime/DataFiles.h"
 #include "app/runtime/MusicTracks.h"
 #include "app/runtime/OfferedSettings.h"
 #include "game/Const.h"
@@ -17,6 +18,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Locale.h"
 #include "platform/audio/MusicPlayer.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -40,6 +42,7 @@
 // rumble and the clipboard, or in a web page the browser's vibration and share calls.
 struct GameRuntime::Devices {
     std::unique_ptr<rg::MusicPlayer> music;
+    std::unique_ptr<rg::SoundEffects> effects;
     std::unique_ptr<rg::Vibrator> vibrator;
     std::unique_ptr<rg::ShareSheet> share;
     bool audioDevice = false;
@@ -47,12 +50,14 @@ struct GameRuntime::Devices {
     Devices(bool headless, bool hasVibrator, bool deferAudioDevice) {
         if (headless) {
             music = std::make_unique<rg::HeadlessMusicPlayer>();
+            effects = std::make_unique<rg::HeadlessSoundEffects>();
             vibrator = std::make_unique<rg::HeadlessVibrator>(hasVibrator);
             share = std::make_unique<rg::HeadlessShareSheet>();
         } else {
             if (!deferAudioDevice) rg::InitAudioDevice();  // silent music, with a warning, without a device
             audioDevice = true;
             music = std::make_unique<rg::SdlMusicPlayer>();
+            effects = std::make_unique<rg::SdlSoundEffects>();
 #ifdef __EMSCRIPTEN__
             vibrator = std::make_unique<rg::WebVibrator>();
             share = std::make_unique<rg::WebShareSheet>();
@@ -68,6 +73,7 @@ struct GameRuntime::Devices {
     // divides by zero in the mixer.
     ~Devices() {
         music.reset();
+        effects.reset();
 #ifndef __EMSCRIPTEN__
         if (audioDevice) rg::QuitAudioDevice();
 #endif
@@ -191,6 +197,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     http_ = rg::MakeSystemHttp({settings_.leaderboard.caFile, 0});
     devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator, options.deferAudioDevice);
     LoadMusic(*devices_->music);
+    devices_->effects->LoadFolder(rg::SoundEffects::FolderCandidates(ExecutableDir()));
 
     rg::Services& services = rg::Application::Get();
     services.prefs = prefs_.get();
@@ -198,6 +205,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     services.vibrator = devices_->vibrator.get();
     services.share = devices_->share.get();
     services.music = devices_->music.get();
+    services.effects = devices_->effects.get();
     services.ads = &rg::AdsSdk::Instance();
 
     rg::Application::SetCanQuit(options.canQuit);
@@ -260,6 +268,7 @@ void GameRuntime::Frame(float unscaledSeconds) {
 
 void GameRuntime::Frame(float unscaledSeconds, const rg::FrameInput& input) {
     const rg::CurrentContext own(*context_);
+    devices_->effects->BeginFrame();
     recorder_->RecordFrame(unscaledSeconds, input);
     engine_->Frame(unscaledSeconds, input);
     const bool gameOver = GameIsOver();

@@ -213,7 +213,8 @@ void ControladorJoc::PlayingFrame() {
         }
     }
 
-    const float ms = dt * 1000.0f;  // single precision, as the frame time itself
+    // Single precision, as the frame time itself; no more than the physics played of the frame.
+    const float ms = std::min(dt, rg::Time::kMaxSteppedSeconds) * 1000.0f;
     tempsJoc = tempsJoc.AddMilliseconds(static_cast<double>(ms));
     dp->ActTemps();
     dp->ActTextTempsABatir();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/Anuncis.h"
+#include "app/OfferedSettings.h"
 #include "app/runtime/MusicTracks.h"
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
@@ -179,6 +180,8 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
         if (!loaded) return false;
         settings_ = *loaded;
     }
+    if (replayStart && !replayStart->settings.empty() && !ApplyOfferedSettings(replayStart->settings, settings_))
+        rg::Log::Warning("The replay's settings cannot be read; the game is played with this machine's");
     ApplySettings(settings_);
 
     if (replayStart) prefs_ = PrefsOfReplay(replayStart->prefs);
@@ -204,6 +207,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     rg::AdsSdk::Instance().SetVideoSeconds(settings_.ads.videoSeconds);
     Partida::ResetTo(options.mode == "joc" || replayStart ? Partida::Tipus::Joc : Partida::Tipus::Menu);
     recorder_ = std::make_unique<GameRecorder>(ReplayFileFor(options));
+    recorder_->SetOfferedSettings(OfferedSettings(settings_));
     if (replayStart) {
         rg::Time::Restore(replayStart->clock, replayStart->frame);
         rg::Time::SetTimeScale(replayStart->timeScale);

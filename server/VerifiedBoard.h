@@ -7,6 +7,7 @@
 //   GET  tickets/T                  -> {"status":...,"reason"|"entry","rank"}
 //   GET  top                        -> {"entries":[{"id","name","timeMs","date"}...]}
 //   GET  entries/ID/replay          -> the replay file
+// and, with a daily board, POST tickets?board=daily and DailyBoard's routes.
 // Every other answer is an error status with {"error":"<reason>"}. Requests are served in order by
 // one thread of the board's own (the store's writes never hold a transport thread); submissions go
 // to a bounded pool that verifies them with the game (Verifier, Verification).
@@ -24,6 +25,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "DailyBoard.h"
 #include "HttpExchange.h"
 #include "Tickets.h"
 #include "Verification.h"
@@ -40,8 +42,8 @@ struct VerifiedOptions {
     VerifierOptions verifier;
     int workers = 1;
     size_t queueCapacity = 32;
-    size_t waitingPerAddress = 2;  // Submissions of one client address waiting at once.
-    int attempts = 3;              // Verifications tried before "cannot verify" ends a ticket.
+    size_t waitingPerAddress = 2;                 // Submissions of one client address waiting at once.
+    int attempts = 3;                             // Verifications tried before "cannot verify" ends a ticket.
     std::chrono::milliseconds retryAfter{60000};  // Between them.
     std::string build;  // The verifier's build identity, for the checks before a replay is queued; "": unknown.
     size_t maxReplayBytes = 4u << 20;
@@ -49,6 +51,8 @@ struct VerifiedOptions {
     WallTolerance tolerance;
     WallClock now = WallNow;
     std::function<std::uint64_t()> drawSeed = MakeSeed;
+    // The daily board's store (opened once the verified board's tables exist); empty: no daily board.
+    std::function<std::unique_ptr<DailyStore>()> openDaily;
 };
 
 class VerifiedBoard {
@@ -84,7 +88,7 @@ private:
     bool Post(std::function<void()> task);
     void ServeDesk();
     HttpResponse Answer(const HttpRequest& request, std::string_view path, const std::string& client, UnixMs now);
-    HttpResponse Issue(const std::string& client, UnixMs now);
+    HttpResponse Issue(const std::string& client, UnixMs now, bool forToday = false);
     HttpResponse Start(const std::string& id, UnixMs now);
     HttpResponse Submit(const HttpRequest& request, const std::string& id, UnixMs now);
     HttpResponse Status(const std::string& id, UnixMs now);
@@ -113,6 +117,7 @@ private:
     std::atomic<std::uint64_t> accepted = 0, refused = 0, failed = 0;
     std::mutex attemptsMutex;
     std::unordered_map<std::string, int> attemptsMade;  // By ticket, for those that failed to verify.
+    std::unique_ptr<DailyBoard> daily;
     std::unique_ptr<VerifyPool> pool;  // Last: its workers use everything above.
 };
 

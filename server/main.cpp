@@ -26,6 +26,7 @@
 #include "Board.h"
 #include "BoardStore.h"
 #include "ClientSettings.h"
+#include "DailyStore.h"
 #include "HttpServer.h"
 #include "Service.h"
 #include "SystemdNotify.h"
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
             verifiedOptions.queueCapacity = static_cast<size_t>(queueCapacity);
             verifiedOptions.maxReplayBytes = static_cast<size_t>(maxReplayBytes);
             verifiedStore = store->OpenVerifiedStore();
+            verifiedOptions.openDaily = [dbPath] { return lbserver::OpenDailyStore(dbPath); };
             verified = std::make_unique<lbserver::VerifiedBoard>(*verifiedStore, verifiedOptions);
             service.OfferVerifiedBoard(verified.get());
         }

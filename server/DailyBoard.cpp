@@ -4,6 +4,7 @@
 
 #include "Days.h"
 #include "Names.h"
+#include "Periods.h"
 #include "Service.h"
 
 namespace lbserver {
@@ -58,12 +59,40 @@ HttpResponse DailyBoard::Day(std::string_view date, UnixMs now) {
     return Json(200, body, "public, max-age=3600");
 }
 
+HttpResponse DailyBoard::PeriodBoard(PeriodKind kind, std::string_view label, UnixMs now) {
+    const std::optional<Period> period = label.empty() ? PeriodOf(kind, now) : ParsePeriod(kind, label);
+    if (!period)
+        return Error(400, kind == PeriodKind::Week ? "a week is written YYYY-Www" : "a month is written YYYY-MM");
+    if (period->start > now) return Error(404, "that period has not begun");
+    nlohmann::json entries = nlohmann::json::array();
+    for (const VerifiedEntry& entry : store->PeriodTop(period->board, kDailyTopEntries))
+        entries.push_back(EntryJson(entry));
+    nlohmann::json body = {{kind == PeriodKind::Week ? "week" : "month", period->label},
+                           {"from", IsoDate(period->start)},
+                           {"until", IsoDate(period->end)},
+                           {"entries", std::move(entries)}};
+    if (now < period->end) {
+        body["endsInSeconds"] = (period->end - now + 999) / 1000;
+        return Json(200, body, "no-cache");
+    }
+    body["archived"] = true;
+    return Json(200, body, "public, max-age=3600");
+}
+
 HttpResponse DailyBoard::Rank(const HttpRequest& request, UnixMs now) {
     const std::string name = QueryValue(request.target, "name");
     if (!IsStorableName(name)) return Error(400, "the name must be 1 to 64 bytes of text");
     const std::string date = QueryValue(request.target, "date");
+    const std::string week = QueryValue(request.target, "week"), month = QueryValue(request.target, "month");
     RankView view;
-    if (date.empty()) {
+    if (!week.empty() || !month.empty()) {
+        if (!date.empty() || (!week.empty() && !month.empty())) return Error(400, "one board at a time");
+        const PeriodKind kind = week.empty() ? PeriodKind::Month : PeriodKind::Week;
+        const std::optional<Period> period = ParsePeriod(kind, week.empty() ? month : week);
+        if (!period) return Error(400, week.empty() ? "a month is written YYYY-MM" : "a week is written YYYY-Www");
+        if (period->start > now) return Error(404, "that period has not begun");
+        view = store->PeriodRankOf(period->board, name, kRankAround);
+    } else if (date.empty()) {
         view = store->RankOf(name, kRankAround);
     } else {
         const std::optional<UnixMs> start = DayStart(date);

@@ -2,9 +2,12 @@
 // The daily board's routes and rules beside the verified board's (paths relative to /verified/v1/):
 //   GET daily                    -> {"date":D,"seed":S,"endsInSeconds":E,"entries":[...]}   (today)
 //   GET daily/YYYY-MM-DD         -> {"date":D,"seed":S,"archived":true,"entries":[...]}    (a past day)
-//   GET rank?name=NAME[&date=D]  -> {"rank":N,"rows":[{"rank","id","name","timeMs","date"}...]}
+//   GET week[/YYYY-Www]          -> {"week":W,"from","until","endsInSeconds"|"archived","entries":[...]}
+//   GET month[/YYYY-MM]          -> {"month":M, the same}
+//   GET rank?name=NAME[&date=D|&week=W|&month=M] -> {"rank":N,"rows":[{"rank","id","name","timeMs","date"}...]}
 // A day's seed is drawn at the first request that needs it on that day, never before: no route
-// answers anything about a day that has not begun.
+// answers anything about a day that has not begun. Weeks (ISO, UTC) and months
+// (UTC) are the all-time board's entries by their arrival.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +18,7 @@
 
 #include "DailyStore.h"
 #include "HttpExchange.h"
+#include "Periods.h"
 
 namespace lbserver {
 
@@ -32,6 +36,8 @@ public:
 
     // `date` is "" for today.
     HttpResponse Day(std::string_view date, UnixMs now);
+    // `label` is "" for the current period.
+    HttpResponse PeriodBoard(PeriodKind kind, std::string_view label, UnixMs now);
     HttpResponse Rank(const HttpRequest& request, UnixMs now);
 
 private:

@@ -2,7 +2,7 @@
 // The daily board's store, beside the verified board's tables in the same database: each UTC day's
 // seed (drawn at the first request of its day), the tickets issued for a day, the day's verified
 // games (one row per name counts: its best), and the counts that give a rank without a scan, for
-// the days and for the all-time verified board. Every method may be called from any thread and
+// the days, the weeks, the months and the all-time verified board. Every method may be called from any thread and
 // throws std::runtime_error when the database fails.
 
 #include <cstdint>
@@ -56,6 +56,10 @@ public:
     // rows above and below it.
     virtual RankView RankOf(const std::string& name, int around) = 0;
     virtual RankView RankOf(const std::string& day, const std::string& name, int around) = 0;
+
+    // A week's or a month's board (Period::board): the all-time board's entries that arrived in it.
+    virtual std::vector<VerifiedEntry> PeriodTop(const std::string& board, int maxEntries) = 0;
+    virtual RankView PeriodRankOf(const std::string& board, const std::string& name, int around) = 0;
 };
 
 // Opens the daily tables in `db` (as --db takes it) beside the verified board's, which must exist.

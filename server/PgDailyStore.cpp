@@ -25,15 +25,34 @@ constexpr const char* kSchema[] = {
     " ON rollguard_verified_entries(name, time_ms DESC, added ASC, seq ASC)",
     "CREATE TABLE IF NOT EXISTS rollguard_verified_rank_blocks(board text NOT NULL, level integer NOT NULL,"
     " block bigint NOT NULL, n bigint NOT NULL, PRIMARY KEY (board, level, block))",
+    "CREATE TABLE IF NOT EXISTS rollguard_verified_period_rows(board text NOT NULL, id text NOT NULL,"
+    " name text NOT NULL, time_ms integer NOT NULL, added bigint NOT NULL, seq bigint NOT NULL,"
+    " PRIMARY KEY (board, id))",
+    "CREATE INDEX IF NOT EXISTS rollguard_verified_period_rows_rank"
+    " ON rollguard_verified_period_rows(board, time_ms DESC, added, seq)",
+    "CREATE INDEX IF NOT EXISTS rollguard_verified_period_rows_name"
+    " ON rollguard_verified_period_rows(board, name, time_ms DESC, added, seq)",
+    "CREATE INDEX IF NOT EXISTS rollguard_verified_period_rows_id ON rollguard_verified_period_rows(id)",
+    "CREATE OR REPLACE FUNCTION rollguard_verified_week(added bigint) RETURNS text LANGUAGE sql IMMUTABLE AS"
+    " $f$ SELECT 'week:' || to_char(date_trunc('week', to_timestamp(added / 1000) AT TIME ZONE 'UTC'),"
+    " 'YYYY-MM-DD') $f$",
+    "CREATE OR REPLACE FUNCTION rollguard_verified_month(added bigint) RETURNS text LANGUAGE sql IMMUTABLE AS"
+    " $f$ SELECT 'month:' || to_char(to_timestamp(added / 1000) AT TIME ZONE 'UTC', 'YYYY-MM') $f$",
     "CREATE OR REPLACE FUNCTION rollguard_verified_entries_count() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN"
     " IF TG_OP = 'INSERT' THEN"
+    "  INSERT INTO rollguard_verified_period_rows(board, id, name, time_ms, added, seq) VALUES"
+    "   (rollguard_verified_week(NEW.added), NEW.id, NEW.name, NEW.time_ms, NEW.added, NEW.seq),"
+    "   (rollguard_verified_month(NEW.added), NEW.id, NEW.name, NEW.time_ms, NEW.added, NEW.seq);"
     "  INSERT INTO rollguard_verified_rank_blocks(board, level, block, n)"
-    "   SELECT 'all', l, (2147483647 - NEW.time_ms::bigint) >> l, 1 FROM generate_series(0, 30) l"
+    "   SELECT b, l, (2147483647 - NEW.time_ms::bigint) >> l, 1 FROM generate_series(0, 30) l,"
+    "   unnest(ARRAY['all', rollguard_verified_week(NEW.added), rollguard_verified_month(NEW.added)]) b"
     "   ON CONFLICT (board, level, block) DO UPDATE SET n = rollguard_verified_rank_blocks.n + 1;"
     "  RETURN NEW;"
     " END IF;"
-    " UPDATE rollguard_verified_rank_blocks SET n = n - 1 WHERE board = 'all' AND (level, block) IN"
-    "  (SELECT l, (2147483647 - OLD.time_ms::bigint) >> l FROM generate_series(0, 30) l);"
+    " UPDATE rollguard_verified_rank_blocks SET n = n - 1 WHERE (board, level, block) IN"
+    "  (SELECT b, l, (2147483647 - OLD.time_ms::bigint) >> l FROM generate_series(0, 30) l,"
+    "   unnest(ARRAY['all', rollguard_verified_week(OLD.added), rollguard_verified_month(OLD.added)]) b);"
+    " DELETE FROM rollguard_verified_period_rows WHERE id = OLD.id;"
     " RETURN OLD;"
     " END $f$",
 };
@@ -43,15 +62,23 @@ constexpr const char* kSchema[] = {
 constexpr const char* kAllTimeTrigger[] = {
     "CREATE TRIGGER rollguard_verified_entries_counted AFTER INSERT OR DELETE ON rollguard_verified_entries"
     " FOR EACH ROW EXECUTE FUNCTION rollguard_verified_entries_count()",
-    "DELETE FROM rollguard_verified_rank_blocks WHERE board = 'all'",
+    "DELETE FROM rollguard_verified_period_rows",
+    "DELETE FROM rollguard_verified_rank_blocks WHERE board NOT LIKE 'day:%'",
+    "INSERT INTO rollguard_verified_period_rows(board, id, name, time_ms, added, seq)"
+    " SELECT rollguard_verified_week(added), id, name, time_ms, added, seq FROM rollguard_verified_entries UNION ALL"
+    " SELECT rollguard_verified_month(added), id, name, time_ms, added, seq FROM rollguard_verified_entries",
     "INSERT INTO rollguard_verified_rank_blocks(board, level, block, n)"
     " SELECT 'all', l, (2147483647 - time_ms::bigint) >> l, count(*)"
     " FROM rollguard_verified_entries, generate_series(0, 30) l GROUP BY 2, 3",
+    "INSERT INTO rollguard_verified_rank_blocks(board, level, block, n)"
+    " SELECT board, l, (2147483647 - time_ms::bigint) >> l, count(*)"
+    " FROM rollguard_verified_period_rows, generate_series(0, 30) l GROUP BY 1, 2, 3",
 };
 
 #define ROW_COLUMNS "SELECT id, name, time_ms, added, seq FROM "
 #define ALL_TIME "rollguard_verified_entries WHERE "
 #define ON_DAY(n) "rollguard_verified_daily_entries WHERE day = $" #n " AND counted AND "
+#define IN_PERIOD(n) "rollguard_verified_period_rows WHERE board = $" #n " AND "
 #define SAME_ABOVE "time_ms = $1::integer AND (added < $2::bigint OR (added = $2::bigint AND seq < $3::bigint))"
 #define SAME_BELOW "time_ms = $1::integer AND (added > $2::bigint OR (added = $2::bigint AND seq > $3::bigint))"
 #define UPWARDS " ORDER BY time_ms ASC, added DESC, seq DESC"
@@ -97,6 +124,13 @@ constexpr StatementText kStatements[] = {
     {"above_beyond_day", ROW_COLUMNS ON_DAY(3) "time_ms > $1::integer" UPWARDS " LIMIT $2::integer"},
     {"below_same_day", ROW_COLUMNS ON_DAY(5) SAME_BELOW DOWNWARDS " LIMIT $4::integer"},
     {"below_beyond_day", ROW_COLUMNS ON_DAY(3) "time_ms < $1::integer" DOWNWARDS " LIMIT $2::integer"},
+    {"top_period", "SELECT id, name, time_ms, added FROM " IN_PERIOD(1) "true" DOWNWARDS " LIMIT $2::integer"},
+    {"ties_period", "SELECT count(*) FROM " IN_PERIOD(4) SAME_ABOVE},
+    {"best_period", ROW_COLUMNS IN_PERIOD(2) "name = $1" DOWNWARDS " LIMIT 1"},
+    {"above_same_period", ROW_COLUMNS IN_PERIOD(5) SAME_ABOVE UPWARDS " LIMIT $4::integer"},
+    {"above_beyond_period", ROW_COLUMNS IN_PERIOD(3) "time_ms > $1::integer" UPWARDS " LIMIT $2::integer"},
+    {"below_same_period", ROW_COLUMNS IN_PERIOD(5) SAME_BELOW DOWNWARDS " LIMIT $4::integer"},
+    {"below_beyond_period", ROW_COLUMNS IN_PERIOD(3) "time_ms < $1::integer" DOWNWARDS " LIMIT $2::integer"},
 };
 
 VerifiedEntry EntryFrom(const PgResult& rows, int row) {
@@ -132,6 +166,18 @@ auto InTransaction(PgConnection& session, Change&& change) {
 }
 
 }  // namespace
+
+// Which board a rank is asked on: its statements' suffix, its blocks, and the value its statements
+// take last (none for the all-time board).
+struct PgDailyStore::Scope {
+    std::string kind;  // "all", "day" or "period".
+    std::string board;
+    std::string filter;
+
+    static Scope AllTime() { return {"all", "all", ""}; }
+    static Scope Day(const std::string& day) { return {"day", "day:" + day, day}; }
+    std::string Statement(const std::string& what) const { return what + "_" + kind; }
+};
 
 PgDailyStore::PgDailyStore(const std::string& url)
     : session(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
@@ -225,12 +271,12 @@ std::vector<VerifiedEntry> PgDailyStore::Top(const std::string& day, int maxEntr
     return entries;
 }
 
-int PgDailyStore::Place(const std::string* day, int timeMs, std::int64_t added, std::int64_t seq) {
-    const std::string longer[] = {day ? "day:" + *day : "all", std::to_string(RankKey(timeMs))};
+int PgDailyStore::Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq) {
+    const std::string longer[] = {scope.board, std::to_string(RankKey(timeMs))};
     const std::int64_t above = session->Run("longer", longer).Int(0, 0);
     std::vector<std::string> ties = {std::to_string(timeMs), std::to_string(added), std::to_string(seq)};
-    if (day) ties.push_back(*day);
-    return static_cast<int>(1 + above + session->Run(day ? "ties_day" : "ties_all", ties).Int(0, 0));
+    if (!scope.filter.empty()) ties.push_back(scope.filter);
+    return static_cast<int>(1 + above + session->Run(scope.Statement("ties").c_str(), ties).Int(0, 0));
 }
 
 int PgDailyStore::PlaceOf(const std::string& entryId) {
@@ -238,8 +284,7 @@ int PgDailyStore::PlaceOf(const std::string& entryId) {
     const std::string params[] = {entryId};
     const PgResult found = session->Run("place_of", params);
     if (found.Rows() != 1) return 0;
-    const std::string day = found.Text(0, 0);
-    return Place(&day, static_cast<int>(found.Int(0, 1)), found.Int(0, 2), found.Int(0, 3));
+    return Place(Scope::Day(found.Text(0, 0)), static_cast<int>(found.Int(0, 1)), found.Int(0, 2), found.Int(0, 3));
 }
 
 std::optional<std::string> PgDailyStore::EntryReplay(const std::string& entryId) {
@@ -250,35 +295,34 @@ std::optional<std::string> PgDailyStore::EntryReplay(const std::string& entryId)
     return FromHex(found.Text(0, 0));
 }
 
-RankView PgDailyStore::Around(const std::string* day, const std::string& name, int around) {
+RankView PgDailyStore::Around(const Scope& scope, const std::string& name, int around) {
     std::vector<std::string> find = {name};
-    if (day) find.push_back(*day);
-    const PgResult best = session->Run(day ? "best_day" : "best_all", find);
+    if (!scope.filter.empty()) find.push_back(scope.filter);
+    const PgResult best = session->Run(scope.Statement("best").c_str(), find);
     if (best.Rows() != 1) return {};
     const VerifiedEntry mine = EntryFrom(best, 0);
     const std::int64_t seq = best.Int(0, 4);
     RankView view;
-    view.rank = Place(day, mine.timeMs, mine.addedMs, seq);
+    view.rank = Place(scope, mine.timeMs, mine.addedMs, seq);
 
     // Each side is the rows of the same time next to it, then those of the times beyond, both in
     // the board's index order.
-    const auto side = [&](const char* sameAll, const char* sameDay, const char* beyondAll, const char* beyondDay) {
+    const auto side = [&](const char* way) {
         std::vector<VerifiedEntry> rows;
         std::vector<std::string> same = {std::to_string(mine.timeMs), std::to_string(mine.addedMs), std::to_string(seq),
                                          std::to_string(around)};
-        if (day) same.push_back(*day);
-        const PgResult near = session->Run(day ? sameDay : sameAll, same);
+        if (!scope.filter.empty()) same.push_back(scope.filter);
+        const PgResult near = session->Run(scope.Statement(std::string(way) + "_same").c_str(), same);
         for (int row = 0; row < near.Rows(); ++row) rows.push_back(EntryFrom(near, row));
         if (static_cast<int>(rows.size()) >= around) return rows;
         std::vector<std::string> beyond = {std::to_string(mine.timeMs), std::to_string(around - rows.size())};
-        if (day) beyond.push_back(*day);
-        const PgResult far = session->Run(day ? beyondDay : beyondAll, beyond);
+        if (!scope.filter.empty()) beyond.push_back(scope.filter);
+        const PgResult far = session->Run(scope.Statement(std::string(way) + "_beyond").c_str(), beyond);
         for (int row = 0; row < far.Rows(); ++row) rows.push_back(EntryFrom(far, row));
         return rows;
     };
-    std::vector<VerifiedEntry> above = side("above_same_all", "above_same_day", "above_beyond_all", "above_beyond_day");
-    const std::vector<VerifiedEntry> below =
-        side("below_same_all", "below_same_day", "below_beyond_all", "below_beyond_day");
+    std::vector<VerifiedEntry> above = side("above");
+    const std::vector<VerifiedEntry> below = side("below");
     std::reverse(above.begin(), above.end());
     int rank = view.rank - static_cast<int>(above.size());
     for (const VerifiedEntry& entry : above) view.rows.push_back({rank++, entry});
@@ -289,12 +333,26 @@ RankView PgDailyStore::Around(const std::string* day, const std::string& name, i
 
 RankView PgDailyStore::RankOf(const std::string& name, int around) {
     std::lock_guard lock(mutex);
-    return Around(nullptr, name, around);
+    return Around(Scope::AllTime(), name, around);
 }
 
 RankView PgDailyStore::RankOf(const std::string& day, const std::string& name, int around) {
     std::lock_guard lock(mutex);
-    return Around(&day, name, around);
+    return Around(Scope::Day(day), name, around);
+}
+
+std::vector<VerifiedEntry> PgDailyStore::PeriodTop(const std::string& board, int maxEntries) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {board, std::to_string(maxEntries)};
+    const PgResult rows = session->Run("top_period", params);
+    std::vector<VerifiedEntry> entries;
+    for (int row = 0; row < rows.Rows(); ++row) entries.push_back(EntryFrom(rows, row));
+    return entries;
+}
+
+RankView PgDailyStore::PeriodRankOf(const std::string& board, const std::string& name, int around) {
+    std::lock_guard lock(mutex);
+    return Around({"period", board, board}, name, around);
 }
 
 }  // namespace lbserver

@@ -1,8 +1,8 @@
 #pragma once
 // The daily board in the board's PostgreSQL database: tables `rollguard_verified_daily_seeds`,
-// `rollguard_verified_daily_tickets`, `rollguard_verified_daily_entries` and
-// `rollguard_verified_rank_blocks` (with the trigger that keeps the all-time board's blocks), on
-// one durable session. Several instances may share them.
+// `rollguard_verified_daily_tickets`, `rollguard_verified_daily_entries`,
+// `rollguard_verified_period_rows` and `rollguard_verified_rank_blocks` (with the trigger that keeps the all-time
+// board's blocks), on one durable session. Several instances may share them.
 
 #include <memory>
 #include <mutex>
@@ -32,11 +32,13 @@ public:
     std::optional<std::string> EntryReplay(const std::string& entryId) override;
     RankView RankOf(const std::string& name, int around) override;
     RankView RankOf(const std::string& day, const std::string& name, int around) override;
+    std::vector<VerifiedEntry> PeriodTop(const std::string& board, int maxEntries) override;
+    RankView PeriodRankOf(const std::string& board, const std::string& name, int around) override;
 
 private:
-    // The day's board when `day` is set, else the all-time board.
-    int Place(const std::string* day, int timeMs, std::int64_t added, std::int64_t seq);
-    RankView Around(const std::string* day, const std::string& name, int around);
+    struct Scope;
+    int Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq);
+    RankView Around(const Scope& scope, const std::string& name, int around);
     void Count(const std::string& board, int timeMs, int delta);
 
     std::mutex mutex;

@@ -28,28 +28,52 @@ constexpr const char* kSchema[] = {
     "CREATE INDEX IF NOT EXISTS verified_daily_entries_name"
     " ON verified_daily_entries(day, name, counted)",
     "CREATE INDEX IF NOT EXISTS verified_entries_name ON verified_entries(name, time_ms DESC, added ASC, seq ASC)",
+    "CREATE TABLE IF NOT EXISTS verified_period_rows(board TEXT NOT NULL, id TEXT NOT NULL, name TEXT NOT NULL,"
+    " time_ms INTEGER NOT NULL, added INTEGER NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(board, id)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS verified_period_rows_rank ON verified_period_rows(board, time_ms DESC, added, seq)",
+    "CREATE INDEX IF NOT EXISTS verified_period_rows_name ON verified_period_rows(board, name, time_ms DESC, added, "
+    "seq)",
+    "CREATE INDEX IF NOT EXISTS verified_period_rows_id ON verified_period_rows(id)",
     "CREATE TABLE IF NOT EXISTS verified_rank_levels(level INTEGER PRIMARY KEY)",
     kLevels,
     "CREATE TABLE IF NOT EXISTS verified_rank_blocks(board TEXT NOT NULL, level INTEGER NOT NULL,"
     " block INTEGER NOT NULL, n INTEGER NOT NULL, PRIMARY KEY(board, level, block)) WITHOUT ROWID",
 };
 
-// The all-time board's blocks follow its entries, however they are added or removed. A board
-// whose entries predate the blocks has them built once, in the transaction that adds the triggers.
+// The all-time board's entries, and their copies on the boards of their week and month, with the
+// blocks of all three; the triggers keep them whatever adds or removes an entry. A board whose
+// entries predate them has them built once, in the transaction that adds the triggers.
+#define WEEK_OF(row) "'week:' || date(" row ".added / 1000, 'unixepoch', 'weekday 0', '-6 days')"
+#define MONTH_OF(row) "'month:' || strftime('%Y-%m', " row ".added / 1000, 'unixepoch')"
+#define BOARDS_OF(row) \
+    "(SELECT 'all' AS board UNION ALL SELECT board FROM verified_period_rows WHERE id = " row ".id) boards"
+
 constexpr const char* kAllTimeTriggers[] = {
     "CREATE TRIGGER verified_entries_counted AFTER INSERT ON verified_entries BEGIN"
+    " INSERT INTO verified_period_rows(board, id, name, time_ms, added, seq) VALUES"
+    "  (" WEEK_OF("NEW") ", NEW.id, NEW.name, NEW.time_ms, NEW.added, NEW.seq),"
+    "  (" MONTH_OF("NEW") ", NEW.id, NEW.name, NEW.time_ms, NEW.added, NEW.seq);"
     " INSERT INTO verified_rank_blocks(board, level, block, n)"
-    "  SELECT 'all', level, (2147483647 - NEW.time_ms) >> level, 1 FROM verified_rank_levels WHERE true"
-    "  ON CONFLICT(board, level, block) DO UPDATE SET n = n + 1;"
+    "  SELECT boards.board, level, (2147483647 - NEW.time_ms) >> level, 1 FROM verified_rank_levels, " BOARDS_OF("NEW")
+    "  WHERE true ON CONFLICT(board, level, block) DO UPDATE SET n = n + 1;"
     " END",
     "CREATE TRIGGER verified_entries_uncounted AFTER DELETE ON verified_entries BEGIN"
-    " UPDATE verified_rank_blocks SET n = n - 1 WHERE board = 'all' AND (level, block) IN"
-    "  (SELECT level, (2147483647 - OLD.time_ms) >> level FROM verified_rank_levels);"
+    " UPDATE verified_rank_blocks SET n = n - 1 WHERE (board, level, block) IN"
+    "  (SELECT boards.board, level, (2147483647 - OLD.time_ms) >> level FROM verified_rank_levels, " BOARDS_OF("OLD")
+    "  );"
+    " DELETE FROM verified_period_rows WHERE id = OLD.id;"
     " END",
-    "DELETE FROM verified_rank_blocks WHERE board = 'all'",
+    "DELETE FROM verified_period_rows",
+    "DELETE FROM verified_rank_blocks WHERE board NOT LIKE 'day:%'",
+    "INSERT INTO verified_period_rows(board, id, name, time_ms, added, seq)"
+    " SELECT " WEEK_OF("e") ", id, name, time_ms, added, seq FROM verified_entries e UNION ALL"
+    " SELECT " MONTH_OF("e") ", id, name, time_ms, added, seq FROM verified_entries e",
     "INSERT INTO verified_rank_blocks(board, level, block, n)"
     " SELECT 'all', level, (2147483647 - time_ms) >> level, count(*) FROM verified_entries, verified_rank_levels"
     " GROUP BY level, (2147483647 - time_ms) >> level",
+    "INSERT INTO verified_rank_blocks(board, level, block, n)"
+    " SELECT board, level, (2147483647 - time_ms) >> level, count(*) FROM verified_period_rows, verified_rank_levels"
+    " GROUP BY board, level, (2147483647 - time_ms) >> level",
 };
 
 VerifiedEntry EntryFrom(const Statement& row, int first) {
@@ -59,13 +83,13 @@ VerifiedEntry EntryFrom(const Statement& row, int first) {
 }  // namespace
 
 // Where a board's rows are: the all-time board is the verified board's own table; a day's board is
-// the day's counted rows. `where` takes the day as ?9, which every
+// the day's counted rows; a period's board its rows of verified_period_rows. `where` takes the day as ?9, which every
 // statement on a scope names (so that ?1..?9 may all be bound).
 struct SqliteDailyStore::Scope {
     std::string table;
     std::string where;  // Ends in AND.
     std::string board;  // Its rank blocks.
-    std::string day;
+    std::string day;    // Or the period's board.
 };
 
 template <typename Change>
@@ -298,6 +322,23 @@ RankView SqliteDailyStore::Around(const Scope& scope, const std::string& name, i
 RankView SqliteDailyStore::RankOf(const std::string& name, int around) {
     std::lock_guard lock(mutex);
     return Around({"verified_entries", "?9 = ?9 AND", "all", ""}, name, around);
+}
+
+std::vector<VerifiedEntry> SqliteDailyStore::PeriodTop(const std::string& board, int maxEntries) {
+    std::lock_guard lock(mutex);
+    std::vector<VerifiedEntry> entries;
+    Statement select(db,
+                     "SELECT id, name, time_ms, added FROM verified_period_rows WHERE board = ?1"
+                     " ORDER BY time_ms DESC, added ASC, seq ASC LIMIT ?2");
+    select.BindText(1, board);
+    select.BindInt(2, maxEntries);
+    while (select.Step()) entries.push_back(EntryFrom(select, 0));
+    return entries;
+}
+
+RankView SqliteDailyStore::PeriodRankOf(const std::string& board, const std::string& name, int around) {
+    std::lock_guard lock(mutex);
+    return Around({"verified_period_rows", "board = ?9 AND", board, board}, name, around);
 }
 
 RankView SqliteDailyStore::RankOf(const std::string& day, const std::string& name, int around) {

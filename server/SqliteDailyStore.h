@@ -1,7 +1,7 @@
 #pragma once
 // The daily board in the board's SQLite file, on a connection of its own: tables
-// `verified_daily_seeds`, `verified_daily_tickets`, `verified_daily_entries` and
-// `verified_rank_blocks` (with the triggers that keep the all-time board's blocks).
+// `verified_daily_seeds`, `verified_daily_tickets`, `verified_daily_entries`,
+// `verified_period_rows` and `verified_rank_blocks` (with the triggers that keep the all-time board's blocks).
 
 #include <mutex>
 #include <string>
@@ -29,6 +29,8 @@ public:
     std::optional<std::string> EntryReplay(const std::string& entryId) override;
     RankView RankOf(const std::string& name, int around) override;
     RankView RankOf(const std::string& day, const std::string& name, int around) override;
+    std::vector<VerifiedEntry> PeriodTop(const std::string& board, int maxEntries) override;
+    RankView PeriodRankOf(const std::string& board, const std::string& name, int around) override;
 
 private:
     struct Scope;

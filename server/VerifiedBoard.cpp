@@ -118,6 +118,8 @@ const char* VerifiedBoard::RouteOf(std::string_view path) {
     if (parts.size() == 1 && parts[0] == "daily") return "verified_daily";
     if (parts.size() == 2 && parts[0] == "daily") return "verified_daily_archive";
     if (parts.size() == 1 && parts[0] == "rank") return "verified_rank";
+    if (parts.size() <= 2 && parts[0] == "week") return "verified_week";
+    if (parts.size() <= 2 && parts[0] == "month") return "verified_month";
     return "verified_other";
 }
 
@@ -187,9 +189,14 @@ HttpResponse VerifiedBoard::Answer(const HttpRequest& request, std::string_view 
         if (!board.empty() && board != "all") return Error(404, "no such board");
         return Issue(client, now);
     }
-    if (route == "verified_daily" || route == "verified_daily_archive" || route == "verified_rank") {
+    if (route == "verified_daily" || route == "verified_daily_archive" || route == "verified_rank" ||
+        route == "verified_week" || route == "verified_month") {
         if (!daily) return Error(404, "no such route of the verified board");
         if (route == "verified_rank") return daily->Rank(request, now);
+        if (route == "verified_week" || route == "verified_month") {
+            const PeriodKind kind = route == "verified_week" ? PeriodKind::Week : PeriodKind::Month;
+            return daily->PeriodBoard(kind, parts.size() == 2 ? parts[1] : std::string_view(), now);
+        }
         return daily->Day(route == "verified_daily" ? std::string_view() : parts[1], now);
     }
     if (route == "verified_top") return Top();

@@ -1,6 +1,7 @@
-// The daily board and the rank of a name, on each board store: a day's seed withheld until its day
-// begins and kept after it, daily tickets and their games, one row per name and day, the archive,
-// and a name's rank with the rows around it (from the counts, checked against a plain sort).
+// The daily board, the boards of weeks and months, and the rank of a name, on each board store: a day's seed withheld
+// until its day begins and kept after it, daily tickets and their games, one row per name and day, the archive, the
+// weeks' and months' boards and their archives, and a name's rank with the rows around it (from the counts, checked
+// against a plain sort).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "DailyStore.h"
 #include "Days.h"
+#include "Periods.h"
 #include "PostgresFixture.h"
 #include "VerifiedBoardRig.h"
 
@@ -329,6 +331,126 @@ TEST_P(DailyBoard, ANamesRankAndItsNeighboursMatchAPlainSortWhereverTheNameIs) {
         EXPECT_EQ(rank["rows"][i]["timeMs"], view.rows[i].entry.timeMs);
     }
     EXPECT_EQ(r.Call("GET", "rank?name=nobody").Json(), nlohmann::json::parse(R"({"rank":0,"rows":[]})"));
+}
+
+TEST(VerifiedPeriods, WeeksAreIsoWeeksAndMonthsCalendarMonthsInUtc) {
+    using lbserver::PeriodKind;
+    const auto at = [](const char* day, lbserver::UnixMs ms = 0) { return *lbserver::DayStart(day) + ms; };
+    const struct {
+        PeriodKind kind;
+        lbserver::UnixMs when;
+        const char *label, *board, *first, *next;
+    } cases[] = {
+        {PeriodKind::Week, at("2027-01-02"), "2026-W53", "week:2026-12-28", "2026-12-28", "2027-01-04"},
+        {PeriodKind::Week, at("2027-01-03", 86'399'999), "2026-W53", "week:2026-12-28", "2026-12-28", "2027-01-04"},
+        {PeriodKind::Week, at("2027-01-04"), "2027-W01", "week:2027-01-04", "2027-01-04", "2027-01-11"},
+        {PeriodKind::Week, at("2024-12-30"), "2025-W01", "week:2024-12-30", "2024-12-30", "2025-01-06"},
+        {PeriodKind::Week, at("1969-12-31", 5), "1970-W01", "week:1969-12-29", "1969-12-29", "1970-01-05"},
+        {PeriodKind::Month, at("2027-01-31", 86'399'999), "2027-01", "month:2027-01", "2027-01-01", "2027-02-01"},
+        {PeriodKind::Month, at("2024-02-29"), "2024-02", "month:2024-02", "2024-02-01", "2024-03-01"},
+        {PeriodKind::Month, at("2026-12-05"), "2026-12", "month:2026-12", "2026-12-01", "2027-01-01"},
+    };
+    for (const auto& c : cases) {
+        const lbserver::Period period = lbserver::PeriodOf(c.kind, c.when);
+        EXPECT_EQ(period.label, c.label);
+        EXPECT_EQ(period.board, c.board);
+        EXPECT_EQ(lbserver::DayOf(period.start), c.first) << c.label;
+        EXPECT_EQ(lbserver::DayOf(period.end), c.next) << c.label;
+        const std::optional<lbserver::Period> parsed = lbserver::ParsePeriod(c.kind, c.label);
+        ASSERT_TRUE(parsed) << c.label;
+        EXPECT_EQ(parsed->start, period.start) << c.label;
+    }
+    for (const char* bad : {"2027-W53", "2027-W00", "2027-W1", "2027W01", "2027-w01", "2027-01"})
+        EXPECT_FALSE(lbserver::ParsePeriod(PeriodKind::Week, bad)) << bad;
+    EXPECT_TRUE(lbserver::ParsePeriod(PeriodKind::Week, "2020-W53"));
+    for (const char* bad : {"2027-00", "2027-13", "2027-1", "27-01", "2027-W01"})
+        EXPECT_FALSE(lbserver::ParsePeriod(PeriodKind::Month, bad)) << bad;
+}
+
+TEST_P(DailyBoard, WeeksAndMonthsRankTheEntriesThatArrivedInThemAndKeepPastOnesAsArchives) {
+    const lbserver::UnixMs dec30 = *lbserver::DayStart("2026-12-30"), jan4 = *lbserver::DayStart("2027-01-04");
+    std::vector<Row> all;
+    const auto add = [&](lbserver::VerifiedStore& store, int i, lbserver::UnixMs added) {
+        const std::string name = "P" + std::to_string(i % 30);
+        const int time = (i * 37) % 23 * 100;
+        all.push_back({AcceptAllTime(store, name, time, added), name, time, added});
+    };
+    {
+        Make(false);  // Entries from before the period tables.
+        for (int i = 0; i < 30; ++i) add(*rig->verifiedStore, i, dec30 + i * kHour);  // 30 Dec to 31 Dec.
+    }
+    Rig& r = Make();
+    for (int i = 30; i < 60; ++i) add(*r.verifiedStore, i, jan4 - 15 * kHour + i * kHour / 2);  // 3 to 4 Jan.
+    for (int i = 60; i < 80; ++i) add(*r.verifiedStore, i, jan4 + 24 * kHour + i);              // 5 Jan.
+    r.now = jan4 + 30 * kHour;
+    const std::unique_ptr<lbserver::DailyStore> daily = lbserver::OpenDailyStore(db);
+
+    const auto within = [&](lbserver::UnixMs from, lbserver::UnixMs until) {
+        std::vector<Row> rows;
+        for (const Row& row : all)
+            if (row.added >= from && row.added < until) rows.push_back(row);
+        return Sorted(rows);
+    };
+    const auto ids = [](const nlohmann::json& entries) {
+        std::vector<std::string> list;
+        for (const nlohmann::json& entry : entries) list.push_back(entry["id"]);
+        return list;
+    };
+    const auto idsOf = [](const std::vector<Row>& rows) {
+        std::vector<std::string> list;
+        for (const Row& row : rows) list.push_back(row.id);
+        return list;
+    };
+    const struct {
+        const char* path;
+        lbserver::UnixMs from, until;
+        bool archived;
+    } boards[] = {
+        {"week", jan4, jan4 + 7 * 24 * kHour, false},
+        {"week/2027-W01", jan4, jan4 + 7 * 24 * kHour, false},
+        {"week/2026-W53", jan4 - 7 * 24 * kHour, jan4, true},
+        {"month", *lbserver::DayStart("2027-01-01"), *lbserver::DayStart("2027-02-01"), false},
+        {"month/2026-12", *lbserver::DayStart("2026-12-01"), *lbserver::DayStart("2027-01-01"), true},
+        {"month/2026-11", *lbserver::DayStart("2026-11-01"), *lbserver::DayStart("2026-12-01"), true},
+    };
+    for (const auto& board : boards) {
+        const Answer answer = r.Call("GET", board.path);
+        ASSERT_EQ(answer.status, 200) << board.path << answer.body;
+        const nlohmann::json body = answer.Json();
+        EXPECT_EQ(ids(body["entries"]), idsOf(within(board.from, board.until))) << board.path;
+        EXPECT_EQ(body.value("archived", false), board.archived) << board.path;
+        EXPECT_EQ(body["from"], lbserver::IsoDate(board.from)) << board.path;
+        EXPECT_EQ(body.contains("endsInSeconds"), !board.archived) << board.path;
+    }
+    EXPECT_EQ(r.Call("GET", "week").Json()["week"], "2027-W01");
+    EXPECT_EQ(r.Call("GET", "week").Json()["endsInSeconds"], (6 * 24 - 6) * 3600);
+    EXPECT_EQ(r.Call("GET", "month").Json()["month"], "2027-01");
+    const std::pair<const char*, int> refused[] = {
+        {"week/2027-W02", 404},
+        {"month/2027-02", 404},
+        {"week/2027-W53", 400},
+        {"month/2027-13", 400},
+        {"rank?name=P1&week=2027-W02", 404},
+        {"rank?name=P1&week=2027-01", 400},
+        {"rank?name=P1&week=2027-W01&month=2027-01", 400},
+    };
+    for (const auto& [path, status] : refused) EXPECT_EQ(r.Call("GET", path).status, status) << path;
+
+    // Ranks on a period, also after an entry of it is removed.
+    const std::vector<Row> lastWeek = within(jan4 - 7 * 24 * kHour, jan4);
+    ASSERT_TRUE(r.verifiedStore->RemoveEntry(lastWeek[1].id));
+    all.erase(std::find_if(all.begin(), all.end(), [&](const Row& row) { return row.id == lastWeek[1].id; }));
+    const lbserver::Period w53 = *lbserver::ParsePeriod(lbserver::PeriodKind::Week, "2026-W53");
+    const lbserver::Period december = *lbserver::ParsePeriod(lbserver::PeriodKind::Month, "2026-12");
+    for (const char* name : {"P0", "P3", "P17", "P29", "nobody"}) {
+        ExpectRankAsSorted(daily->PeriodRankOf(w53.board, name, lbserver::kRankAround), within(w53.start, w53.end),
+                           name);
+        ExpectRankAsSorted(daily->PeriodRankOf(december.board, name, lbserver::kRankAround),
+                           within(december.start, december.end), name);
+    }
+    const nlohmann::json rank = r.Call("GET", "rank?name=P3&week=2026-W53").Json();
+    EXPECT_EQ(rank["rank"], daily->PeriodRankOf(w53.board, "P3", lbserver::kRankAround).rank);
+    EXPECT_GT(rank["rank"], 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BoardStore.h"
+#include "DailyBoard.h"
 #include "DailyStore.h"
 #include "PgConnection.h"
 #include "VerifiedStore.h"
@@ -32,15 +33,15 @@ constexpr const char* kSqliteFill =
 constexpr const char* kPgFill =
     "INSERT INTO rollguard_verified_entries(id, name, time_ms, added, ticket, replay)"
     " SELECT lpad(to_hex(i), 16, '0'), 'P' || i, (i * 7919) % 300000, 1700000000000 + i, '', '\\x00'::bytea"
-    " FROM generate_series(1, %lld) i";
+    " FROM generate_series(1, $1::bigint) i";
 
 void Fill(const std::string& db, long long entries) {
     if (lbserver::IsPostgresUrl(db)) {
-        lbserver::PgConnection session(db, lbserver::PgConnection::Commit::Fast, {});
-        char sql[512];
-        std::snprintf(sql, sizeof sql, kPgFill, entries);
+        static constexpr lbserver::StatementText kFill[] = {{"fill", kPgFill}};
+        lbserver::PgConnection session(db, lbserver::PgConnection::Commit::Fast, kFill);
         session.Exec("SET statement_timeout = 0");
-        session.Exec(sql);
+        const std::string count[] = {std::to_string(entries)};
+        session.Run("fill", count);
         session.Exec("ANALYZE rollguard_verified_entries");
         return;
     }

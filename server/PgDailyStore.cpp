@@ -183,6 +183,8 @@ PgDailyStore::PgDailyStore(const std::string& url)
     : session(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
     InTransaction(*session, [&] {
         session->Exec((std::string("SELECT pg_advisory_xact_lock(") + kSetupLockKey + ")").c_str());
+        // Counting a large board that predates the counts takes longer than a request may.
+        session->Exec("SET LOCAL statement_timeout = 0");
         for (const char* sql : kSchema) session->Exec(sql);
         if (session->Exec("SELECT 1 FROM pg_trigger WHERE tgname = 'rollguard_verified_entries_counted'").Rows() > 0)
             return;

@@ -243,8 +243,9 @@ std::vector<VerifiedEntry> SqliteDailyStore::Top(const std::string& day, int max
 }
 
 int SqliteDailyStore::Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq) {
+    // The levels first (SQLite keeps a CROSS JOIN's order): at most 31 lookups of one block each.
     Statement longer(db,
-                     "SELECT coalesce(sum(n), 0) FROM verified_rank_levels l JOIN verified_rank_blocks b"
+                     "SELECT coalesce(sum(n), 0) FROM verified_rank_levels l CROSS JOIN verified_rank_blocks b"
                      " ON b.board = ?1 AND b.level = l.level AND b.block = (?2 >> l.level) - 1"
                      " WHERE (?2 >> l.level) & 1 = 1");
     longer.BindText(1, scope.board);

@@ -194,7 +194,7 @@ bool PgVerifiedStore::StartIfIssued(const std::string& ticketId, UnixMs startedM
 
 bool PgVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::string& replay) {
     std::lock_guard lock(mutex);
-    const std::string params[] = {ticket.id,   StateName(ticket.state), std::to_string(ticket.arrivedMs),
+    const std::string params[] = {ticket.id,   StateName(ticket.state),          std::to_string(ticket.arrivedMs),
                                   ticket.name, std::to_string(ticket.claimedMs), ToHex(replay)};
     return session->Run("submit_if_started", params).Rows() == 1;
 }

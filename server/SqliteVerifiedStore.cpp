@@ -150,7 +150,8 @@ void SqliteVerifiedStore::Submit(const Ticket& ticket, const std::string& replay
 
 bool SqliteVerifiedStore::StartIfIssued(const std::string& ticketId, UnixMs startedMs) {
     std::lock_guard lock(mutex);
-    Statement start(db, "UPDATE verified_tickets SET state = 'started', started = ?2 WHERE id = ?1 AND state = 'issued'");
+    Statement start(db,
+                    "UPDATE verified_tickets SET state = 'started', started = ?2 WHERE id = ?1 AND state = 'issued'");
     start.BindText(1, ticketId);
     start.BindInt(2, startedMs);
     start.Run();

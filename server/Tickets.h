@@ -40,7 +40,7 @@ struct TicketRules {
     int maxUnstartedPerClient = 8;  // Tickets issued and not started yet; one more retires the oldest.
     double issuesPerHour = 1200;    // Refill of a client's issue bucket.
     double issueBurst = 60;         // The bucket's size.
-    std::chrono::hours keepFor = std::chrono::hours(24 * 7);         // Then a finished ticket is forgotten.
+    std::chrono::hours keepFor = std::chrono::hours(24 * 7);  // Then a finished ticket is forgotten.
 };
 
 // 128 random bits as 32 lower-case hex digits.

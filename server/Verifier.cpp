@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -209,21 +209,38 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
         !WriteFile(folder.path / "settings.toml", kSettings)) {
         return Verdict(VerifierVerdict::Kind::Failed, "cannot verify: no room for the replay in a private folder");
     }
-    std::vector<std::string> args = {options.program,
-                                     "--headless",
-                                     "--quiet",
-                                     "--settings",
-                                     (folder.path / "settings.toml").string(),
-                                     "--prefs",
-                                     (folder.path / "prefs.json").string(),
-                                     "--replay",
-                                     (folder.path / "replay.rgr").string(),
-                                     "--verify-seed",
-                                     std::to_string(seed)};
-    std::vector<std::string> environment = ChildEnvironment(folder.path.string());
+    Output output;
+    const std::string failure =
+        Run(folder.path,
+            {options.program, "--headless", "--quiet", "--settings", (folder.path / "settings.toml").string(),
+             "--prefs", (folder.path / "prefs.json").string(), "--replay", (folder.path / "replay.rgr").string(),
+             "--verify-seed", std::to_string(seed)},
+            options.budget, output);
+    if (!failure.empty()) {
+        std::lock_guard lock(mutex);
+        return stopping ? Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping")
+                        : Verdict(VerifierVerdict::Kind::Failed, failure);
+    }
+    return Judge(output);
+}
+
+std::string Verifier::BuildIdentity() {
+    const RunFolder folder(options.workFolder);
+    Output output;
+    if (folder.path.empty() ||
+        !Run(folder.path, {options.program, "--version"}, std::chrono::milliseconds(5000), output).empty() ||
+        output.timedOut || output.tooLong || !WIFEXITED(output.status) || WEXITSTATUS(output.status) != 0)
+        return {};
+    const std::string line = LastLine(output.out);
+    return line.starts_with("rollguard ") && line.size() < 64 ? line : std::string();
+}
+
+std::string Verifier::Run(const std::filesystem::path& folder, std::vector<std::string> args,
+                          std::chrono::milliseconds budget, Output& output) {
+    std::vector<std::string> environment = ChildEnvironment(folder.string());
     const std::vector<char*> argv = Pointers(args);
     const std::vector<char*> envp = Pointers(environment);
-    const std::string folderText = folder.path.string();
+    const std::string folderText = folder.string();
 
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -231,9 +248,8 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
         for (const int fd : {input, out[0], out[1], err[0], err[1]}) {
             if (fd >= 0) ::close(fd);
         }
-        return Verdict(VerifierVerdict::Kind::Failed, "cannot verify: out of file descriptors");
+        return "cannot verify: out of file descriptors";
     }
-    Output output;
     pid_t pid = -1;
     {
         // Under the lock, so Stop sees every child started before it.
@@ -254,24 +270,20 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
     if (pid < 0) {
         ::close(out[0]);
         ::close(err[0]);
-        std::lock_guard lock(mutex);
-        return stopping ? Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping")
-                        : Verdict(VerifierVerdict::Kind::Failed, "cannot verify: the verifier cannot be run");
+        return "cannot verify: the verifier cannot be run";
     }
 
-    Collect(out[0], err[0], output);
+    Collect(out[0], err[0], budget, output);
     ::kill(-pid, SIGKILL);  // Whatever is left of it once it is done or given up on.
     while (::waitpid(pid, &output.status, 0) < 0 && errno == EINTR) {}
-    {
-        std::lock_guard lock(mutex);
-        running.erase(pid);
-        output.interrupted = stopping;
-    }
-    return Judge(output);
+    std::lock_guard lock(mutex);
+    running.erase(pid);
+    output.interrupted = stopping;
+    return {};
 }
 
-void Verifier::Collect(int outFd, int errFd, Output& output) const {
-    const auto deadline = std::chrono::steady_clock::now() + options.budget;
+void Verifier::Collect(int outFd, int errFd, std::chrono::milliseconds budget, Output& output) const {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         const auto left =

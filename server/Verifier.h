@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace lbserver {
 
@@ -35,7 +36,7 @@ struct VerifierVerdict {
     };
     Kind kind = Kind::Failed;
     std::string reason;
-    std::string state;        // The dump's `estat`.
+    std::string state;            // The dump's `estat`.
     std::int64_t timeMs = 0;      // The dump's `tempsJocMs`.
     std::int64_t verifiedMs = 0;  // The dump's `verifiedTimeMs`: the time the game ranks by.
 };
@@ -48,6 +49,10 @@ public:
     // Plays the replay; blocks for up to the budget. Any thread.
     VerifierVerdict Play(const std::string& replay, std::uint64_t seed);
 
+    // The build the program is ("rollguard X.Y.Z", as its --version says and its replays record);
+    // "" when it does not say within a few seconds.
+    std::string BuildIdentity();
+
     // Kills every child running now (their runs end Interrupted) and every later one at once.
     void Stop();
 
@@ -55,9 +60,13 @@ public:
 
 private:
     struct Output;
+    // Runs `args` in `folder` (isolated, limited) and collects its output; a "cannot verify: ..."
+    // reason when it could not be run.
+    std::string Run(const std::filesystem::path& folder, std::vector<std::string> args,
+                    std::chrono::milliseconds budget, Output& output);
     // Reads the child's output until both pipes close, the budget runs out or the output is too
     // long; closes both.
-    void Collect(int outFd, int errFd, Output& output) const;
+    void Collect(int outFd, int errFd, std::chrono::milliseconds budget, Output& output) const;
     VerifierVerdict Judge(const Output& output) const;
     void RemoveStaleFolders() const;
 

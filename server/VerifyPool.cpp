@@ -27,8 +27,8 @@ VerifyPool::Plan VerifyPool::Admit(const std::string& client) const {
     const auto most = std::max_element(counts.begin(), counts.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most == counts.end() || most->second <= own) return {Admission::QueueFull, std::nullopt};
-    const auto newest = std::find_if(queue.rbegin(), queue.rend(),
-                                     [&](const Item& item) { return item.client == most->first; });
+    const auto newest =
+        std::find_if(queue.rbegin(), queue.rend(), [&](const Item& item) { return item.client == most->first; });
     return {Admission::Room, newest->ticketId};
 }
 
@@ -85,9 +85,8 @@ void VerifyPool::Serve() {
         const auto now = Clock::now();
         auto due = std::find_if(queue.begin(), queue.end(), [&](const Item& item) { return item.notBefore <= now; });
         if (due == queue.end()) {
-            const auto soonest = std::min_element(queue.begin(), queue.end(), [](const Item& a, const Item& b) {
-                return a.notBefore < b.notBefore;
-            });
+            const auto soonest = std::min_element(
+                queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.notBefore < b.notBefore; });
             if (soonest == queue.end()) wake.wait(lock);
             else wake.wait_until(lock, soonest->notBefore);
             continue;

@@ -279,6 +279,8 @@ int main(int argc, char** argv) {
             verifiedOptions.verifier.memoryBytes = static_cast<std::uint64_t>(verifyMemoryMb) << 20;
             verifiedOptions.queueCapacity = static_cast<size_t>(queueCapacity);
             verifiedOptions.maxReplayBytes = static_cast<size_t>(maxReplayBytes);
+            // The game's build, so that replays of another are refused before they are queued.
+            verifiedOptions.build = lbserver::Verifier(verifiedOptions.verifier).BuildIdentity();
             verifiedStore = store->OpenVerifiedStore();
             verifiedOptions.openDaily = [dbPath] { return lbserver::OpenDailyStore(dbPath); };
             verified = std::make_unique<lbserver::VerifiedBoard>(*verifiedStore, verifiedOptions);

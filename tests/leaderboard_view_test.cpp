@@ -187,9 +187,9 @@ TEST_F(LeaderboardView, LoadingTextUntilASuccessfulReply) {
 // and a list shown before it stays shown.
 TEST_F(LeaderboardView, AReplyWithoutARowIsNoList) {
     StartGame("Anna B");
-    for (const char* body : {R"({"status":"accepted","entry":"0123456789abcdef","rank":1})",
-                             "{\"error\":\"no such route\"}\n", "<html><body>Bad gateway</body></html>\n",
-                             "just some words\nand more\n"}) {
+    for (const char* body :
+         {R"({"status":"accepted","entry":"0123456789abcdef","rank":1})", "{\"error\":\"no such route\"}\n",
+          "<html><body>Bad gateway</body></html>\n", "just some words\nand more\n"}) {
         SCOPED_TRACE(body);
         cj().puntuacionsPendentsDeMostrar = false;
         Refetch();

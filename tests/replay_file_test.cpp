@@ -227,16 +227,20 @@ TEST(ReplayFile, HostileFilesAreRefusedWithTheirReason) {
         {"unknown value coding", frames({1, 0x01, 3}), "unknown coding of frame time"},
         {"varint too long", frames({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f}), "too long"},
         {"bytes after the frames", frames({0, 9}), "unexpected bytes"},
-        {"a frame longer than any recorder writes", [] {
+        {"a frame longer than any recorder writes",
+         [] {
              Replay r = SampleHeader();
              r.frames.push_back(At(rg::replay::kMaxFrameSeconds + 15, 540, 960));
              return rg::replay::Encode(r);
-         }(), "frame time is out of range"},
-        {"a negative frame time", [] {
+         }(),
+         "frame time is out of range"},
+        {"a negative frame time",
+         [] {
              Replay r = SampleHeader();
              r.frames.push_back(At(-1.0f / 60, 540, 960));
              return rg::replay::Encode(r);
-         }(), "frame time"},
+         }(),
+         "frame time"},
     };
     for (const Case& c : cases) {
         const std::string error = DecodeError(c.bytes);

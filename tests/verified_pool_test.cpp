@@ -36,8 +36,8 @@ TEST(VerifyPool, AFullQueueTakesItsPlaceFromTheAddressWithTheMostWaiting) {
         const VerifyPool::Plan plan = pool.Admit(step.client);
         EXPECT_EQ(plan.admission, step.admission) << step.client;
         if (plan.admission != VerifyPool::Admission::Room) continue;
-        const std::string ticket = std::string(1, static_cast<char>(step.client[0] + 32)) +
-                                   std::to_string(++made[step.client]);
+        const std::string ticket =
+            std::string(1, static_cast<char>(step.client[0] + 32)) + std::to_string(++made[step.client]);
         if (*step.evicted) {
             ASSERT_TRUE(plan.evicted) << step.client;
             if (std::string(step.evicted) != "*") {

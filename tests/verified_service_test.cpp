@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <array>
 #include <latch>
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "PostgresFixture.h"
 #include "VerifiedBoardRig.h"
@@ -197,8 +197,8 @@ TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
         {"a damaged file", damaged, game.timeMs, wall, seed, 422, "cannot be read"},
         {"another build", vtest::Encoded(otherBuild), game.timeMs, wall, seed, 202, "cannot verify"},
         {"a test aid", aided.bytes, aided.timeMs, WallOf(aided), aided.replay.header.seed, 422, "test aids"},
-        {"a game not over", unfinished.bytes, unfinished.timeMs, WallOf(unfinished), unfinished.replay.header.seed,
-         202, "did not end"},
+        {"a game not over", unfinished.bytes, unfinished.timeMs, WallOf(unfinished), unfinished.replay.header.seed, 202,
+         "did not end"},
     };
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
     options.waitingPerAddress = std::size(cases);
@@ -435,7 +435,8 @@ TEST_P(VerifiedService, FramesInPlayOverTheCapAreRefused) {
         sixty.frames.insert(sixty.frames.begin() + 1, idle);
     }
     Make();
-    const Sent overCap = Send(game, vtest::Encoded(stalled), game.timeMs, WallOf(game) + 120'000, game.replay.header.seed);
+    const Sent overCap =
+        Send(game, vtest::Encoded(stalled), game.timeMs, WallOf(game) + 120'000, game.replay.header.seed);
     EXPECT_EQ(overCap.answer.status, 202) << overCap.answer.body;
     const nlohmann::json status = rig->Decided(overCap.ticket);
     EXPECT_EQ(status["status"], "refused") << status.dump();
@@ -511,9 +512,9 @@ TEST_P(VerifiedService, AGameContinuedAfterTheVideoVerifies) {
         "[ads]\napp_id = \"ca-app-pub-0000000000000000~0000000000\"\n"
         "banner_id = \"ca-app-pub-0000000000000000/0000000001\"\n"
         "rewarded_id = \"ca-app-pub-0000000000000000/0000000002\"\nvideo_seconds = 5\n";
-    const Recorded continued =
-        vtest::Record(ROLLGUARD_BIN, std::string(vtest::kGameOverScript) + "click BtnContinuarVideo\nad-finish\nseconds 40\n",
-                      91, dir / "continued", ads);
+    const Recorded continued = vtest::Record(
+        ROLLGUARD_BIN, std::string(vtest::kGameOverScript) + "click BtnContinuarVideo\nad-finish\nseconds 40\n", 91,
+        dir / "continued", ads);
     ASSERT_EQ(continued.state, "JocAcabat");
     ASSERT_GT(continued.timeMs, GameOver().timeMs + 1000) << "the game went on after the video";
     Make();
@@ -579,7 +580,8 @@ TEST_P(VerifiedService, BombsAreRefusedBeforeTheQueueAndAFloodLeavesRoomForOther
     r.now += WallOf(game);
     int queued = 0;
     for (const std::string& ticket : flood) {
-        const Answer answer = r.CallFrom("127.0.0.2", "POST", Rig::ReplayPath(ticket, "Flood", game.timeMs), game.bytes);
+        const Answer answer =
+            r.CallFrom("127.0.0.2", "POST", Rig::ReplayPath(ticket, "Flood", game.timeMs), game.bytes);
         EXPECT_TRUE(answer.status == 202 || answer.status == 429) << answer.body;
         queued += answer.status == 202;
     }
@@ -610,9 +612,7 @@ TEST_P(VerifiedService, TwoInstancesStartAndSubmitATicketOnce) {
             go.arrive_and_wait();
             started[side] = rig.Call("POST", "tickets/" + ticket + "/start").status;
         };
-        {
-            std::jthread a(race, std::ref(first), 0), b(race, std::ref(second), 1);
-        }
+        { std::jthread a(race, std::ref(first), 0), b(race, std::ref(second), 1); }
         EXPECT_EQ(std::min(started[0], started[1]), 204) << t;
         EXPECT_EQ(std::max(started[0], started[1]), 409) << t;
         first.now = second.now = first.now + WallOf(game);
@@ -621,9 +621,7 @@ TEST_P(VerifiedService, TwoInstancesStartAndSubmitATicketOnce) {
             send.arrive_and_wait();
             submitted[side] = rig.Call("POST", Rig::ReplayPath(ticket, name, game.timeMs), game.bytes).status;
         };
-        {
-            std::jthread a(submit, std::ref(first), 0, "A"), b(submit, std::ref(second), 1, "B");
-        }
+        { std::jthread a(submit, std::ref(first), 0, "A"), b(submit, std::ref(second), 1, "B"); }
         ASSERT_EQ(std::min(submitted[0], submitted[1]), 202) << t;
         EXPECT_EQ(std::max(submitted[0], submitted[1]), 409) << t;
         const std::string stored = first.verifiedStore->Find(ticket)->name;
@@ -792,6 +790,21 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
     const std::uint64_t seed = issued.Json().value("seed", std::uint64_t{0});
     EXPECT_GE(seed, 1u);
     EXPECT_LT(seed, std::uint64_t{1} << 53);
+    // The service asked the game its build: a replay of another is refused before it is queued.
+    const vtest::Answer other = vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets");
+    const std::string otherTicket = other.Json().value("ticket", "");
+    EXPECT_EQ(vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + otherTicket + "/start").status, 204);
+    rg::replay::Replay elsewhere;
+    elsewhere.header.build = "rollguard 0.0.1";
+    elsewhere.header.seed = other.Json().value("seed", std::uint64_t{0});
+    elsewhere.header.settings = "{}";
+    elsewhere.frames.resize(1);
+    const vtest::Answer refused =
+        vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + otherTicket + "/replay?name=A&time=1",
+                    vtest::Encoded(elsewhere));
+    EXPECT_EQ(refused.status, 422) << refused.body;
+    EXPECT_NE(refused.Error().find("recorded by rollguard 0.0.1, this is rollguard "), std::string::npos)
+        << refused.body;
     EXPECT_TRUE(verifying.Stop()) << verifying.Log();
 
     // The ticket outlives the restart.
@@ -802,7 +815,8 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
 
     // SIGTERM while a game is being verified: the game is killed and reaped, the service exits 0.
     const fs::path slow = verifying.dir / "slow";
-    std::ofstream(slow) << "#!/bin/sh\necho $$ > " << (verifying.dir / "pid").string() << "\nexec sleep 600\n";
+    std::ofstream(slow) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\necho $$ > " << (verifying.dir / "pid").string()
+                        << "\nexec sleep 600\n";
     fs::permissions(slow, fs::perms::owner_all);
     Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, verifying.dir / "game");
     ASSERT_FALSE(game.bytes.empty());
@@ -838,9 +852,10 @@ TEST(VerifiedServiceProgram, TheVerifierChildIsIsolatedAndDiesWithTheService) {
     fs::create_directories(tmp);
     const fs::path child = service.dir / "child";
     const fs::path fake = service.dir / "fake";
-    std::ofstream(fake) << "#!/bin/sh\nenv > " << (child / "env").string() << "\nreadlink /proc/self/ns/net > "
-                        << (child / "net").string() << "\necho $$ > " << (child / "pid.tmp").string() << "\nmv "
-                        << (child / "pid.tmp").string() << " " << (child / "pid").string() << "\nexec sleep 600\n";
+    std::ofstream(fake) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\nenv > " << (child / "env").string()
+                        << "\nreadlink /proc/self/ns/net > " << (child / "net").string() << "\necho $$ > "
+                        << (child / "pid.tmp").string() << "\nmv " << (child / "pid.tmp").string() << " "
+                        << (child / "pid").string() << "\nexec sleep 600\n";
     fs::permissions(fake, fs::perms::owner_all);
     fs::create_directories(child);
     ::setenv("PGPASSWORD", "secret-of-the-service", 1);

@@ -56,8 +56,7 @@ std::string MaskCodes(std::string_view url, std::initializer_list<Mask> masks) {
     for (size_t at = 0; at < url.size();) {
         const Mask* found = nullptr;
         for (const Mask& m : masks) {
-            if (!m.code.empty() && url.substr(at).starts_with(m.code) &&
-                (!found || m.code.size() > found->code.size()))
+            if (!m.code.empty() && url.substr(at).starts_with(m.code) && (!found || m.code.size() > found->code.size()))
                 found = &m;
         }
         if (found) {

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/ReplayVerification.h"
 #include "app/driver/DriverAids.h"
 #include "app/dump/Dump.h"
 #include "app/replay/GameRecorder.h"
+#include "app/replay/ReplayVerification.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "platform/app/Application.h"

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/Anuncis.h"
-#include "app/OfferedSettings.h"
 #include "app/runtime/MusicTracks.h"
+#include "app/runtime/OfferedSettings.h"
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
 #include "game/Partida.h"

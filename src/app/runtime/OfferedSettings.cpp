@@ -1,4 +1,4 @@
-#include "app/OfferedSettings.h"
+#include "app/runtime/OfferedSettings.h"
 
 #include <nlohmann/json.hpp>
 

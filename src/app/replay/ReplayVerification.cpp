@@ -1,4 +1,4 @@
-#include "app/ReplayVerification.h"
+#include "app/replay/ReplayVerification.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/dump/Dump.h"
+#include "app/host/RealTimeLedger.h"
 #include "app/replay/GameRecorder.h"
 #include "app/replay/ReplayPlayback.h"
 #include "app/runtime/GameRuntime.h"
@@ -18,6 +19,9 @@
 #include "platform/http/Http.h"
 #include "replay/ReplayFile.h"
 
+static_assert(rg::replay::kMaxPlayFrameSeconds == RealTimeLedger::kMaxPlayFrame,
+              "the cap a verifier holds frames in play to is the windowed loops' own");
+static_assert(RealTimeLedger::kMaxFrozenFrame <= rg::replay::kMaxFrameSeconds, "the reader reads what they write");
 static_assert(rg::replay::kMaxPlayFrameSeconds == rg::Time::kMaxSteppedSeconds,
               "a frame in play a replay may hold is what the physics steps of it");
 

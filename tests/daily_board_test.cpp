@@ -150,6 +150,13 @@ TEST_P(DailyBoard, TheDaysSeedIsWithheldUntilTheDayBeginsAndKeptAfterIt) {
         EXPECT_EQ(answer.body.find("seed"), std::string::npos) << early;
     }
     EXPECT_FALSE(daily->KeptSeed("2027-01-03")) << "nothing is drawn for a day before it begins";
+    {
+        // Two instances drawing one day's seed at once: the first kept is the day's for both.
+        const std::unique_ptr<lbserver::DailyStore> other = lbserver::OpenDailyStore(db);
+        EXPECT_EQ(other->SeedOf("2026-12-31", [] { return std::uint64_t{5}; }), 5u);
+        EXPECT_EQ(daily->SeedOf("2026-12-31", [] { return std::uint64_t{6}; }), 5u);
+        EXPECT_EQ(r.Call("GET", "daily/2026-12-31").Json()["seed"], 5);
+    }
     const nlohmann::json today = r.Call("GET", "daily").Json();
     EXPECT_EQ(today, nlohmann::json::parse(R"({"date":"2027-01-02","seed":111,"endsInSeconds":1,"entries":[]})"));
     const Answer issued = r.Call("POST", "tickets?board=daily");

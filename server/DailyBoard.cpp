@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Days.h"
+#include "HttpExchange.h"
 #include "Names.h"
 #include "Periods.h"
-#include "Service.h"
 
 namespace lbserver {
 

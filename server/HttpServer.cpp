@@ -1,11 +1,9 @@
 #include "HttpServer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -107,74 +105,14 @@ const char* DateHeader() {
 
 void FreeSharedBody(void* holder) { delete static_cast<std::shared_ptr<const std::string>*>(holder); }
 
-// Bodies at least this long that a thread sends a second time go out with sendfile from a copy in
-// memory of their own, as a static file would: the kernel then sends the pages without copying them.
-constexpr size_t kShortestFileBody = 16 * 1024;
-
-// The body this thread answered with last, and once answered with twice, its memory file.
-class RepeatedBody {
-public:
-    RepeatedBody() = default;
-    RepeatedBody(const RepeatedBody&) = delete;
-    RepeatedBody& operator=(const RepeatedBody&) = delete;
-    ~RepeatedBody() { Forget(); }
-
-    // A descriptor of its own for `body` when it was the last one too, else -1 (and `body` is remembered).
-    int FileFor(const std::shared_ptr<const std::string>& body) {
-        if (body != last) {
-            Forget();
-            last = body;
-            return -1;
-        }
-        if (fd < 0 && !Write(*body)) return -1;
-        return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    }
-
-private:
-    bool Write(const std::string& text) {
-        const int created = ::memfd_create("rollguard-body", MFD_CLOEXEC);
-        if (created < 0) return false;
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t wrote = ::write(created, text.data() + done, text.size() - done);
-            if (wrote <= 0) {
-                ::close(created);
-                return false;
-            }
-            done += static_cast<size_t>(wrote);
-        }
-        fd = created;
-        return true;
-    }
-
-    void Forget() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        last.reset();
-    }
-
-    std::shared_ptr<const std::string> last;
-    int fd = -1;
-};
-
-MHD_Response* FileResponse(const std::shared_ptr<const std::string>& body) {
-    thread_local RepeatedBody repeated;
-    const int fd = repeated.FileFor(body);
-    if (fd < 0) return nullptr;
-    MHD_Response* response = MHD_create_response_from_fd(body->size(), fd);  // Closes fd when done.
-    if (!response) ::close(fd);
-    return response;
-}
-
-MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer, bool plain) {
+MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
     MHD_Response* response = nullptr;
-    if (plain && answer.body && answer.body->size() >= kShortestFileBody) response = FileResponse(answer.body);
-    if (!response && answer.body && !answer.body->empty()) {
+    if (answer.body && !answer.body->empty()) {
         auto* holder = new std::shared_ptr<const std::string>(answer.body);
         response = MHD_create_response_from_buffer_with_free_callback_cls(
             answer.body->size(), const_cast<char*>(answer.body->data()), &FreeSharedBody, holder);
         if (!response) delete holder;
-    } else if (!response) {
+    } else {
         response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     }
     if (!response) return MHD_NO;
@@ -265,7 +203,7 @@ struct HttpServer::Callbacks {
             if (!FramedSoundly(state->request.headers)) {
                 state->handled = true;
                 if (guarded) server.guard.LingerOnClose(guarded);
-                return Queue(connection, BadFraming(), server.plain);
+                return Queue(connection, BadFraming());
             }
             state->bodyLimit = server.handler.BodyLimit(state->request);
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
@@ -273,7 +211,7 @@ struct HttpServer::Callbacks {
             if (announced > state->bodyLimit) {
                 state->handled = true;  // Answered now; the library closes the connection after it.
                 if (guarded) server.guard.LingerOnClose(guarded);
-                return Queue(connection, server.handler.TooLarge(state->request), server.plain);
+                return Queue(connection, server.handler.TooLarge(state->request));
             }
             state->request.body.reserve(static_cast<size_t>(announced));
             return MHD_YES;
@@ -295,7 +233,7 @@ struct HttpServer::Callbacks {
             state->handled = true;
             HttpResponse tooLarge = server.handler.TooLarge(state->request);
             tooLarge.SetHeader("Connection", "close");
-            return Queue(connection, tooLarge, server.plain);
+            return Queue(connection, tooLarge);
         }
         if (!state->handled) {
             state->handled = true;
@@ -303,7 +241,7 @@ struct HttpServer::Callbacks {
         }
         std::lock_guard lock(state->mutex);
         if (!state->answer) return MHD_YES;
-        const MHD_Result queued = Queue(connection, *state->answer, server.plain);
+        const MHD_Result queued = Queue(connection, *state->answer);
         state->answer.reset();
         return queued;
     }
@@ -326,7 +264,7 @@ struct HttpServer::Callbacks {
         });
         std::lock_guard lock(state.mutex);
         if (state.answer) {
-            const MHD_Result queued = Queue(connection, *state.answer, server.plain);
+            const MHD_Result queued = Queue(connection, *state.answer);
             state.answer.reset();
             return queued;
         }
@@ -338,7 +276,6 @@ struct HttpServer::Callbacks {
 
 HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
     : handler(handler), guard(CappedAt(options.connections, options.maxConnections), std::move(options.unbounded)) {
-    plain = options.tls == nullptr;
     listenFd = ListenOn(options.host, options.port, options.listenBacklog, port);
     const auto longest = std::max(options.connections.headerTimeout, options.connections.bodyTimeout);
     // The library's own idle limit only backs up the guard's.

@@ -56,7 +56,6 @@ private:
     ConnectionGuard guard;
     int listenFd = -1;
     int port = 0;
-    bool plain = true;  // No TLS: bodies may go out with sendfile.
     MHD_Daemon* daemon = nullptr;
 };
 

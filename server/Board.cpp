@@ -112,7 +112,12 @@ Codes Board::LastCodes() {
 
 bool Board::RefreshIfChanged() {
     const auto started = std::chrono::steady_clock::now().time_since_epoch();
-    if (started - std::chrono::nanoseconds(checkedAt.load()) < kStampFreshFor) return true;
+    const auto fresh = [&] { return started - std::chrono::nanoseconds(checkedAt.load()) < kStampFreshFor; };
+    if (fresh()) return true;
+    // One look at a time: a fetch that waited for another's look trusts it if it began recently
+    // enough, so a burst of fetches asks the store once.
+    std::lock_guard look(lookMutex);
+    if (fresh()) return true;
     try {
         // Asked outside the list's lock, so fetches do not queue behind each other's question.
         if (store.ChangeStamp() != seenStamp) {

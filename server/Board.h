@@ -112,6 +112,7 @@ private:
     Codes codes;
     std::atomic<std::uint64_t> seenStamp = 0;  // Written under listMutex.
     std::atomic<std::int64_t> checkedAt = 0;   // Steady nanoseconds when the last applied look began.
+    std::mutex lookMutex;                      // Held by a fetch while it looks at the change stamp.
 
     std::mutex queueMutex;
     std::condition_variable queueChanged;

@@ -96,9 +96,12 @@ for side in "${sides[@]}"; do adds "$side" 8 >/dev/null; done  # Fills each boar
 
 declare -A one many
 anchor=()
-for _ in $(seq "$rounds"); do
+for r in $(seq "$rounds"); do
   anchor+=("$(sqlite_anchor)")
-  for side in "${sides[@]}"; do
+  order=("${sides[@]}")
+  # The side that goes first changes every round: the disk and the caches favour neither.
+  [ $((r % 2)) -eq 0 ] && [ ${#sides[@]} -eq 2 ] && order=("${sides[1]}" "${sides[0]}")
+  for side in "${order[@]}"; do
     one[$side]+="$(adds "$side" 1) "
     many[$side]+="$(adds "$side" "$connections") "
   done

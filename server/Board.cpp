@@ -112,7 +112,12 @@ Codes Board::LastCodes() {
 
 bool Board::RefreshIfChanged() {
     const auto started = std::chrono::steady_clock::now().time_since_epoch();
-    if (started - std::chrono::nanoseconds(checkedAt.load()) < kStampFreshFor) return true;
+    const auto fresh = [&] { return started - std::chrono::nanoseconds(checkedAt.load()) < kStampFreshFor; };
+    if (fresh()) return true;
+    // One look at a time: a fetch that waited for another's look trusts it if it began recently
+    // enough, so a burst of fetches asks the store once.
+    std::lock_guard look(lookMutex);
+    if (fresh()) return true;
     try {
         // Asked outside the list's lock, so fetches do not queue behind each other's question.
         if (store.ChangeStamp() != seenStamp) {
@@ -230,15 +235,19 @@ Board::Text Board::ListAfterCommit(const std::vector<Entry>& entries, std::strin
 Board::Text Board::Render(std::string& error) {
     std::vector<Entry> rows = store.Top(maxRows, error);
     if (!error.empty()) return nullptr;
-    top = std::move(rows);
-    // Rows of names no longer shown are dropped; the others are reused by RenderTop.
-    std::unordered_map<std::string, RenderedRow> kept;
-    kept.reserve(top.size());
-    for (const Entry& entry : top) {
-        if (auto found = renderedRows.find(entry.name); found != renderedRows.end())
-            kept.emplace(entry.name, std::move(found->second));
+    // The lines of rows whose name, score and date are unchanged are reused by RenderTop.
+    std::unordered_map<std::string_view, const Row*> shown;
+    shown.reserve(top.size());
+    for (const Row& row : top) shown.emplace(row.entry.name, &row);
+    std::vector<Row> updated;
+    updated.reserve(rows.size());
+    for (Entry& entry : rows) {
+        const auto found = shown.find(entry.name);
+        const bool same = found != shown.end() && found->second->entry.score == entry.score &&
+                          found->second->entry.addedUnix == entry.addedUnix;
+        updated.push_back(Row{std::move(entry), same ? found->second->line : std::string()});
     }
-    renderedRows = std::move(kept);
+    top = std::move(updated);
     return RenderTop();
 }
 
@@ -246,34 +255,31 @@ Board::Text Board::ApplyCommitted(const std::vector<Entry>& entries) {
     // A name outside the list that now ranks inside it had no stored score above the last row's,
     // so the store took the new one: the list alone decides, with no read of the store.
     const auto shown = static_cast<size_t>(maxStoredRows > 0 ? std::min(maxRows, maxStoredRows) : maxRows);
+    const auto rowBefore = [](const Entry& entry, const Row& row) { return Before(entry, row.entry); };
     for (const Entry& entry : entries) {
-        const auto same = std::find_if(top.begin(), top.end(), [&](const Entry& e) { return e.name == entry.name; });
+        const auto same =
+            std::find_if(top.begin(), top.end(), [&](const Row& row) { return row.entry.name == entry.name; });
         if (same != top.end()) {
-            if (entry.score <= same->score) continue;
+            if (entry.score <= same->entry.score) continue;
             top.erase(same);
-        } else if (top.size() >= shown && !Before(entry, top.back())) {
+        } else if (top.size() >= shown && !Before(entry, top.back().entry)) {
             continue;
         }
-        top.insert(std::upper_bound(top.begin(), top.end(), entry, Before), entry);
-        if (top.size() > shown) {
-            renderedRows.erase(top.back().name);
-            top.pop_back();
-        }
+        top.insert(std::upper_bound(top.begin(), top.end(), entry, rowBefore), Row{entry, std::string()});
+        if (top.size() > shown) top.pop_back();
     }
     return RenderTop();
 }
 
 Board::Text Board::RenderTop() {
-    // A row's text changes only with its score or date: the rows rendered last time are reused.
     auto text = std::make_shared<std::string>();
     if (list) text->reserve(list->size() + 128);
-    for (const Entry& entry : top) {
-        RenderedRow& row = renderedRows[entry.name];
-        if (row.line.empty() || row.score != entry.score || row.addedUnix != entry.addedUnix) {
-            row = RenderedRow{entry.score, entry.addedUnix,
-                              lbproto::FormatRow(lbproto::Score{entry.name, entry.score, entry.score / 1000, "",
-                                                                FormatRowDate(entry.addedUnix)}) +
-                                  "\n"};
+    for (Row& row : top) {
+        if (row.line.empty()) {
+            const Entry& entry = row.entry;
+            row.line = lbproto::FormatRow(lbproto::Score{entry.name, entry.score, entry.score / 1000, "",
+                                                         FormatRowDate(entry.addedUnix)}) +
+                       "\n";
         }
         *text += row.line;
     }

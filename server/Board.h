@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "BoardStore.h"
 #include "ServiceLog.h"
@@ -100,19 +101,18 @@ private:
     const int maxRows;
     const int maxStoredRows;
 
-    struct RenderedRow {
-        int score = 0;
-        std::int64_t addedUnix = 0;
-        std::string line;  // With its newline.
+    struct Row {
+        Entry entry;
+        std::string line;  // The entry's line with its newline; empty until rendered.
     };
 
-    std::mutex listMutex;  // Also guards top and renderedRows.
+    std::mutex listMutex;  // Also guards top.
     Text list;
-    std::vector<Entry> top;                                     // What `list` shows, best first.
-    std::unordered_map<std::string, RenderedRow> renderedRows;  // By name, as in the list last rendered.
+    std::vector<Row> top;  // What `list` shows, best first.
     Codes codes;
     std::atomic<std::uint64_t> seenStamp = 0;  // Written under listMutex.
     std::atomic<std::int64_t> checkedAt = 0;   // Steady nanoseconds when the last applied look began.
+    std::mutex lookMutex;                      // Held by a fetch while it looks at the change stamp.
 
     std::mutex queueMutex;
     std::condition_variable queueChanged;

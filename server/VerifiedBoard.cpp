@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "Days.h"
 #include "HttpExchange.h"
 #include "Names.h"
 #include "ServiceLog.h"
@@ -68,6 +69,8 @@ void LogLine(const std::string& text, LogLevel level = LogLevel::Info) { WriteLo
 
 VerifiedBoard::VerifiedBoard(VerifiedStore& store, VerifiedOptions options)
     : store(store), options(std::move(options)), verifier(this->options.verifier) {
+    if (this->options.openDaily)
+        daily = std::make_unique<DailyBoard>(this->options.openDaily(), this->options.drawSeed);
     deskThread = std::thread([this] { ServeDesk(); });
     pool = std::make_unique<VerifyPool>(
         this->options.workers, this->options.queueCapacity, this->options.waitingPerAddress,
@@ -100,6 +103,11 @@ const char* VerifiedBoard::RouteOf(std::string_view path) {
     if (parts.size() == 3 && parts[0] == "tickets" && parts[2] == "replay") return "verified_submit";
     if (parts.size() == 1 && parts[0] == "top") return "verified_top";
     if (parts.size() == 3 && parts[0] == "entries" && parts[2] == "replay") return "verified_replay";
+    if (parts.size() == 1 && parts[0] == "daily") return "verified_daily";
+    if (parts.size() == 2 && parts[0] == "daily") return "verified_daily_archive";
+    if (parts.size() == 1 && parts[0] == "rank") return "verified_rank";
+    if (parts.size() <= 2 && parts[0] == "week") return "verified_week";
+    if (parts.size() <= 2 && parts[0] == "month") return "verified_month";
     return "verified_other";
 }
 
@@ -163,7 +171,22 @@ HttpResponse VerifiedBoard::Answer(const HttpRequest& request, std::string_view 
     if (route == "verified_other") return Error(404, "no such route of the verified board");
     const bool wantsPost = route == "verified_issue" || route == "verified_start" || route == "verified_submit";
     if (wantsPost ? !post : !read) return Error(405, "this route takes " + std::string(wantsPost ? "POST" : "GET"));
-    if (route == "verified_issue") return Issue(client, now);
+    if (route == "verified_issue") {
+        const std::string board = QueryValue(request.target, "board");
+        if (board == "daily" && daily) return Issue(client, now, true);
+        if (!board.empty() && board != "all") return Error(404, "no such board");
+        return Issue(client, now);
+    }
+    if (route == "verified_daily" || route == "verified_daily_archive" || route == "verified_rank" ||
+        route == "verified_week" || route == "verified_month") {
+        if (!daily) return Error(404, "no such route of the verified board");
+        if (route == "verified_rank") return daily->Rank(request, now);
+        if (route == "verified_week" || route == "verified_month") {
+            const PeriodKind kind = route == "verified_week" ? PeriodKind::Week : PeriodKind::Month;
+            return daily->PeriodBoard(kind, parts.size() == 2 ? parts[1] : std::string_view(), now);
+        }
+        return daily->Day(route == "verified_daily" ? std::string_view() : parts[1], now);
+    }
     if (route == "verified_top") return Top();
     if (route == "verified_replay") return EntryReplay(std::string(parts[1]));
     const std::string id(parts[1]);
@@ -193,7 +216,7 @@ bool VerifiedBoard::TakeIssueToken(const std::string& client, UnixMs now, int& r
     return false;
 }
 
-HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now) {
+HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now, bool forToday) {
     const TicketRules& rules = options.tickets;
     int retryAfter = 0;
     if (!TakeIssueToken(client, now, retryAfter)) return Busy("too many tickets from this address", retryAfter);
@@ -204,17 +227,24 @@ HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now) {
         if (!store.RetireOldestUnstarted(client, fresh)) break;
     }
     Ticket ticket;
-    ticket.seed = options.drawSeed();
+    ticket.seed = forToday ? daily->SeedOfToday(now) : options.drawSeed();
     ticket.client = client;
     ticket.issuedMs = now;
     do {
         ticket.id = MakeTicketId();
+        // Marked first: a ticket with the day's seed is never taken for one of the all-time board.
+        if (forToday) daily->Store().MarkDaily(ticket.id, DayOf(now));
     } while (!store.Insert(ticket));
     if (++issued % kPruneEvery == 0) store.Prune(now - std::chrono::milliseconds(rules.keepFor).count());
-    return Json(201,
-                {{"ticket", ticket.id},
-                 {"seed", ticket.seed},
-                 {"expiresInSeconds", std::chrono::duration_cast<std::chrono::seconds>(rules.startWithin).count()}});
+    nlohmann::json body = {
+        {"ticket", ticket.id},
+        {"seed", ticket.seed},
+        {"expiresInSeconds", std::chrono::duration_cast<std::chrono::seconds>(rules.startWithin).count()}};
+    if (forToday) {
+        body["board"] = "daily";
+        body["date"] = DayOf(now);
+    }
+    return Json(201, body);
 }
 
 std::optional<Ticket> VerifiedBoard::UsableTicket(const std::string& id, UnixMs now, HttpResponse& refusal) {
@@ -235,6 +265,7 @@ HttpResponse VerifiedBoard::Start(const std::string& id, UnixMs now) {
     HttpResponse refusal;
     std::optional<Ticket> ticket = UsableTicket(id, now, refusal);
     if (!ticket) return refusal;
+    if (daily && daily->DayIsOver(id, now)) return Error(410, "the ticket's day is over");
     if (ticket->state == TicketState::Issued && store.StartIfIssued(id, now)) return NoContent();
     // Started meanwhile, perhaps by another instance sharing the board.
     const bool started = ticket->state == TicketState::Issued || ticket->state == TicketState::Started;
@@ -293,7 +324,8 @@ HttpResponse VerifiedBoard::Status(const std::string& id, UnixMs now) {
     nlohmann::json body = {{"status", StateName(ticket->state)}};
     if (ticket->state == TicketState::Refused) body["reason"] = ticket->reason;
     if (ticket->state == TicketState::Accepted) {
-        const int place = store.PlaceOf(ticket->entry);
+        const bool ofDay = daily && daily->Store().DayOfTicket(id);
+        const int place = ofDay ? daily->Store().PlaceOf(ticket->entry) : store.PlaceOf(ticket->entry);
         body["entry"] = ticket->entry;
         body["rank"] = place <= kVerifiedTopEntries ? place : 0;
     }
@@ -313,6 +345,7 @@ HttpResponse VerifiedBoard::Top() {
 
 HttpResponse VerifiedBoard::EntryReplay(const std::string& id) {
     std::optional<std::string> replay = IsEntryId(id) ? store.EntryReplay(id) : std::nullopt;
+    if (!replay && daily && IsEntryId(id)) replay = daily->Store().EntryReplay(id);
     if (!replay) return Error(404, "no such entry");
     HttpResponse response;
     response.status = 200;
@@ -378,10 +411,11 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId, const std::string& cl
         VerifiedEntry entry{{}, ticket->name, outcome.rankMs, ticket->arrivedMs};
         ticket->state = TicketState::Accepted;
         VerifiedStore::Acceptance made = VerifiedStore::Acceptance::IdTaken;
+        const std::optional<std::string> day = daily ? daily->Store().DayOfTicket(ticketId) : std::nullopt;
         while (made == VerifiedStore::Acceptance::IdTaken) {
             entry.id = MakeEntryId();
             ticket->entry = entry.id;
-            made = store.Accept(*ticket, entry);
+            made = day ? daily->Store().Accept(*ticket, entry, *day) : store.Accept(*ticket, entry);
         }
         if (made == VerifiedStore::Acceptance::AlreadyDecided) return;  // Another instance was first.
         ++accepted;

@@ -7,6 +7,7 @@
 //   GET  tickets/T                  -> {"status":...,"reason"|"entry","rank"}
 //   GET  top                        -> {"entries":[{"id","name","timeMs","date"}...]}
 //   GET  entries/ID/replay          -> the replay file
+// and, with a daily board, POST tickets?board=daily and DailyBoard's routes.
 // Every other answer is an error status with {"error":"<reason>"}. Requests are served in order by
 // one thread of the board's own (the store's writes never hold a transport thread); submissions go
 // to a bounded pool that verifies them with the game (Verifier, Verification).
@@ -24,6 +25,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "DailyBoard.h"
 #include "HttpExchange.h"
 #include "Tickets.h"
 #include "Verification.h"
@@ -49,6 +51,8 @@ struct VerifiedOptions {
     WallTolerance tolerance;
     WallClock now = WallNow;
     std::function<std::uint64_t()> drawSeed = MakeSeed;
+    // The daily board's store (opened once the verified board's tables exist); empty: no daily board.
+    std::function<std::unique_ptr<DailyStore>()> openDaily;
 };
 
 class VerifiedBoard {
@@ -84,7 +88,7 @@ private:
     bool Post(std::function<void()> task);
     void ServeDesk();
     HttpResponse Answer(const HttpRequest& request, std::string_view path, const std::string& client, UnixMs now);
-    HttpResponse Issue(const std::string& client, UnixMs now);
+    HttpResponse Issue(const std::string& client, UnixMs now, bool forToday = false);
     HttpResponse Start(const std::string& id, UnixMs now);
     HttpResponse Submit(const HttpRequest& request, const std::string& id, UnixMs now);
     HttpResponse Status(const std::string& id, UnixMs now);
@@ -113,7 +117,8 @@ private:
     std::atomic<std::uint64_t> accepted = 0, refused = 0, failed = 0;
     std::mutex attemptsMutex;
     std::unordered_map<std::string, int> attemptsMade;  // By ticket, for those that failed to verify.
-    std::unique_ptr<VerifyPool> pool;                   // Last: its workers use everything above.
+    std::unique_ptr<DailyBoard> daily;
+    std::unique_ptr<VerifyPool> pool;  // Last: its workers use everything above.
 };
 
 }  // namespace lbserver

@@ -27,6 +27,7 @@
 #include "Board.h"
 #include "BoardStore.h"
 #include "ClientSettings.h"
+#include "DailyStore.h"
 #include "HttpServer.h"
 #include "Service.h"
 #include "ServiceLog.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
         if (!options.verifierPath.empty()) {
             // The game's build, so that replays of another are refused before they are queued.
             options.verified.build = lbserver::Verifier(options.verified.verifier).BuildIdentity();
+            options.verified.openDaily = [db = options.db] { return lbserver::OpenDailyStore(db); };
             verifiedStore = store->OpenVerifiedStore();
             verified = std::make_unique<lbserver::VerifiedBoard>(*verifiedStore, options.verified);
             service.OfferVerifiedBoard(verified.get());

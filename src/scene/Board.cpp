@@ -45,7 +45,7 @@ rg::GameObject& MakeBallTemplate(SceneContext& ctx, const char* name) {
     ball.AddComponent<rg::SphereCollider>();
     auto materialDefault = rg::MakeMaterial("BolaDefault", rg::Color::White(), rg::Color::White());
     auto materialIrrompible = rg::MakeMaterial("BolaIrrompible", {0.55f, 0.55f, 0.6f, 1}, {0.2f, 0.2f, 0.25f, 1});
-    AddRenderer(ball, rg::Mesh::Sphere, materialDefault);
+    AddRenderer(ball, rg::Mesh::Sphere, materialDefault).castsShadow = true;
     Bola& bola = ball.AddComponent<Bola>();
     bola.materialDefault = materialDefault;
     bola.materialIrrompible = materialIrrompible;
@@ -197,7 +197,7 @@ void BuildBoard(SceneContext& ctx) {
     // The margin cubes share the colour of the bonus that lays them.
     gc.matCubMarges =
         rg::MakeMaterial("CubMarges", BonusKindOf(Bonuses::Bonus::MargesCubs).colour, {0.4f, 0.1f, 0.25f, 1});
-    AddRenderer(cub, rg::Mesh::Cube, gc.matCub);
+    AddRenderer(cub, rg::Mesh::Cube, gc.matCub).castsShadow = true;
     cub.AddComponent<Cub>();
     gc.cub = &cub;
 
@@ -210,7 +210,7 @@ void BuildBoard(SceneContext& ctx) {
     pickupBody.useGravity = false;
     pickupBody.constraints = rg::FreezePositionY | rg::FreezeRotation;
     pickup.AddComponent<rg::SphereCollider>();
-    AddRenderer(pickup, rg::Mesh::Sphere, nullptr);
+    AddRenderer(pickup, rg::Mesh::Sphere, nullptr).castsShadow = true;
     pickup.AddComponent<GameobjectBonus>();
     cj.gameobjectBonus = &pickup;
     AddPickupSymbol(scene, pickup, GameSceneAssets::PickupSymbols());

@@ -33,7 +33,7 @@ void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seco
     if (picture_.w <= 0) return;
 
     ui_->Prepare(scene, picture_, seconds);
-    scene_->Draw(scene, picture_, [this] { ui_->DrawBehind(); });
+    scene_->Draw(scene, picture_, [this] { ui_->DrawBehind(); }, ui_->BehindCoversPicture());
     ui_->DrawFront();
 
     stats_.drawCalls = gl::DrawCalls();

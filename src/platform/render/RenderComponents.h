@@ -12,6 +12,7 @@ class Renderer : public ComponentOf<Renderer> {
 public:
     Mesh mesh = Mesh::Cube;
     MaterialPtr material;
+    bool castsShadow = false;  // a soft contact shadow on the ground under it (drawing only)
 };
 
 class Camera : public ComponentOf<Camera> {

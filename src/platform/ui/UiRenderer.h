@@ -28,6 +28,8 @@ public:
     void Prepare(const Scene& scene, const PixelRect& picture, double seconds);
     void DrawBehind();
     void DrawFront();
+    // The layer behind the scene starts with an opaque rectangle over the whole picture.
+    bool BehindCoversPicture() const;
 
     struct Stats {
         int quads = 0;

@@ -25,11 +25,10 @@ namespace {
 //   BEVEL   cubes: a darker rim along the edges of each face; a top face is lit by its height
 //           above the ground (higher is lighter) and its rim widens with it. Faces that the
 //           instance's hidden-face mask names (DrawInstance::hiddenFaces) are not drawn.
-//   CHECKER planes: the checker texture
-//   SHADOW  a soft contact shadow on the ground (plane mesh, colour a = strength,
-//           emission r = the solid core's share of the half size, g = 1 round / 0 square)
+//   CHECKER planes: the checker texture, darkened by the ground's contact shadows (uShadow,
+//           GroundShadows: all zero on planes other than the ground)
 const char* const kVertex = R"(
-#if defined(BEVEL) || defined(CHECKER) || defined(SHADOW)
+#if defined(BEVEL) || defined(CHECKER)
 #define FACE flat
 #else
 #define FACE
@@ -88,7 +87,7 @@ void main() {
 )";
 
 const char* const kFragment = R"(
-#if defined(BEVEL) || defined(CHECKER) || defined(SHADOW)
+#if defined(BEVEL) || defined(CHECKER)
 #define FACE flat
 #else
 #define FACE
@@ -99,20 +98,18 @@ flat in vec2 vFaceScale;
 flat in vec4 vColor;
 flat in vec4 vEmission;
 flat in float vRim;
+#ifdef CHECKER
+uniform sampler2D uShadow;
+uniform float uShadowOn;  // 1 on the ground plane, 0 on other planes
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
-#ifdef SHADOW
-    vec2 p = abs(vUv * 2.0 - 1.0);
-    float core = vEmission.r;
-    float d = mix(length(max(p - core, 0.0)), max(length(p) - core, 0.0), vEmission.g);
-    float a = 1.0 - smoothstep(0.0, 1.0 - core, d);
-    fragColor = vec4(0.0, 0.0, 0.0, vColor.a * a * a);
-#else
     vec4 base = vColor;
 #ifdef CHECKER
     float cells = vEmission.a;
     float parity = mod(floor(vUv.x * cells) + floor(vUv.y * cells), 2.0) * step(0.5, cells);
     base.rgb = mix(base.rgb, base.rgb * 1.6 + 0.04, parity);
+    base.rgb *= 1.0 - texture(uShadow, vUv).r * uShadowOn;
 #endif
 #ifdef BEVEL
     // Distance to the nearest edge of this face in world units.
@@ -121,13 +118,12 @@ void main() {
     base.rgb *= mix(0.72, 1.0, smoothstep(vRim - 0.07, vRim, e));
 #endif
     fragColor = vec4(min(base.rgb * vLight + vEmission.rgb, vec3(1.0)), base.a);
-#endif
 }
 )";
 
 // The programs, one per kind of surface, and the defines each compiles with.
-enum Program { kPlain, kBevel, kChecker, kShadow, kPrograms };
-constexpr const char* kProgramDefines[kPrograms] = {"", "#define BEVEL\n", "#define CHECKER\n", "#define SHADOW\n"};
+enum Program { kPlain, kBevel, kChecker, kPrograms };
+constexpr const char* kProgramDefines[kPrograms] = {"", "#define BEVEL\n", "#define CHECKER\n"};
 
 Program ProgramOf(Mesh mesh) {
     switch (mesh) {
@@ -140,24 +136,23 @@ Program ProgramOf(Mesh mesh) {
 constexpr int kMeshes = 3;
 
 // A contact shadow on the ground under an object: a soft patch a little larger than the object's
-// footprint, growing, fading and drifting away from the light (down and right on the board
-// camera) with the object's height, so a stack's height shows around its foot.
-// `foot` is the object (a stack's lowest cube), `top` the highest of its stack (or itself).
-DrawInstance ContactShadowOf(const glm::mat4& foot, const glm::mat4& top, Mesh mesh) {
+// footprint, growing, darkening and drifting away from the light (down and right on the board
+// camera) with the height of its stack, so a stack's height shows around its foot. `foot` is
+// the object (a stack's lowest cube), `top` the highest of its stack (or itself).
+ShadowShape ContactShadowOf(const glm::mat4& foot, const glm::mat4& top, Mesh mesh) {
     const float hx = 0.5f * glm::length(glm::vec3(foot[0]));
     const float hz = 0.5f * glm::length(glm::vec3(foot[2]));
-    const glm::vec3 centre(foot[3]);
     const float height =
         std::clamp(top[3].y - 0.5f * glm::length(glm::vec3(top[1])) - kShadowGround, 0.0f, 4.0f);
-    const bool round = mesh == Mesh::Sphere;
-    const float spread = (round ? 0.08f : 0.10f) + 0.09f * height;
-    const float drift = 0.05f + 0.07f * height;
-    const float halfX = hx + spread, halfZ = hz + spread;
-    glm::mat4 model = glm::translate(glm::mat4(1.0f), {centre.x + drift, kShadowGround + 0.01f, centre.z - drift});
-    model = glm::scale(model, {2 * halfX, 1, 2 * halfZ});
-    const float core = round ? 0.3f : std::min(hx / halfX, hz / halfZ);
-    const float strength = round ? 0.55f : std::min(0.4f + 0.08f * height, 0.65f);
-    return {model, {0, 0, 0, strength}, {core, round ? 1.0f : 0.0f, 0, 0}};
+    ShadowShape s;
+    s.round = mesh == Mesh::Sphere;
+    const float spread = (s.round ? 0.10f : 0.14f) + 0.10f * height;
+    const float drift = 0.05f + 0.08f * height;
+    s.centre = {foot[3].x + drift, foot[3].z - drift};
+    s.half = {hx + spread, hz + spread};
+    s.core = s.round ? 0.3f : std::min(hx / s.half.x, hz / s.half.y);
+    s.strength = s.round ? 0.6f : std::min(0.55f + 0.08f * height, 0.8f);
+    return s;
 }
 
 bool HiddenByScale(const glm::mat4& m) {
@@ -171,10 +166,12 @@ bool HiddenByScale(const glm::mat4& m) {
 struct SceneRenderer::Gpu {
     struct ProgramGl {
         GLuint id = 0;
-        GLint viewProjection = -1, lightDirection = -1, lightColor = -1;
+        GLint viewProjection = -1, lightDirection = -1, lightColor = -1, shadow = -1, shadowOn = -1;
     };
     std::array<ProgramGl, kPrograms> programs;
     GLuint instanceBuffer = 0;
+    GLuint shadowTexture = 0;
+    bool shadowTextureDark = false;  // the texture holds some shadow
     struct MeshGpu {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei indexCount = 0;
@@ -188,6 +185,7 @@ struct SceneRenderer::Gpu {
             glDeleteBuffers(1, &m.indices);
         }
         glDeleteBuffers(1, &instanceBuffer);
+        glDeleteTextures(1, &shadowTexture);
         for (ProgramGl& p : programs)
             if (p.id) glDeleteProgram(p.id);
     }
@@ -197,7 +195,8 @@ void DrawList::Clear() {
     cameras.clear();
     for (auto& v : opaque) v.clear();
     translucent.clear();
-    shadows.clear();
+    shadows.Disable();
+    groundPlane = -1;
     lightDirection = {0, 1, 0};
     lightColor = {1, 1, 1};
 }
@@ -208,7 +207,7 @@ SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::Init() {
     gpu_ = std::make_unique<Gpu>();
     Gpu& g = *gpu_;
-    const char* const names[kPrograms] = {"scene", "scene-bevel", "scene-checker", "scene-shadow"};
+    const char* const names[kPrograms] = {"scene", "scene-bevel", "scene-checker"};
     for (int i = 0; i < kPrograms; ++i) {
         const std::string vertex = std::string(kProgramDefines[i]) + kVertex;
         const std::string fragment = std::string(kProgramDefines[i]) + kFragment;
@@ -218,7 +217,18 @@ bool SceneRenderer::Init() {
         p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
         p.lightDirection = glGetUniformLocation(p.id, "uLightDirection");
         p.lightColor = glGetUniformLocation(p.id, "uLightColor");
+        p.shadow = glGetUniformLocation(p.id, "uShadow");
+        p.shadowOn = glGetUniformLocation(p.id, "uShadowOn");
     }
+    glGenTextures(1, &g.shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+    const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GroundShadows::kSize, GroundShadows::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 none.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenBuffers(1, &g.instanceBuffer);
 
     for (int i = 0; i < kMeshes; ++i) {
@@ -330,20 +340,26 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
     for (const auto& o : scene.Objects())
         if (!o->transform.Parent()) walker.Visit(*o, glm::mat4(1.0f));
 
-    // A stack casts one shadow, from its foot, as high as its top.
+    // A stack casts one shadow, from its foot, as high as its top, on the ground: the first
+    // checker plane.
     auto& cubes = out.opaque[static_cast<size_t>(Mesh::Cube)];
     const std::vector<int> above = HideTouchingFaces(cubes);
+    const auto& planes = out.opaque[static_cast<size_t>(Mesh::Plane)];
+    const auto ground = std::find_if(planes.begin(), planes.end(), [](const DrawInstance& p) { return p.emission.a >= 1; });
+    if (ground == planes.end()) return;
+    out.groundPlane = static_cast<int>(ground - planes.begin());
+    out.shadows.Reset(ground->model);
     for (const auto& [mesh, index] : casters) {
         const auto& group = out.opaque[static_cast<size_t>(mesh)];
         if (mesh != Mesh::Cube) {
-            out.shadows.push_back(ContactShadowOf(group[index].model, group[index].model, mesh));
+            out.shadows.Add(ContactShadowOf(group[index].model, group[index].model, mesh));
             continue;
         }
         if (static_cast<int>(cubes[index].hiddenFaces) & kFaceNegY) continue;
         size_t top = index;
         for (int steps = 0; above[top] >= 0 && steps < static_cast<int>(cubes.size()); ++steps)
             top = static_cast<size_t>(above[top]);
-        out.shadows.push_back(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
+        out.shadows.Add(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
     }
     std::stable_sort(out.cameras.begin(), out.cameras.end(),
                      [](const auto& a, const auto& b) { return a.camera->depth < b.camera->depth; });
@@ -354,6 +370,7 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
     stats_ = {};
     CollectDrawList(scene, list_);
     const DrawList& c = list_;
+    UploadShadows();
     glEnable(GL_SCISSOR_TEST);
     if (c.cameras.empty()) {
         glViewport(picture.x, picture.y, picture.w, picture.h);
@@ -403,6 +420,20 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
     glDisable(GL_SCISSOR_TEST);
 }
 
+void SceneRenderer::UploadShadows() {
+    if (!gpu_ || !gpu_->shadowTexture) return;
+    Gpu& g = *gpu_;
+    const GroundShadows& s = list_.shadows;
+    const bool dark = s.Present() && !s.Empty();
+    if (!dark && !g.shadowTextureDark) return;  // still all zero
+    static const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GroundShadows::kSize, GroundShadows::kSize, GL_RED, GL_UNSIGNED_BYTE,
+                    dark ? s.Darkness().data() : none.data());
+    g.shadowTextureDark = dark;
+}
+
 void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& viewport) {
     if (!gpu_ || !gpu_->programs[0].id) return;
     const DrawList& c = list_;
@@ -427,19 +458,22 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
         const auto& list = c.opaque[static_cast<size_t>(m)];
         if (list.empty()) continue;
         order.clear();
-        for (const DrawInstance& inst : list) order.push_back({(view * inst.model[3]).z, &inst});
+        const DrawInstance* ground =
+            m == static_cast<int>(Mesh::Plane) && c.groundPlane >= 0 ? &list[static_cast<size_t>(c.groundPlane)] : nullptr;
+        for (const DrawInstance& inst : list)
+            if (&inst != ground) order.push_back({(view * inst.model[3]).z, &inst});
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         sortedGroup.clear();
         for (const auto& [depth, inst] : order) sortedGroup.push_back(*inst);
-        DrawGroup(static_cast<Mesh>(m), ProgramOf(static_cast<Mesh>(m)), sortedGroup.data(), sortedGroup.size());
+        const Program program = ProgramOf(static_cast<Mesh>(m));
+        if (!sortedGroup.empty()) DrawGroup(static_cast<Mesh>(m), program, sortedGroup.data(), sortedGroup.size());
+        if (ground) DrawGroup(Mesh::Plane, program, ground, 1, true);  // under everything, with the shadows
     }
 
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    // The shadows lie on the ground under the objects: what stands on them hides them by depth.
-    if (!c.shadows.empty()) DrawGroup(Mesh::Plane, kShadow, c.shadows.data(), c.shadows.size());
     if (!c.translucent.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
         std::vector<DrawList::Translucent> sorted = c.translucent;
         std::sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
             return (view * a.instance.model[3]).z < (view * b.instance.model[3]).z;  // far first (view z < 0)
@@ -460,16 +494,23 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
     glBindVertexArray(0);
 }
 
-void SceneRenderer::DrawGroup(Mesh mesh, int program, const DrawInstance* instances, size_t count) {
+void SceneRenderer::DrawGroup(Mesh mesh, int program, const DrawInstance* instances, size_t count, bool ground) {
     Gpu& g = *gpu_;
     if (program != bound_) {
         const Gpu::ProgramGl& p = g.programs[static_cast<size_t>(program)];
         glUseProgram(p.id);
+        if (p.shadow >= 0) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+            glUniform1i(p.shadow, 0);
+        }
         glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
         glUniform3fv(p.lightDirection, 1, glm::value_ptr(list_.lightDirection));
         glUniform3fv(p.lightColor, 1, glm::value_ptr(list_.lightColor));
         bound_ = program;
     }
+    const GLint shadowOn = g.programs[static_cast<size_t>(program)].shadowOn;
+    if (shadowOn >= 0) glUniform1f(shadowOn, ground && list_.shadows.Present() ? 1.0f : 0.0f);
     const Gpu::MeshGpu& m = g.meshes[static_cast<size_t>(mesh)];
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
@@ -485,7 +526,7 @@ void SceneRenderer::DrawGroup(Mesh mesh, int program, const DrawInstance* instan
     glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(DrawInstance, hiddenFaces)));
     gl::DrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
-    if (program != kShadow) stats_.objects += static_cast<int>(count);
+    stats_.objects += static_cast<int>(count);
 }
 
 }  // namespace rg

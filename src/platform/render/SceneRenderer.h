@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/render/GroundShadows.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/window/Letterbox.h"
 
@@ -41,7 +42,8 @@ struct DrawList {
     std::vector<CameraEntry> cameras;                 // by depth, then scene order
     std::array<std::vector<DrawInstance>, 3> opaque;  // by Mesh
     std::vector<Translucent> translucent;             // alpha below 1
-    std::vector<DrawInstance> shadows;                // contact shadows on the ground (plane mesh)
+    GroundShadows shadows;                            // contact shadows on the ground plane
+    int groundPlane = -1;                             // the ground in opaque[Plane]; -1 none
     glm::vec3 lightDirection{0, 1, 0};                // towards the light
     glm::vec3 lightColor{1, 1, 1};
 
@@ -53,7 +55,8 @@ constexpr float kShadowGround = 0;
 
 // Renderers are left out when disabled, when their object is inactive in the hierarchy, when a
 // scale of 0 hides them, or when their colour is fully transparent. The first active light counts.
-// An opaque renderer that casts a shadow and stands above the ground adds its contact shadow.
+// An opaque renderer that casts a shadow and stands above the ground adds its contact shadow to
+// the ground, the first opaque checker plane (none without one).
 void CollectDrawList(const Scene& scene, DrawList& out);
 
 class SceneRenderer {
@@ -79,7 +82,8 @@ public:
 private:
     struct Gpu;
     void DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& picture);
-    void DrawGroup(Mesh mesh, int program, const DrawInstance* instances, size_t count);
+    void UploadShadows();
+    void DrawGroup(Mesh mesh, int program, const DrawInstance* instances, size_t count, bool ground = false);
 
     std::unique_ptr<Gpu> gpu_;
     DrawList list_;

@@ -1,0 +1,80 @@
+#include "platform/render/GroundShadows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/glm.hpp>
+
+namespace rg {
+namespace {
+
+float Smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / std::max(e1 - e0, 1e-6f), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// The shadow's darkness at a ground point, 0..1: solid over the core, then a soft fall-off whose
+// square keeps the outer edge faint.
+float ShadowAt(const ShadowShape& s, glm::vec2 point) {
+    const glm::vec2 p = glm::abs(point - s.centre) / s.half;
+    const float d = s.round ? std::max(glm::length(p) - s.core, 0.0f)
+                            : glm::length(glm::max(p - glm::vec2(s.core), glm::vec2(0)));
+    const float a = 1 - Smoothstep(0, 1 - s.core, d);
+    return s.strength * a * a;
+}
+
+}  // namespace
+
+void GroundShadows::Reset(const glm::mat4& plane) {
+    present_ = true;
+    fromPlane_ = plane;
+    toPlane_ = glm::inverse(plane);
+    Clear();
+}
+
+void GroundShadows::Clear() {
+    darkness_.assign(static_cast<size_t>(kSize) * kSize, 0);
+    empty_ = true;
+}
+
+void GroundShadows::Add(const ShadowShape& s) {
+    if (!present_ || s.strength <= 0) return;
+    // The shape's box in texels, from its corners in the plane's uv.
+    float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+    for (float sx : {-1.0f, 1.0f})
+        for (float sz : {-1.0f, 1.0f}) {
+            const glm::vec4 local =
+                toPlane_ * glm::vec4(s.centre.x + sx * s.half.x, 0, s.centre.y + sz * s.half.y, 1);
+            u0 = std::min(u0, local.x + 0.5f);
+            u1 = std::max(u1, local.x + 0.5f);
+            v0 = std::min(v0, local.z + 0.5f);
+            v1 = std::max(v1, local.z + 0.5f);
+        }
+    const int i0 = std::max(0, static_cast<int>(std::floor(u0 * kSize)));
+    const int i1 = std::min(kSize - 1, static_cast<int>(std::ceil(u1 * kSize)));
+    const int j0 = std::max(0, static_cast<int>(std::floor(v0 * kSize)));
+    const int j1 = std::min(kSize - 1, static_cast<int>(std::ceil(v1 * kSize)));
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const float u = (static_cast<float>(i) + 0.5f) / kSize, v = (static_cast<float>(j) + 0.5f) / kSize;
+            const glm::vec4 world = fromPlane_ * glm::vec4(u - 0.5f, 0, v - 0.5f, 1);
+            const float a = ShadowAt(s, {world.x, world.z});
+            if (a <= 0) continue;
+            uint8_t& texel = darkness_[static_cast<size_t>(j) * kSize + static_cast<size_t>(i)];
+            // Overlapping shadows darken as blended layers would.
+            const float old = texel / 255.0f;
+            texel = static_cast<uint8_t>(std::lround((1 - (1 - old) * (1 - a)) * 255.0f));
+            empty_ = false;
+        }
+}
+
+float GroundShadows::At(float x, float z) const {
+    if (!present_) return 0;
+    const glm::vec4 local = toPlane_ * glm::vec4(x, 0, z, 1);
+    const int i = static_cast<int>(std::floor((local.x + 0.5f) * kSize));
+    const int j = static_cast<int>(std::floor((local.z + 0.5f) * kSize));
+    if (i < 0 || j < 0 || i >= kSize || j >= kSize) return 0;
+    return darkness_[static_cast<size_t>(j) * kSize + static_cast<size_t>(i)] / 255.0f;
+}
+
+}  // namespace rg

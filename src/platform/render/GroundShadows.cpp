@@ -33,8 +33,9 @@ void GroundShadows::Reset(const glm::mat4& plane) {
 }
 
 void GroundShadows::Clear() {
-    darkness_.assign(static_cast<size_t>(kSize) * kSize, 0);
+    light_.assign(static_cast<size_t>(kSize) * kSize, 1.0f);
     empty_ = true;
+    bytesFresh_ = false;
 }
 
 void GroundShadows::Add(const ShadowShape& s) {
@@ -54,18 +55,34 @@ void GroundShadows::Add(const ShadowShape& s) {
     const int i1 = std::min(kSize - 1, static_cast<int>(std::ceil(u1 * kSize)));
     const int j0 = std::max(0, static_cast<int>(std::floor(v0 * kSize)));
     const int j1 = std::min(kSize - 1, static_cast<int>(std::ceil(v1 * kSize)));
-    for (int j = j0; j <= j1; ++j)
+    if (i0 > i1 || j0 > j1) return;
+    // A texel's centre on the ground is linear in its column and row.
+    const glm::vec4 origin = fromPlane_ * glm::vec4((i0 + 0.5f) / kSize - 0.5f, 0, (j0 + 0.5f) / kSize - 0.5f, 1);
+    const glm::vec4 alongU = fromPlane_ * glm::vec4(1.0f / kSize, 0, 0, 0);
+    const glm::vec4 alongV = fromPlane_ * glm::vec4(0, 0, 1.0f / kSize, 0);
+    for (int j = j0; j <= j1; ++j) {
+        const float dj = static_cast<float>(j - j0);
+        float* row = light_.data() + static_cast<size_t>(j) * kSize;
         for (int i = i0; i <= i1; ++i) {
-            const float u = (static_cast<float>(i) + 0.5f) / kSize, v = (static_cast<float>(j) + 0.5f) / kSize;
-            const glm::vec4 world = fromPlane_ * glm::vec4(u - 0.5f, 0, v - 0.5f, 1);
-            const float a = ShadowAt(s, {world.x, world.z});
+            const float di = static_cast<float>(i - i0);
+            const float x = origin.x + alongU.x * di + alongV.x * dj;
+            const float z = origin.z + alongU.z * di + alongV.z * dj;
+            const float a = ShadowAt(s, {x, z});
             if (a <= 0) continue;
-            uint8_t& texel = darkness_[static_cast<size_t>(j) * kSize + static_cast<size_t>(i)];
-            // Overlapping shadows darken as blended layers would.
-            const float old = texel / 255.0f;
-            texel = static_cast<uint8_t>(std::lround((1 - (1 - old) * (1 - a)) * 255.0f));
+            row[i] *= 1 - a;  // overlapping shadows darken as blended layers would
             empty_ = false;
         }
+    }
+    bytesFresh_ = false;
+}
+
+const std::vector<uint8_t>& GroundShadows::Darkness() const {
+    if (!bytesFresh_) {
+        bytes_.resize(light_.size());
+        for (size_t k = 0; k < light_.size(); ++k) bytes_[k] = static_cast<uint8_t>((1 - light_[k]) * 255.0f + 0.5f);
+        bytesFresh_ = true;
+    }
+    return bytes_;
 }
 
 float GroundShadows::At(float x, float z) const {
@@ -74,7 +91,7 @@ float GroundShadows::At(float x, float z) const {
     const int i = static_cast<int>(std::floor((local.x + 0.5f) * kSize));
     const int j = static_cast<int>(std::floor((local.z + 0.5f) * kSize));
     if (i < 0 || j < 0 || i >= kSize || j >= kSize) return 0;
-    return darkness_[static_cast<size_t>(j) * kSize + static_cast<size_t>(i)] / 255.0f;
+    return 1 - light_[static_cast<size_t>(j) * kSize + static_cast<size_t>(i)];
 }
 
 }  // namespace rg

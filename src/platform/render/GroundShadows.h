@@ -34,7 +34,7 @@ public:
     bool Present() const { return present_; }
     bool Empty() const { return empty_; }
     // Darkness 0..255 by texel, rows along the plane's v, `kSize` texels a row.
-    const std::vector<uint8_t>& Darkness() const { return darkness_; }
+    const std::vector<uint8_t>& Darkness() const;
     // The darkness the map holds at a point of the world's ground, 0..1 (tests).
     float At(float x, float z) const;
 
@@ -42,7 +42,9 @@ private:
     bool present_ = false, empty_ = true;
     glm::mat4 toPlane_{1.0f};  // world to the plane's local space
     glm::mat4 fromPlane_{1.0f};
-    std::vector<uint8_t> darkness_;
+    std::vector<float> light_;  // what each texel lets through, 1 - darkness
+    mutable std::vector<uint8_t> bytes_;
+    mutable bool bytesFresh_ = false;
 };
 
 }  // namespace rg

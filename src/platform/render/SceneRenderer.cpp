@@ -381,6 +381,7 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
         return;
     }
     bool first = true;
+    bool depthDrawn = false;  // the picture's depth comes cleared: a camera clears it again once drawn into
     for (const auto& entry : c.cameras) {
         const Camera& cam = *entry.camera;
         const float sx = static_cast<float>(picture.w) / kReferenceWidth;
@@ -403,7 +404,7 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
             const Color& bg = cam.backgroundColor;
             glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        } else {
+        } else if (depthDrawn) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         if (first) {
@@ -415,7 +416,10 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
             }
         }
         ++stats_.cameras;
-        if (cam.drawsObjects) DrawCamera(cam, entry.world, vp);
+        if (cam.drawsObjects) {
+            DrawCamera(cam, entry.world, vp);
+            depthDrawn = true;
+        }
     }
     glDisable(GL_SCISSOR_TEST);
 }

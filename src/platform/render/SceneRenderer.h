@@ -69,7 +69,8 @@ public:
     bool Init();
     // `behindScene` runs once, right after the first camera has cleared (or after a black clear
     // when no camera is active): the UI that lies behind the 3D objects. When it paints the whole
-    // picture (`behindCoversPicture`), the first camera clears only the depth.
+    // picture (`behindCoversPicture`), the first camera clears only the depth. The picture's depth
+    // comes cleared: a camera that clears only depth does so after an earlier camera drew.
     void Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene,
               bool behindCoversPicture = false);
 

@@ -506,11 +506,12 @@ void UiRenderer::Emit() {
 
 // --- Drawing -----------------------------------------------------------------------------------
 
-void UiRenderer::DrawBehind() { DrawLayer(true); }
+void UiRenderer::DrawBehind(bool pictureCleared) { DrawLayer(true, pictureCleared); }
+void UiRenderer::DrawFront() { DrawLayer(false, false); }
 bool UiRenderer::BehindCoversPicture() const { return impl_ && impl_->behind.clears; }
-void UiRenderer::DrawFront() { DrawLayer(false); }
+Color UiRenderer::BehindClearColor() const { return impl_ ? impl_->behind.clearColor : Color::Black(); }
 
-void UiRenderer::DrawLayer(bool behindScene) {
+void UiRenderer::DrawLayer(bool behindScene, bool pictureCleared) {
     if (!impl_) return;
     Impl& g = *impl_;
     Impl::Layer& layer = behindScene ? g.behind : g.front;
@@ -518,8 +519,10 @@ void UiRenderer::DrawLayer(bool behindScene) {
     if (layer.clears) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(p.x, p.y, p.w, p.h);
-        glClearColor(layer.clearColor.r, layer.clearColor.g, layer.clearColor.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (!pictureCleared) {
+            glClearColor(layer.clearColor.r, layer.clearColor.g, layer.clearColor.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         for (const Impl::Layer::ClearRect& r : layer.clearRects) {
             glScissor(p.x + r.x, p.y + r.y, r.w, r.h);
             glClearColor(r.color.r, r.color.g, r.color.b, 1);

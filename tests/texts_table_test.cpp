@@ -77,6 +77,7 @@ const char* const kKeys[] = {
     "NoHiHaPuntuacions",
     "BtnTaulerVerificat",
     "BtnTaulerTots",
+    "TitolPuntuacionsVerificades",
     "BtnVeureVerificada",
     "TextCarregantRepeticio",
     "TextRepeticioNoDisponible",
@@ -92,8 +93,8 @@ protected:
     }
 };
 
-TEST_F(Texts, EveryLanguageHasExactlyTheSixtySixKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 66u);
+TEST_F(Texts, EveryLanguageHasExactlyTheSixtySevenKeysAndOnlyTheEmptyTitleIsEmpty) {
+    ASSERT_EQ(std::size(kKeys), 67u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);

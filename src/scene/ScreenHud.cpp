@@ -161,7 +161,7 @@ void BuildBottomBand(SceneContext& ctx, rg::GameObject& hud) {
         rg::Image& hole = ctx.Picture(std::string(w.name) + "Forat", &wheel.gameObject(),
                                       {disc.x + 20, disc.y + 20, d - 40, d - 40}, {0.07f, 0.08f, 0.12f, 1});
         hole.shape = rg::ImageShape::Circle;
-        *w.label = &ctx.Label(w.caption, &wheel.gameObject(), {x, Style::BannerH + 2, column, 64}, 26);
+        *w.label = &ctx.Label(w.caption, &wheel.gameObject(), {x, Style::BannerH + 2, column, 64}, Style::Small);
         *w.field = &wheel;
         ctx.Name(w.name, &wheel);
         ctx.Name(w.name, &wheel.gameObject());

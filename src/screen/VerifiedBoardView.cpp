@@ -118,6 +118,8 @@ void VerifiedBoardView::Update() {
     ShowControls(true, shown, rows);
     if (TextBtnTaulerVerificat && cj && cj->li)
         TextBtnTaulerVerificat->text = cj->li->GetLiteral(shown ? "BtnTaulerTots" : "BtnTaulerVerificat");
+    if (cj && cj->li && cj->li->TitolPuntuacions)  // the board in view names itself
+        cj->li->TitolPuntuacions->text = cj->li->GetLiteral(shown ? "TitolPuntuacionsVerificades" : "TitolPuntuacions");
     if (TextBtnVeureVerificada && cj && cj->li) {
         const VerifiedBoard::Watching w = board->WatchState();
         TextBtnVeureVerificada->text =

@@ -5,6 +5,7 @@
 // focused control (UiFocus). Runs in the input step of the frame.
 #include <vector>
 
+#include "platform/ui/ScrollMomentum.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiFocus.h"
 
@@ -21,6 +22,7 @@ public:
     static GameObject* HitTest(const Scene& scene, float x, float y);
     static bool IsVisible(const GameObject& o);  // active and not hidden by scale 0
     void Reset() {
+        momentum_.Stop();
         pressed_ = 0;
         focused_ = 0;
         keyFocus_.Reset();
@@ -40,6 +42,7 @@ private:
     uint64_t pressed_ = 0;  // id of the object that took the pointer-down
     uint64_t focused_ = 0;  // id of the focused input field
     float lastPointerY_ = 0;
+    ScrollMomentum momentum_;  // a list flung by a touch drag
 };
 
 }  // namespace rg

@@ -56,18 +56,39 @@ void GroundShadows::Add(const ShadowShape& s) {
     const int j0 = std::max(0, static_cast<int>(std::floor(v0 * kSize)));
     const int j1 = std::min(kSize - 1, static_cast<int>(std::ceil(v1 * kSize)));
     if (i0 > i1 || j0 > j1) return;
-    // A texel's centre on the ground is linear in its column and row.
+    // A texel's centre on the ground is linear in its column and row. On a plane that is not
+    // turned about y (the board), x follows the column and z the row alone: the shape's terms
+    // along each axis are worked out once per column and once per row.
     const glm::vec4 origin = fromPlane_ * glm::vec4((i0 + 0.5f) / kSize - 0.5f, 0, (j0 + 0.5f) / kSize - 0.5f, 1);
     const glm::vec4 alongU = fromPlane_ * glm::vec4(1.0f / kSize, 0, 0, 0);
     const glm::vec4 alongV = fromPlane_ * glm::vec4(0, 0, 1.0f / kSize, 0);
+    const bool axisAligned = alongU.z == 0 && alongV.x == 0;
+    const int columns = i1 - i0 + 1;
+    // Per column and row: the distance beyond the core along that axis (square shapes) or the
+    // squared share of the half size (round shapes).
+    columnTerm_.resize(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+        const float p = std::abs(origin.x + alongU.x * static_cast<float>(i) - s.centre.x) / s.half.x;
+        columnTerm_[static_cast<size_t>(i)] = s.round ? p * p : std::max(p - s.core, 0.0f);
+    }
+    const float fade = 1 - s.core;
     for (int j = j0; j <= j1; ++j) {
         const float dj = static_cast<float>(j - j0);
         float* row = light_.data() + static_cast<size_t>(j) * kSize;
+        const float pz = std::abs(origin.z + alongV.z * dj - s.centre.y) / s.half.y;
+        const float rowTerm = s.round ? pz * pz : std::max(pz - s.core, 0.0f);
         for (int i = i0; i <= i1; ++i) {
-            const float di = static_cast<float>(i - i0);
-            const float x = origin.x + alongU.x * di + alongV.x * dj;
-            const float z = origin.z + alongU.z * di + alongV.z * dj;
-            const float a = ShadowAt(s, {x, z});
+            float a;
+            if (axisAligned) {
+                const float c = columnTerm_[static_cast<size_t>(i - i0)];
+                const float d = s.round ? std::max(std::sqrt(c + rowTerm) - s.core, 0.0f)
+                                        : std::sqrt(c * c + rowTerm * rowTerm);
+                const float t = 1 - Smoothstep(0, fade, d);
+                a = s.strength * t * t;
+            } else {
+                const float di = static_cast<float>(i - i0);
+                a = ShadowAt(s, {origin.x + alongU.x * di + alongV.x * dj, origin.z + alongU.z * di + alongV.z * dj});
+            }
             if (a <= 0) continue;
             row[i] *= 1 - a;  // overlapping shadows darken as blended layers would
             empty_ = false;

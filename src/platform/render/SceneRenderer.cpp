@@ -339,6 +339,8 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
     } walker{out, hasLight, casters};
     for (const auto& o : scene.Objects())
         if (!o->transform.Parent()) walker.Visit(*o, glm::mat4(1.0f));
+    std::stable_sort(out.cameras.begin(), out.cameras.end(),
+                     [](const auto& a, const auto& b) { return a.camera->depth < b.camera->depth; });
 
     // A stack casts one shadow, from its foot, as high as its top, on the ground: the first
     // checker plane.
@@ -361,8 +363,6 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
             top = static_cast<size_t>(above[top]);
         out.shadows.Add(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
     }
-    std::stable_sort(out.cameras.begin(), out.cameras.end(),
-                     [](const auto& a, const auto& b) { return a.camera->depth < b.camera->depth; });
 }
 
 void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene,

@@ -82,7 +82,7 @@ void BuildScores(SceneContext& ctx) {
 
     // Top edge between the HUD's time and its second row; the bottom edge below the game-over
     // card's lowest button, which the scores cover when opened from there.
-    constexpr rg::UiRect card{Style::Margin, 390, 1000, 1360};
+    constexpr rg::UiRect card{Style::Margin, 380, 1000, 1370};
     rg::GameObject& panel = ModalPanel(ctx, "PantallaPuntuacions", card);
     dp.PantallaPuntuacions = &panel;
     ctx.Name("PantallaPuntuacions", &panel);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "Service.h"
+#include "HttpExchange.h"
 
 namespace lbserver {
 
@@ -22,17 +22,12 @@ std::optional<std::filesystem::path> SafeRelative(std::string_view requestPath) 
     std::string decoded = PercentDecode(requestPath.substr(1));
     if (decoded.empty() || decoded.back() == '/') decoded += "index.html";
     std::filesystem::path relative;
-    size_t start = 0;
-    while (start <= decoded.size()) {
-        size_t end = decoded.find('/', start);
-        if (end == std::string::npos) end = decoded.size();
-        const std::string segment = decoded.substr(start, end - start);
-        if (segment.empty() || segment.front() == '.' || segment.find('\\') != std::string::npos ||
-            segment.find('\0') != std::string::npos) {
+    for (const std::string_view segment : SplitPath(decoded)) {
+        if (segment.empty() || segment.front() == '.' || segment.find('\\') != std::string_view::npos ||
+            segment.find('\0') != std::string_view::npos) {
             return std::nullopt;
         }
         relative /= segment;
-        start = end + 1;
     }
     return relative;
 }

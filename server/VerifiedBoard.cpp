@@ -9,8 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "HttpExchange.h"
 #include "Names.h"
-#include "Service.h"
+#include "ServiceLog.h"
 
 namespace lbserver {
 
@@ -21,16 +22,6 @@ constexpr int kQueueFullRetrySeconds = 30;
 constexpr int kUnstartedRetrySeconds = 60;
 constexpr std::uint64_t kPruneEvery = 256;
 constexpr size_t kMaxRememberedClients = 100000;
-
-std::vector<std::string_view> Split(std::string_view path) {
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-        const size_t end = path.find('/', start);
-        parts.push_back(path.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) return parts;
-        start = end + 1;
-    }
-}
 
 HttpResponse Json(int status, const nlohmann::json& body) {
     HttpResponse response;
@@ -70,10 +61,7 @@ bool IsRead(std::string_view method) { return method == "GET" || method == "HEAD
 // A short, harmless form of a ticket id for the log: knowing the whole id is the right to use it.
 std::string Shown(const std::string& ticketId) { return ticketId.substr(0, 8); }
 
-void LogLine(const std::string& text) {
-    const std::string line = "rollguard-leaderboard: verified board: " + text + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-}
+void LogLine(const std::string& text, LogLevel level = LogLevel::Info) { WriteLog(level, "verified board: " + text); }
 
 }  // namespace
 
@@ -99,7 +87,7 @@ void VerifiedBoard::Stop() {
 }
 
 const char* VerifiedBoard::RouteOf(std::string_view path) {
-    const std::vector<std::string_view> parts = Split(path);
+    const std::vector<std::string_view> parts = SplitPath(path);
     if (parts.size() == 1 && parts[0] == "info") return "verified_info";
     if (parts.size() == 1 && parts[0] == "tickets") return "verified_issue";
     if (parts.size() == 2 && parts[0] == "tickets") return "verified_status";
@@ -130,7 +118,7 @@ void VerifiedBoard::Handle(const HttpRequest& request, std::string_view path, co
         try {
             response = Answer(request, path, client, now);
         } catch (const std::exception& e) {
-            LogLine(std::string("storage failed: ") + e.what());
+            LogLine(std::string("storage failed: ") + e.what(), LogLevel::Error);
             response = Error(500, "the verified board cannot be read or written now");
         }
         reply(std::move(response));
@@ -163,7 +151,7 @@ void VerifiedBoard::ServeDesk() {
 
 HttpResponse VerifiedBoard::Answer(const HttpRequest& request, std::string_view path, const std::string& client,
                                    UnixMs now) {
-    const std::vector<std::string_view> parts = Split(path);
+    const std::vector<std::string_view> parts = SplitPath(path);
     const std::string_view route = RouteOf(path);
     const bool read = IsRead(request.method);
     const bool post = request.method == "POST";
@@ -343,7 +331,7 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId) {
         ++accepted;
         LogLine("ticket " + Shown(ticketId) + " accepted: " + std::to_string(entry.timeMs) + " ms");
     } catch (const std::exception& e) {
-        LogLine("ticket " + Shown(ticketId) + " left undecided: " + e.what());
+        LogLine("ticket " + Shown(ticketId) + " left undecided: " + e.what(), LogLevel::Warning);
     }
 }
 

@@ -239,7 +239,9 @@ async function main() {
                         (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name), 15);
   await shot(page, "top100");
 
-  // The game just played, watched again in the page; leaving starts over at the menu.
+  // The game just played, watched again in the page to its end (not through the time spent on
+  // the game-over screen since), played again, left: the menu.
+  const gameMs = state.tempsJocMs;
   await touch(page, "BtnTancarPuntuacions");
   await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"), 5);
   await touch(page, "BtnVeureRepeticio");
@@ -247,7 +249,18 @@ async function main() {
   const watched = await dump(page);
   check(watched.estat === "Jugant" || watched.estat === "JocAcabat", "the replay shows no game: " + watched.estat);
   await shot(page, "replay");
-  await page.keyboard.press("Escape");
+  const watch = () => page.evaluate(() => Module.rollguardWatch());
+  check((await watch()).totalMs === gameMs, "the watch's time is not the game's: " + JSON.stringify(await watch()));
+  await page.keyboard.press("4");  // 4x
+  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: (gameMs / 4 + 20000), polling: 100});
+  const ended = await watch();
+  check(ended.playedMs === gameMs, "the watch ended away from the game's end: " + JSON.stringify(ended));
+  await shot(page, "replay-ended");
+  await touch(page, "replay");
+  check(!(await watch()).ended, "Replay did not play the game again");
+  await touch(page, "4x");
+  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: (gameMs / 4 + 20000), polling: 100});
+  await touch(page, "close");
   await page.waitForFunction(() => !Module.rollguardWatching(), {timeout: 10000, polling: 50});
   await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu", 10);
 

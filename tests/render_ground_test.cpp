@@ -21,13 +21,13 @@ int Hidden(const rg::DrawInstance& i) { return static_cast<int>(i.hiddenFaces); 
 TEST(CubeContacts, OnlyFacesPressedAgainstAnEqualCubeAreHidden) {
     using namespace rg;
     std::vector<DrawInstance> cubes = {
-        CubeAt({0, 0.5f, 0}),            // 0: foot of a stack of two
-        CubeAt({0, 1.5f, 0}),            // 1: on top of 0
-        CubeAt({1, 0.5f, 0}),            // 2: beside 0
-        CubeAt({3, 0.5f, 0}),            // 3: alone
-        CubeAt({3, 1.6f, 0}),            // 4: falling onto 3, not touching yet
-        CubeAt({-1, 0.5f, 0}, 0.5f),     // 5: smaller, beside 0
-        CubeAt({0, 0.5f, 1.004f}),       // 6: behind 0, off by less than a hundredth
+        CubeAt({0, 0.5f, 0}),         // 0: foot of a stack of two
+        CubeAt({0, 1.5f, 0}),         // 1: on top of 0
+        CubeAt({1, 0.5f, 0}),         // 2: beside 0
+        CubeAt({3, 0.5f, 0}),         // 3: alone
+        CubeAt({3, 1.6f, 0}),         // 4: falling onto 3, not touching yet
+        CubeAt({-1, 0.5f, 0}, 0.5f),  // 5: smaller, beside 0
+        CubeAt({0, 0.5f, 1.004f}),    // 6: behind 0, off by less than a hundredth
     };
     cubes.push_back(cubes[3]);
     cubes.back().model = glm::rotate(cubes.back().model, 0.3f, glm::vec3(0, 1, 0));

@@ -219,7 +219,8 @@ TEST_F(RenderSmoke, GameViewShowsBoardCubesBallAndHud) {
 TEST_F(RenderSmoke, OneTwoAndThreeHighStacksLookDifferentFromAbove) {
     GameRun run;
     const std::string script =
-        "frames 20\ntap-cell 2 2\ntap-cell 5 2\ntap-cell 5 2\ntap-cell 8 2\ntap-cell 8 2\ntap-cell 8 2\nframes 40\ndump\n";
+        "frames 20\ntap-cell 2 2\ntap-cell 5 2\ntap-cell 5 2\ntap-cell 8 2\ntap-cell 8 2\ntap-cell 8 2\nframes "
+        "40\ndump\n";
     if (!RunGame("joc", script, run))
         GTEST_SKIP() << "no way to draw here: the offscreen video driver failed and xvfb-run is missing";
     ASSERT_EQ(run.status, 0) << run.err;

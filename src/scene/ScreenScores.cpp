@@ -90,7 +90,7 @@ void BuildScores(SceneContext& ctx) {
     li.TitolPuntuacions->bold = true;
     dp.TextPuntuacions = &ctx.Label("TextPuntuacions", &panel, {80, 660, 920, 960}, 36, rg::TextAlign::TopLeft);
     dp.TextPuntuacions->richText = true;
-    dp.TextPuntuacions->scrollable = true;  // a hundred rows: drag or wheel to see them all
+    dp.TextPuntuacions->scrollable = true;                     // a hundred rows: drag or wheel to see them all
     dp.TextPuntuacions->smallestRunShare = kSmallestRunShare;  // the dates stay readable
     ctx.Name("TextPuntuacions", dp.TextPuntuacions);
 

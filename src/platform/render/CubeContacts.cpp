@@ -51,8 +51,8 @@ std::vector<int> HideTouchingFaces(std::vector<DrawInstance>& cubes) {
     const struct {
         glm::vec3 axis;
         int face;
-    } sides[] = {{{1, 0, 0}, kFacePosX}, {{-1, 0, 0}, kFaceNegX}, {{0, 1, 0}, kFacePosY},
-                 {{0, -1, 0}, kFaceNegY}, {{0, 0, 1}, kFacePosZ}, {{0, 0, -1}, kFaceNegZ}};
+    } sides[] = {{{1, 0, 0}, kFacePosX},  {{-1, 0, 0}, kFaceNegX}, {{0, 1, 0}, kFacePosY},
+                 {{0, -1, 0}, kFaceNegY}, {{0, 0, 1}, kFacePosZ},  {{0, 0, -1}, kFaceNegZ}};
     for (size_t i = 0; i < cubes.size(); ++i) {
         const float size = sizes[i];
         if (size <= 0) continue;

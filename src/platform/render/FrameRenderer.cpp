@@ -39,7 +39,8 @@ void FrameRenderer::Draw(Scene& scene, int drawableW, int drawableH, double seco
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (picture_.w <= 0) return;
 
-    scene_->Draw(scene, picture_, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
+    scene_->Draw(
+        scene, picture_, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
     ui_->DrawFront();
 
     stats_.drawCalls = gl::DrawCalls();

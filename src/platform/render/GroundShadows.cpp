@@ -17,8 +17,8 @@ float Smoothstep(float e0, float e1, float x) {
 // square keeps the outer edge faint.
 float ShadowAt(const ShadowShape& s, glm::vec2 point) {
     const glm::vec2 p = glm::abs(point - s.centre) / s.half;
-    const float d = s.round ? std::max(glm::length(p) - s.core, 0.0f)
-                            : glm::length(glm::max(p - glm::vec2(s.core), glm::vec2(0)));
+    const float d =
+        s.round ? std::max(glm::length(p) - s.core, 0.0f) : glm::length(glm::max(p - glm::vec2(s.core), glm::vec2(0)));
     const float a = 1 - Smoothstep(0, 1 - s.core, d);
     return s.strength * a * a;
 }
@@ -44,8 +44,7 @@ void GroundShadows::Add(const ShadowShape& s) {
     float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f}) {
-            const glm::vec4 local =
-                toPlane_ * glm::vec4(s.centre.x + sx * s.half.x, 0, s.centre.y + sz * s.half.y, 1);
+            const glm::vec4 local = toPlane_ * glm::vec4(s.centre.x + sx * s.half.x, 0, s.centre.y + sz * s.half.y, 1);
             u0 = std::min(u0, local.x + 0.5f);
             u1 = std::max(u1, local.x + 0.5f);
             v0 = std::min(v0, local.z + 0.5f);
@@ -81,8 +80,8 @@ void GroundShadows::Add(const ShadowShape& s) {
             float a;
             if (axisAligned) {
                 const float c = columnTerm_[static_cast<size_t>(i - i0)];
-                const float d = s.round ? std::max(std::sqrt(c + rowTerm) - s.core, 0.0f)
-                                        : std::sqrt(c * c + rowTerm * rowTerm);
+                const float d =
+                    s.round ? std::max(std::sqrt(c + rowTerm) - s.core, 0.0f) : std::sqrt(c * c + rowTerm * rowTerm);
                 const float t = 1 - Smoothstep(0, fade, d);
                 a = s.strength * t * t;
             } else {

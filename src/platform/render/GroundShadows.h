@@ -42,7 +42,7 @@ private:
     bool present_ = false, empty_ = true;
     glm::mat4 toPlane_{1.0f};  // world to the plane's local space
     glm::mat4 fromPlane_{1.0f};
-    std::vector<float> light_;  // what each texel lets through, 1 - darkness
+    std::vector<float> light_;       // what each texel lets through, 1 - darkness
     std::vector<float> columnTerm_;  // scratch of Add
     mutable std::vector<uint8_t> bytes_;
     mutable bool bytesFresh_ = false;

@@ -142,8 +142,7 @@ constexpr int kMeshes = 3;
 ShadowShape ContactShadowOf(const glm::mat4& foot, const glm::mat4& top, Mesh mesh) {
     const float hx = 0.5f * glm::length(glm::vec3(foot[0]));
     const float hz = 0.5f * glm::length(glm::vec3(foot[2]));
-    const float height =
-        std::clamp(top[3].y - 0.5f * glm::length(glm::vec3(top[1])) - kShadowGround, 0.0f, 4.0f);
+    const float height = std::clamp(top[3].y - 0.5f * glm::length(glm::vec3(top[1])) - kShadowGround, 0.0f, 4.0f);
     ShadowShape s;
     s.round = mesh == Mesh::Sphere;
     const float spread = (s.round ? 0.10f : 0.14f) + 0.10f * height;
@@ -347,7 +346,8 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
     auto& cubes = out.opaque[static_cast<size_t>(Mesh::Cube)];
     const std::vector<int> above = HideTouchingFaces(cubes);
     const auto& planes = out.opaque[static_cast<size_t>(Mesh::Plane)];
-    const auto ground = std::find_if(planes.begin(), planes.end(), [](const DrawInstance& p) { return p.emission.a >= 1; });
+    const auto ground =
+        std::find_if(planes.begin(), planes.end(), [](const DrawInstance& p) { return p.emission.a >= 1; });
     if (ground == planes.end()) return;
     out.groundPlane = static_cast<int>(ground - planes.begin());
     out.shadows.Reset(ground->model);
@@ -462,8 +462,9 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
         const auto& list = c.opaque[static_cast<size_t>(m)];
         if (list.empty()) continue;
         order.clear();
-        const DrawInstance* ground =
-            m == static_cast<int>(Mesh::Plane) && c.groundPlane >= 0 ? &list[static_cast<size_t>(c.groundPlane)] : nullptr;
+        const DrawInstance* ground = m == static_cast<int>(Mesh::Plane) && c.groundPlane >= 0
+                                         ? &list[static_cast<size_t>(c.groundPlane)]
+                                         : nullptr;
         for (const DrawInstance& inst : list)
             if (&inst != ground) order.push_back({(view * inst.model[3]).z, &inst});
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -19,9 +19,9 @@ public:
     float Speed() const { return speed_; }  // reference pixels per second, of the fling or the drag
 
 private:
-    static constexpr float kDecay = 0.325f;        // seconds for the speed to fall to 1/e
-    static constexpr float kSlowest = 20;          // reference pixels per second: the fling ends
-    static constexpr float kSmoothing = 0.5f;      // weight of the latest frame in the drag's speed
+    static constexpr float kDecay = 0.325f;    // seconds for the speed to fall to 1/e
+    static constexpr float kSlowest = 20;      // reference pixels per second: the fling ends
+    static constexpr float kSmoothing = 0.5f;  // weight of the latest frame in the drag's speed
     uint64_t id_ = 0;
     float dragSpeed_ = 0, speed_ = 0;
     bool dragging_ = false;

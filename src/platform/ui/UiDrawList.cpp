@@ -200,10 +200,17 @@ void UiDrawListBuilder::AddImage(Frame& f, const GameObject& o, const Image& ima
 }
 
 const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const UiRect& r, Color color) {
-    TextKey key{text.text,      text.fontSize,      f.scale,
-                r.w,            r.h,                text.bold,
-                text.richText,  text.alignment,     color,
-                text.scrollable ? text.scrollOffset * f.scaleY : 0.0f, text.smallestRunShare};
+    TextKey key{text.text,
+                text.fontSize,
+                f.scale,
+                r.w,
+                r.h,
+                text.bold,
+                text.richText,
+                text.alignment,
+                color,
+                text.scrollable ? text.scrollOffset * f.scaleY : 0.0f,
+                text.smallestRunShare};
     CachedText& cached = texts_[&text];
     if (cached.usedFrame == 0 || !(cached.key == key)) {
         TextBox box;

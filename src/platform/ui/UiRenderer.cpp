@@ -474,10 +474,12 @@ void UiRenderer::Emit() {
                     continue;
                 }
                 if (to->clears && PlainRect(q) && !overDrawn(q.rect)) {
-                    const int x0 = static_cast<int>(std::lround(q.rect.x)), y0 = static_cast<int>(std::lround(q.rect.y));
+                    const int x0 = static_cast<int>(std::lround(q.rect.x)),
+                              y0 = static_cast<int>(std::lround(q.rect.y));
                     const int x1 = static_cast<int>(std::lround(q.rect.x + q.rect.w));
                     const int y1 = static_cast<int>(std::lround(q.rect.y + q.rect.h));
-                    if (x1 > x0 && y1 > y0) to->clearRects.push_back({x0, y0, x1 - x0, y1 - y0, Over(q.color, to->clearColor)});
+                    if (x1 > x0 && y1 > y0)
+                        to->clearRects.push_back({x0, y0, x1 - x0, y1 - y0, Over(q.color, to->clearColor)});
                     drawn.push_back(q.rect);
                     continue;
                 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -316,21 +317,34 @@ void Service::ServePageSettings(const HttpRequest& request, HttpResponse& respon
         if (!hostIsPlain) return Refuse(response, 400);
         url = PublicUrl{web.secure || request.Header("X-Forwarded-Proto") == "https", host};
     }
-    response.status = 200;
+    std::string text = FormatPageSettings(SettingsFor(url, board.Current().codes, verified ? kVerifiedPrefix : ""));
+    // Its validator is its text: a page loaded again revalidates it in one short answer.
+    const std::string etag = "\"" + std::to_string(std::hash<std::string>{}(text)) + "\"";
     response.SetHeader("Cache-Control", "no-cache");
-    response.SetBody(FormatPageSettings(SettingsFor(url, board.Current().codes, verified ? kVerifiedPrefix : "")),
-                     "application/toml; charset=utf-8");
+    response.SetHeader("ETag", etag);
+    response.SetHeader("Vary", "Host, X-Forwarded-Proto");
+    if (EtagMatches(request.Header("If-None-Match"), etag)) {
+        response.status = 304;
+        return;
+    }
+    response.status = 200;
+    response.SetBody(std::move(text), "application/toml; charset=utf-8");
 }
 
 void Service::ServeFile(const HttpRequest& request, std::string_view path, HttpResponse& response) {
-    const bool acceptsGzip = request.Header("Accept-Encoding").find("gzip") != std::string::npos;
-    std::optional<StaticFile> file = web.files->Find(path, acceptsGzip);
+    const std::string acceptEncoding = request.Header("Accept-Encoding");
+    const std::string ifNoneMatch = request.Header("If-None-Match");
+    const std::string ifModifiedSince = request.Header("If-Modified-Since");
+    std::optional<StaticFile> file = web.files->Find({path, acceptEncoding, ifNoneMatch, ifModifiedSince});
     if (!file) return Refuse(response, 404);
-    response.status = 200;
+    response.status = file->notModified ? 304 : 200;
     response.SetHeader("Cache-Control", file->cacheControl);
     response.SetHeader("Vary", "Accept-Encoding");
+    response.SetHeader("ETag", file->etag);
+    response.SetHeader("Last-Modified", file->lastModified);
     response.SetHeader("X-Content-Type-Options", "nosniff");
-    if (file->gzipped) response.SetHeader("Content-Encoding", "gzip");
+    if (file->notModified) return;
+    if (!file->contentEncoding.empty()) response.SetHeader("Content-Encoding", file->contentEncoding);
     response.SetBody(std::move(file->body), file->contentType);
 }
 

@@ -131,7 +131,12 @@ void AddVerifiedOptions(CLI::App& app, ServiceOptions& options, RawOptions& raw)
         ->check(CLI::Range(1, 256))
         ->needs(verifier);
     app.add_option("--verify-queue", raw.queueCapacity,
-                   "replays waiting for a worker at most; more are refused with 429 (default: 32)")
+                   "replays waiting for a worker at most; when full, the address with the most waiting gives "
+                   "up its newest (default: 32)")
+        ->check(CLI::Range(1, 100000))
+        ->needs(verifier);
+    app.add_option("--verify-per-address", verified.waitingPerAddress,
+                   "replays of one client address waiting at once; more are refused with 429 (default: 2)")
         ->check(CLI::Range(1, 100000))
         ->needs(verifier);
     app.add_option("--verify-budget", raw.verifyBudget,
@@ -147,12 +152,12 @@ void AddVerifiedOptions(CLI::App& app, ServiceOptions& options, RawOptions& raw)
         ->check(CLI::Range(1024, 64 << 20))
         ->needs(verifier);
     app.add_option("--tickets-per-hour", verified.tickets.issuesPerHour,
-                   "verified-board tickets one client address may take per hour, after a burst of 10 "
-                   "(default: 120)")
+                   "verified-board tickets one client address may take per hour, after a burst of 60 "
+                   "(default: 1200)")
         ->check(CLI::Range(0.01, 1e6))
         ->needs(verifier);
     app.add_option("--unstarted-tickets", verified.tickets.maxUnstartedPerClient,
-                   "tickets one client address may hold not started yet (default: 4)")
+                   "tickets one client address may hold not started yet; one more retires its oldest (default: 8)")
         ->check(CLI::Range(1, 100000))
         ->needs(verifier);
 }

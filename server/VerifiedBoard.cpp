@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "HttpExchange.h"
 #include "Names.h"
 #include "ServiceLog.h"
+#include "replay/ReplayFile.h"
 
 namespace lbserver {
 
@@ -19,7 +21,6 @@ namespace {
 
 constexpr const char* kJsonType = "application/json";
 constexpr int kQueueFullRetrySeconds = 30;
-constexpr int kUnstartedRetrySeconds = 60;
 constexpr std::uint64_t kPruneEvery = 256;
 constexpr size_t kMaxRememberedClients = 100000;
 
@@ -68,9 +69,13 @@ void LogLine(const std::string& text, LogLevel level = LogLevel::Info) { WriteLo
 VerifiedBoard::VerifiedBoard(VerifiedStore& store, VerifiedOptions options)
     : store(store), options(std::move(options)), verifier(this->options.verifier) {
     deskThread = std::thread([this] { ServeDesk(); });
-    pool = std::make_unique<VerifyPool>(this->options.workers, this->options.queueCapacity,
-                                        [this](const std::string& id) { VerifyOne(id); });
-    for (const std::string& id : store.Waiting()) pool->Resume(id);
+    pool = std::make_unique<VerifyPool>(
+        this->options.workers, this->options.queueCapacity, this->options.waitingPerAddress,
+        [this](const std::string& id, const std::string& client) { VerifyOne(id, client); });
+    for (const std::string& id : store.Waiting()) {
+        const std::optional<Ticket> ticket = store.Find(id);
+        pool->Resume(id, ticket ? ticket->client : std::string());
+    }
 }
 
 VerifiedBoard::~VerifiedBoard() { Stop(); }
@@ -190,11 +195,14 @@ bool VerifiedBoard::TakeIssueToken(const std::string& client, UnixMs now, int& r
 
 HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now) {
     const TicketRules& rules = options.tickets;
-    if (store.CountUnstarted(client, now - rules.startWithin.count()) >= rules.maxUnstartedPerClient) {
-        return Busy("too many tickets not started yet from this address", kUnstartedRetrySeconds);
-    }
     int retryAfter = 0;
     if (!TakeIssueToken(client, now, retryAfter)) return Busy("too many tickets from this address", retryAfter);
+    // Players behind one router share an address: the one who waited longest without starting a
+    // game gives up a ticket, rather than everyone being locked out.
+    const UnixMs fresh = now - rules.startWithin.count();
+    while (store.CountUnstarted(client, fresh) >= rules.maxUnstartedPerClient) {
+        if (!store.RetireOldestUnstarted(client, fresh)) break;
+    }
     Ticket ticket;
     ticket.seed = options.drawSeed();
     ticket.client = client;
@@ -227,14 +235,10 @@ HttpResponse VerifiedBoard::Start(const std::string& id, UnixMs now) {
     HttpResponse refusal;
     std::optional<Ticket> ticket = UsableTicket(id, now, refusal);
     if (!ticket) return refusal;
-    if (ticket->state != TicketState::Issued) {
-        return Error(409, ticket->state == TicketState::Started ? "the ticket's game has started already"
-                                                                : "the ticket has been used");
-    }
-    ticket->state = TicketState::Started;
-    ticket->startedMs = now;
-    store.Update(*ticket);
-    return NoContent();
+    if (ticket->state == TicketState::Issued && store.StartIfIssued(id, now)) return NoContent();
+    // Started meanwhile, perhaps by another instance sharing the board.
+    const bool started = ticket->state == TicketState::Issued || ticket->state == TicketState::Started;
+    return Error(409, started ? "the ticket's game has started already" : "the ticket has been used");
 }
 
 HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string& id, UnixMs now) {
@@ -250,13 +254,35 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
         return Error(409, ticket->state == TicketState::Issued ? "the ticket's game was never started"
                                                                : "the ticket has been used");
     }
-    if (pool->Full()) return Busy("the verification queue is full", kQueueFullRetrySeconds);
-    ticket->state = TicketState::Queued;
-    ticket->arrivedMs = now;
-    ticket->name = name;
-    ticket->claimedMs = *claimed;
-    store.Submit(*ticket, request.body);
-    pool->Offer(ticket->id);  // Only this thread adds: the room seen above is still there.
+    Ticket submitted = *ticket;
+    submitted.state = TicketState::Queued;
+    submitted.arrivedMs = now;
+    submitted.name = name;
+    submitted.claimedMs = *claimed;
+    if (const std::string why = RefusalBeforeQueue(submitted, request.body); !why.empty()) {
+        Ticket ended = *ticket;
+        ended.state = TicketState::Refused;
+        ended.arrivedMs = now;
+        ended.name = name;
+        ended.claimedMs = *claimed;
+        ended.reason = why;
+        if (!store.SubmitIfStarted(ended, {})) return Error(409, "the ticket has been used");
+        store.Update(ended);
+        ++refused;
+        LogLine("ticket " + Shown(id) + " refused before it was queued: " + why);
+        return Error(422, why);
+    }
+    const VerifyPool::Plan plan = pool->Admit(ticket->client);
+    if (plan.admission == VerifyPool::Admission::AddressFull)
+        return Busy("replays from this address are waiting to be verified already", kQueueFullRetrySeconds);
+    if (plan.admission == VerifyPool::Admission::QueueFull)
+        return Busy("the verification queue is full", kQueueFullRetrySeconds);
+    // One conditional update: of two requests (or two instances) on this ticket exactly one is queued,
+    // under its own name.
+    if (!store.SubmitIfStarted(submitted, request.body)) return Error(409, "the ticket has been used");
+    if (pool->Offer(submitted.id, submitted.client, plan) && plan.evicted && store.Unqueue(*plan.evicted)) {
+        LogLine("ticket " + Shown(*plan.evicted) + " gave its place in the full queue to another address");
+    }
     return Json(202, {{"status", "queued"}});
 }
 
@@ -295,31 +321,61 @@ HttpResponse VerifiedBoard::EntryReplay(const std::string& id) {
     return response;
 }
 
-void VerifiedBoard::VerifyOne(const std::string& ticketId) {
+std::string VerifiedBoard::RefusalBeforeQueue(const Ticket& submitted, const std::string& replay) const {
+    std::string error;
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(replay.data()), replay.size());
+    const std::optional<rg::replay::Replay> game = rg::replay::Decode(bytes, error);
+    if (!game) return "the replay cannot be read: " + error;
+    return CheapRefusal(submitted, *game, options.build, options.tolerance);
+}
+
+void VerifiedBoard::VerifyOne(const std::string& ticketId, const std::string& client) {
+    using Kind = VerificationOutcome::Kind;
     try {
         std::optional<Ticket> ticket = store.Find(ticketId);
         if (!ticket || (ticket->state != TicketState::Queued && ticket->state != TicketState::Verifying)) return;
         ticket->state = TicketState::Verifying;
         store.Update(*ticket);
         const std::optional<std::string> replay = store.SubmittedReplay(ticketId);
-        const VerificationOutcome outcome = replay
-                                                ? Verify(*ticket, *replay, verifier, options.tickets, options.tolerance)
-                                                : VerificationOutcome{false, "cannot verify: the replay was lost"};
-        if (outcome.interrupted) {
+        if (!replay) return;  // Decided meanwhile by another instance.
+        VerificationOutcome outcome = Verify(*ticket, *replay, verifier, options.tickets, options.tolerance);
+        if (outcome.kind == Kind::Interrupted) {
             ticket->state = TicketState::Queued;
             store.Update(*ticket);
             return;
         }
-        if (!outcome.refusal.empty()) {
+        if (outcome.kind == Kind::Failed) {
+            ++failed;
+            int made = 0;
+            {
+                std::lock_guard lock(attemptsMutex);
+                made = ++attemptsMade[ticketId];
+                if (made >= options.attempts) attemptsMade.erase(ticketId);
+            }
+            if (made < options.attempts) {
+                ticket->state = TicketState::Queued;
+                store.Update(*ticket);
+                LogLine("ticket " + Shown(ticketId) + " not verified yet (" + outcome.reason + "); tried again in " +
+                        std::to_string(options.retryAfter.count() / 1000) + " s");
+                pool->Resume(ticketId, client, options.retryAfter);
+                return;
+            }
+            outcome.kind = Kind::Refused;  // Given up on: the reason says the verifier could not decide.
+        }
+        {
+            std::lock_guard lock(attemptsMutex);
+            attemptsMade.erase(ticketId);
+        }
+        if (outcome.kind == Kind::Refused) {
             if (!store.SubmittedReplay(ticketId)) return;  // Decided meanwhile by another instance.
             ticket->state = TicketState::Refused;
-            ticket->reason = outcome.refusal;
+            ticket->reason = outcome.reason;
             store.Update(*ticket);
-            ++(outcome.refusal.starts_with("cannot verify") ? failed : refused);
-            LogLine("ticket " + Shown(ticketId) + " refused: " + outcome.refusal);
+            ++refused;
+            LogLine("ticket " + Shown(ticketId) + " refused: " + outcome.reason);
             return;
         }
-        VerifiedEntry entry{{}, ticket->name, ticket->claimedMs, ticket->arrivedMs};
+        VerifiedEntry entry{{}, ticket->name, outcome.rankMs, ticket->arrivedMs};
         ticket->state = TicketState::Accepted;
         VerifiedStore::Acceptance made = VerifiedStore::Acceptance::IdTaken;
         while (made == VerifiedStore::Acceptance::IdTaken) {

@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<lbserver::VerifiedStore> verifiedStore;
         std::unique_ptr<lbserver::VerifiedBoard> verified;
         if (!options.verifierPath.empty()) {
+            // The game's build, so that replays of another are refused before they are queued.
+            options.verified.build = lbserver::Verifier(options.verified.verifier).BuildIdentity();
             verifiedStore = store->OpenVerifiedStore();
             verified = std::make_unique<lbserver::VerifiedBoard>(*verifiedStore, options.verified);
             service.OfferVerifiedBoard(verified.get());

@@ -47,6 +47,7 @@ protected:
         options.prefsFile = (dir / "prefs.json").string();
         options.settingsFile = (dir / "settings.toml").string();
         options.canQuit = canQuit;
+        options.quitLeavesPage = quitLeavesPage;
         options.canWatchLastGame = canWatchLastGame;
         options.verifiedBoard = verifiedBoard;
         std::string error;
@@ -71,6 +72,7 @@ protected:
     nlohmann::json State() { return Dump::Build(); }
 
     bool canQuit = true;            // false: a web page, nothing to quit to
+    bool quitLeavesPage = false;    // true: a web page that leaves through the browser's history
     bool canWatchLastGame = false;  // true: the desktop window, which can play the last game again
     bool verifiedBoard = true;      // false: the run takes no part in the verified board
     std::string settings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";

@@ -905,8 +905,13 @@ TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
     std::ofstream(root / "assets" / "style.css") << "body{}";
     std::ofstream(root / "assets" / "app-0123abcd.js") << "let a;";
     std::ofstream(root / "assets" / "app-0123abcd.js.gz", std::ios::binary) << "js-gzip";
+    std::ofstream(root / "assets" / "app-0123abcd.js.br", std::ios::binary) << "js-brotli";
     std::ofstream(root / ".secret") << "hidden";
     fs::create_symlink(dir / "board.db", root / "db-link");
+    // A compressed twin that leads out of the root is no twin: the plain file is served.
+    std::ofstream(root / "assets" / "plain.txt") << "plain";
+    std::ofstream(dir / "outside.txt.gz", std::ios::binary) << "outside";
+    fs::create_symlink(dir / "outside.txt.gz", root / "assets" / "plain.txt.gz");
     Relaunch({"--web-root", root.string()});
 
     const struct {
@@ -916,23 +921,25 @@ TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
         std::string type;
         std::string cache;
         std::string body;
-        bool gzip;
+        std::string encoding;
     } cases[] = {
-        {"/", "", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>", false},
+        {"/", "", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>", ""},
         {"/index.html", "identity", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>",
-         false},
-        {"/assets/game.3f2a9c01.wasm", "", 200, "application/wasm", "max-age=31536000", "wasm-bytes", false},
-        {"/assets/game.3f2a9c01.wasm", "br, gzip", 200, "application/wasm", "max-age=31536000", "gzip-bytes", true},
-        {"/assets/style.css", "", 200, "text/css; charset=utf-8", "no-cache", "body{}", false},
-        {"/assets/app-0123abcd.js", "gzip", 200, "text/javascript; charset=utf-8", "immutable", "js-gzip", true},
-        {"/../board.db", "", 404, "", "", "", false},
-        {"/%2e%2e/board.db", "", 404, "", "", "", false},
-        {"/assets/..%2f..%2fboard.db", "", 404, "", "", "", false},
-        {"/assets/%2e%2e/%2e%2e/board.db", "", 404, "", "", "", false},
-        {"/.secret", "", 404, "", "", "", false},
-        {"/db-link", "", 404, "", "", "", false},
-        {"/missing.js", "", 404, "", "", "", false},
-        {"//etc/passwd", "", 404, "", "", "", false},
+         ""},
+        {"/assets/game.3f2a9c01.wasm", "", 200, "application/wasm", "max-age=31536000", "wasm-bytes", ""},
+        {"/assets/game.3f2a9c01.wasm", "br, gzip", 200, "application/wasm", "max-age=31536000", "gzip-bytes", "gzip"},
+        {"/assets/style.css", "", 200, "text/css; charset=utf-8", "no-cache", "body{}", ""},
+        {"/assets/app-0123abcd.js", "gzip", 200, "text/javascript; charset=utf-8", "immutable", "js-gzip", "gzip"},
+        {"/assets/app-0123abcd.js", "gzip, br", 200, "text/javascript; charset=utf-8", "immutable", "js-brotli", "br"},
+        {"/assets/plain.txt", "gzip", 200, "text/plain; charset=utf-8", "no-cache", "plain", ""},
+        {"/../board.db", "", 404, "", "", "", ""},
+        {"/%2e%2e/board.db", "", 404, "", "", "", ""},
+        {"/assets/..%2f..%2fboard.db", "", 404, "", "", "", ""},
+        {"/assets/%2e%2e/%2e%2e/board.db", "", 404, "", "", "", ""},
+        {"/.secret", "", 404, "", "", "", ""},
+        {"/db-link", "", 404, "", "", "", ""},
+        {"/missing.js", "", 404, "", "", "", ""},
+        {"//etc/passwd", "", 404, "", "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -950,8 +957,32 @@ TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
         EXPECT_NE(headers.find("Content-Type: " + c.type + "\r\n"), std::string::npos) << headers;
         EXPECT_NE(headers.find("Cache-Control: "), std::string::npos) << headers;
         EXPECT_NE(headers.find(c.cache), std::string::npos) << headers;
-        EXPECT_EQ(headers.find("Content-Encoding: gzip") != std::string::npos, c.gzip) << headers;
+        EXPECT_EQ(headers.find("Content-Encoding: ") != std::string::npos, !c.encoding.empty()) << headers;
+        if (!c.encoding.empty()) {
+            EXPECT_NE(headers.find("Content-Encoding: " + c.encoding + "\r\n"), std::string::npos) << headers;
+        }
+        EXPECT_NE(headers.find("ETag: \""), std::string::npos) << headers;
+        EXPECT_NE(headers.find("Last-Modified: "), std::string::npos) << headers;
         EXPECT_EQ(body, c.body);
+    }
+
+    // A page loaded again asks whether it changed: 304, the validators again, no body.
+    const std::string first = Headers(lbtest::SendRaw(
+        service->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip\r\nConnection: close\r\n\r\n"));
+    const size_t at = first.find("ETag: ");
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string etag = first.substr(at + 6, first.find("\r\n", at) - at - 6);
+    for (const std::string& condition :
+         {"If-None-Match: " + etag, std::string("If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT")}) {
+        SCOPED_TRACE(condition);
+        const std::string reply =
+            lbtest::SendRaw(service->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip\r\n" +
+                                               condition + "\r\nConnection: close\r\n\r\n");
+        ASSERT_GE(reply.size(), 12u);
+        EXPECT_EQ(reply.substr(9, 3), "304") << reply;
+        EXPECT_NE(reply.find("ETag: " + etag + "\r\n"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("Cache-Control: no-cache\r\n"), std::string::npos) << reply;
+        EXPECT_EQ(reply.substr(Headers(reply).size() + 2), "");
     }
     EXPECT_EQ(Rows(Get(*http, AddUrl("Web", 5))).size(), 1u);  // The API still answers next to the files.
 }
@@ -975,6 +1006,15 @@ TEST_P(LeaderboardServiceOnFile, ThePageGetsTheGamesSettingsForItsOrigin) {
         RawGet(service->port, "/rollguard-settings.toml", "Host: game.example:8443\r\nX-Forwarded-Proto: https\r\n");
     EXPECT_NE(viaProxy.body.find("base_url = \"https://game.example:8443/lb/\""), std::string::npos) << viaProxy.body;
     EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "Host: a\"b\r\n").status, 400);
+
+    // Loaded again, the page revalidates its settings: unchanged, a 304 without them.
+    const std::string headers = Headers(lbtest::SendRaw(
+        service->port, "GET /rollguard-settings.toml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const size_t at = headers.find("ETag: ");
+    ASSERT_NE(at, std::string::npos) << headers;
+    const std::string etag = headers.substr(at + 6, headers.find("\r\n", at) - at - 6);
+    EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "If-None-Match: " + etag + "\r\n").status, 304);
+    EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "If-None-Match: \"other\"\r\n").status, 200);
 }
 
 TEST_P(LeaderboardServiceOnFile, OnlyAllowedOriginsGetCorsHeaders) {

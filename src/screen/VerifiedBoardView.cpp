@@ -117,7 +117,9 @@ void VerifiedBoardView::Update() {
     const bool rows = board->Top() && !board->Top()->empty();
     ShowControls(true, shown, rows);
     if (TextBtnTaulerVerificat && cj && cj->li)
-        TextBtnTaulerVerificat->text = cj->li->GetLiteral(shown ? "BtnTaulerTots" : "BtnTaulerVerificat");
+        TextBtnTaulerVerificat->text = cj->li->GetLiteral(shown                    ? "BtnTaulerTots"
+                                                          : board->TicketRefused() ? "BtnTaulerVerificatSenseTiquet"
+                                                                                   : "BtnTaulerVerificat");
     if (cj && cj->li && cj->li->TitolPuntuacions)  // the board in view names itself
         cj->li->TitolPuntuacions->text = cj->li->GetLiteral(shown ? "TitolPuntuacionsVerificades" : "TitolPuntuacions");
     if (TextBtnVeureVerificada && cj && cj->li) {

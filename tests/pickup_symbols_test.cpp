@@ -66,10 +66,14 @@ TEST_F(PickupSymbols, TheSymbolSitsOverThePickupAsTheBoardCameraShowsIt) {
         for (rg::GameObject* symbol : pickup->transform.Children()) {
             if (symbol->name != GameobjectBonus::kNomSimbol) continue;
             const rg::UiRect& r = symbol->GetComponent<rg::RectTransform>()->rect;
-            // The board camera: 100 reference pixels per board unit, the board centred at (540, 960).
-            EXPECT_NEAR(r.CenterX(), 540 + p.x * 100, 0.5f);
-            EXPECT_NEAR(r.CenterY(), 960 + p.z * 100, 0.5f);
-            EXPECT_NEAR(r.w, 0.85f * pickup->transform.localScale.x * 100, 0.5f) << "sized with its pickup";
+            // The board camera: 100 reference pixels per board unit on the board's plane, the board
+            // centred at (540, 960); its slight perspective shows a pickup's centre, a quarter unit
+            // above the board, 40 / 39.75 times as far from the middle.
+            const float perspective = 40.0f / (40.0f - p.y);
+            EXPECT_NEAR(r.CenterX(), 540 + p.x * 100 * perspective, 0.5f);
+            EXPECT_NEAR(r.CenterY(), 960 + p.z * 100 * perspective, 0.5f);
+            EXPECT_NEAR(r.w, 0.85f * pickup->transform.localScale.x * 100 * perspective, 0.5f)
+                << "sized with its pickup";
             ++checked;
         }
     }

@@ -214,6 +214,53 @@ TEST_F(RenderSmoke, GameViewShowsBoardCubesBallAndHud) {
     EXPECT_GT(lightPixels(150, 460), 100) << "text in the bottom band";
 }
 
+// Seen from the game camera, a stack's height shows: a higher top is lighter, its dark rim wider,
+// and it looks larger (the camera's slight perspective), so the three cells differ at a glance.
+TEST_F(RenderSmoke, OneTwoAndThreeHighStacksLookDifferentFromAbove) {
+    GameRun run;
+    const std::string script =
+        "frames 20\ntap-cell 2 2\ntap-cell 5 2\ntap-cell 5 2\ntap-cell 8 2\ntap-cell 8 2\ntap-cell 8 2\nframes "
+        "40\ndump\n";
+    if (!RunGame("joc", script, run))
+        GTEST_SKIP() << "no way to draw here: the offscreen video driver failed and xvfb-run is missing";
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture& p = run.picture;
+    const nlohmann::json dump = LastDump(run.out);
+    ASSERT_TRUE(dump.is_object()) << run.out;
+    // The rules' side: the three stacks stand as tapped.
+    int height[10] = {};
+    for (const auto& cube : dump["cubes"])
+        if (std::abs(float(cube["z"]) + 2.5f) < 0.01f) ++height[static_cast<int>(std::lround(float(cube["x"]) + 4.5f))];
+    ASSERT_EQ(height[2], 1) << dump["cubes"].dump();
+    ASSERT_EQ(height[5], 2);
+    ASSERT_EQ(height[8], 3);
+
+    struct Cell {
+        int centre;              // luma at the top's centre
+        std::vector<int> patch;  // the cell's pixels, luma, on a 5 px grid
+    };
+    auto look = [&](int c) {
+        Cell cell{};
+        const int x = p.X(CellX(float(c))), y = p.Y(CellY(2));
+        cell.centre = p.Luma(x, y);
+        for (int dy = -30; dy <= 30; dy += 5)
+            for (int dx = -30; dx <= 30; dx += 5) cell.patch.push_back(p.Luma(x + dx, y + dy));
+        return cell;
+    };
+    const Cell one = look(2), two = look(5), three = look(8);
+    EXPECT_LT(one.centre + 10, two.centre) << "a higher top is lighter";
+    EXPECT_LT(two.centre + 10, three.centre);
+    auto differing = [](const Cell& a, const Cell& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.patch.size(); ++i) n += std::abs(a.patch[i] - b.patch[i]) > 20;
+        return n;
+    };
+    const int samples = static_cast<int>(one.patch.size());
+    EXPECT_GT(differing(one, two), samples / 10) << "the 1- and 2-high cells look alike";
+    EXPECT_GT(differing(two, three), samples / 10) << "the 2- and 3-high cells look alike";
+    EXPECT_GT(differing(one, three), samples / 5) << "the 1- and 3-high cells look alike";
+}
+
 TEST_F(RenderSmoke, MenuShowsTheTurningBoardBehindItsButtons) {
     GameRun run;
     if (!RunGame("menu", "frames 30\ndump\n", run))

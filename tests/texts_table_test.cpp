@@ -77,6 +77,7 @@ const char* const kKeys[] = {
     "NoHiHaPuntuacions",
     "BtnTaulerVerificat",
     "BtnTaulerTots",
+    "TitolPuntuacionsVerificades",
     "BtnVeureVerificada",
     "TextCarregantRepeticio",
     "TextRepeticioNoDisponible",
@@ -95,7 +96,7 @@ protected:
 };
 
 TEST_F(Texts, EveryLanguageHasExactlyTheListedKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 68u);
+    ASSERT_EQ(std::size(kKeys), 69u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);

@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/ui/UiDrawList.h"
 #include "platform/ui/UiSystem.h"
 
 namespace {
@@ -79,6 +80,128 @@ TEST(TextScroll, DragAndWheelMoveTheLinesWithinTheContentTheLayoutMeasured) {
     rg::Input::Wheel(50);
     engine.Frame(1.0f / 60);
     EXPECT_FLOAT_EQ(text.scrollOffset, 0);
+}
+
+// A list of 50 rows of 20 px in a 300 px box, laid out by a frame.
+struct ListRig {
+    FreshContext fresh;
+    FixedGlyphs glyphs;
+    rg::Engine engine{fresh.context, rg::MakeBulletPhysics(), &glyphs};
+    rg::Text* text = nullptr;
+    ListRig() {
+        rg::GameObject& o = engine.GetScene().CreateObject("list");
+        o.AddComponent<rg::RectTransform>().rect = {100, 100, 500, 300};
+        text = &o.AddComponent<rg::Text>();
+        text->scrollable = true;
+        text->alignment = rg::TextAlign::TopLeft;
+        for (int line = 0; line < 50; ++line) text->text += "row\n";
+        text->text.pop_back();
+        engine.GetScene().AwakeAll();
+        engine.Frame(1.0f / 60);
+    }
+};
+
+TEST(TextScroll, ATouchDragFlingsTheListOnUntilItSlowsDownOrIsPressed) {
+    ListRig rig;
+    rg::Text& text = *rig.text;
+    rg::Input::PointerDown(300, 200);
+    rig.engine.Frame(1.0f / 60);
+    for (float y = 220; y <= 280; y += 20) {  // 20 px a frame upwards: 1200 px a second
+        rg::Input::PointerMove(300, y);
+        rig.engine.Frame(1.0f / 60);
+    }
+    EXPECT_FLOAT_EQ(text.scrollOffset, 80);
+    rg::Input::PointerUp();
+    rig.engine.Frame(1.0f / 60);
+    float last = text.scrollOffset, lastStep = 1e9f;
+    int moving = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        rig.engine.Frame(1.0f / 60);
+        const float step = text.scrollOffset - last;
+        if (step > 0) {
+            ++moving;
+            EXPECT_LT(step, lastStep) << "the fling slows down, frame " << frame;
+            lastStep = step;
+        }
+        last = text.scrollOffset;
+    }
+    EXPECT_GT(moving, 10) << "the list kept moving after the finger left";
+    EXPECT_GT(text.scrollOffset, 300);
+    EXPECT_LT(text.scrollOffset, 700) << "and stopped on its own before the end";
+    const float rest = text.scrollOffset;
+    rig.engine.Frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(text.scrollOffset, rest) << "it has come to rest";
+
+    // A new fling is caught by the next press.
+    rg::Input::PointerDown(300, 200);
+    rig.engine.Frame(1.0f / 60);
+    rg::Input::PointerMove(300, 260);
+    rig.engine.Frame(1.0f / 60);
+    rg::Input::PointerUp();
+    rig.engine.Frame(1.0f / 60);
+    rg::Input::PointerDown(300, 200);
+    rig.engine.Frame(1.0f / 60);
+    const float caught = text.scrollOffset;
+    rig.engine.Frame(1.0f / 60);
+    rig.engine.Frame(1.0f / 60);
+    EXPECT_FLOAT_EQ(text.scrollOffset, caught);
+    rg::Input::PointerUp();
+}
+
+// The list shows that it scrolls: a bar right of it whose thumb is as long as the share in view
+// and moves down as the list does; none when every line is in view.
+TEST(TextScroll, AScrollBarShowsTheShareInViewAndWhereItIs) {
+    ListRig rig;
+    rg::Text& text = *rig.text;
+    rg::UiDrawListBuilder builder;
+    rg::UiDrawList list;
+    rg::UiDrawInput input;  // the reference size: picture pixels are reference pixels
+    auto barQuads = [&] {
+        builder.Build(rig.engine.GetScene(), input, rig.glyphs, list);
+        std::vector<rg::UiQuad> bar;
+        for (const rg::UiQuad& q : list.front.quads)
+            if (q.rect.x >= 600) bar.push_back(q);
+        return bar;
+    };
+    std::vector<rg::UiQuad> bar = barQuads();
+    ASSERT_EQ(bar.size(), 2u);
+    const rg::UiQuad &track = bar[0], &thumb = bar[1];
+    EXPECT_FLOAT_EQ(track.rect.y, 100);
+    EXPECT_FLOAT_EQ(track.rect.h, 300);
+    EXPECT_NEAR(thumb.rect.h, 90, 0.5f) << "300 of 1000 in view";
+    EXPECT_NEAR(thumb.rect.y + thumb.rect.h, 400, 0.5f) << "at the top";
+    EXPECT_GT(thumb.color.a, track.color.a);
+
+    text.scrollOffset = 700;  // the end
+    bar = barQuads();
+    ASSERT_EQ(bar.size(), 2u);
+    EXPECT_NEAR(bar[1].rect.y, 100, 0.5f) << "at the bottom";
+
+    text.text = "row\nrow";
+    text.scrollOffset = 0;
+    rig.engine.Frame(1.0f / 60);
+    EXPECT_TRUE(barQuads().empty());
+}
+
+// Rich text's smaller runs (the Top 100's dates) are drawn no smaller than the label's floor.
+TEST(TextScroll, SmallRunsKeepTheLabelsSmallestSize) {
+    std::vector<rg::RichRun> runs(2);
+    runs[0].text = "1. Ann";
+    runs[0].size = 36;
+    runs[1].text = "12/03/24";
+    runs[1].size = 21;
+    rg::TextBox box;
+    box.width = 900;
+    box.height = 100;
+    FixedGlyphs glyphs;
+    auto dateSize = [&] {
+        const rg::LaidOutText laid = rg::LayoutText(runs, box, glyphs);
+        return laid.glyphs.back().pixelSize;
+    };
+    EXPECT_EQ(dateSize(), 21);
+    box.smallestSize = 36 * 0.72f;
+    EXPECT_EQ(dateSize(), 26);
+    EXPECT_GE(dateSize(), 0.7 * 36);
 }
 
 }  // namespace

@@ -22,9 +22,26 @@
 namespace {
 
 constexpr float kPickupScale = 0.4f;
-constexpr float kBallRimScale = 1.25f;  // of the ball's size
-constexpr float kSymbolSize = 0.85f;    // of the pickup's size
+constexpr float kSymbolSize = 0.85f;  // of the pickup's size
 constexpr float kOutlineSize = 1.35f;
+// The ball's mark, of the ball's size: a white ring with a dark edge, clear of the ball, so it
+// reads against the dark board, the light cubes and the ball's own colour alike.
+constexpr float kBallMarkLight = 1.5f, kBallMarkDark = 1.72f;
+constexpr rg::Color kBallMarkLightColour{1, 1, 1, 0.95f};
+constexpr rg::Color kBallMarkDarkColour{0.02f, 0.02f, 0.04f, 0.85f};
+// Every pickup's outline, of its size: a thin light ring hugging its edge.
+constexpr float kPickupRingSize = 1.3f;
+constexpr rg::Color kPickupRingColour{0.86f, 0.88f, 0.93f, 1};
+
+// A ring drawn by the UI where the board camera shows `owner`, `size` times the owner's size.
+void AddWorldRing(rg::Scene& scene, rg::GameObject& owner, const char* name, float size, rg::Color colour) {
+    rg::GameObject& ring = scene.CreateObject(name, &owner);
+    ring.AddComponent<rg::RectTransform>();
+    ring.AddComponent<rg::WorldAnchor>().size = size;
+    rg::Image& image = ring.AddComponent<rg::Image>();
+    image.shape = rg::ImageShape::Ring;
+    image.color = colour;
+}
 
 rg::Renderer& AddRenderer(rg::GameObject& o, rg::Mesh mesh, rg::MaterialPtr material) {
     rg::Renderer& r = o.AddComponent<rg::Renderer>();
@@ -45,15 +62,14 @@ rg::GameObject& MakeBallTemplate(SceneContext& ctx, const char* name) {
     ball.AddComponent<rg::SphereCollider>();
     auto materialDefault = rg::MakeMaterial("BolaDefault", rg::Color::White(), rg::Color::White());
     auto materialIrrompible = rg::MakeMaterial("BolaIrrompible", {0.55f, 0.55f, 0.6f, 1}, {0.2f, 0.2f, 0.25f, 1});
-    AddRenderer(ball, rg::Mesh::Sphere, materialDefault);
+    AddRenderer(ball, rg::Mesh::Sphere, materialDefault).castsShadow = true;
     Bola& bola = ball.AddComponent<Bola>();
     bola.materialDefault = materialDefault;
     bola.materialIrrompible = materialIrrompible;
-    // A light rim around the player's ball, whatever its random colour, so it never passes for a
-    // pickup: a larger, faint white shell drawn over it (no collider: play is unchanged).
-    rg::GameObject& rim = ctx.scene.CreateObject("BolaVora", &ball);
-    rim.transform.localScale = Utils::Vector3Iguals(kBallRimScale);
-    AddRenderer(rim, rg::Mesh::Sphere, rg::MakeMaterial("BolaVora", {1, 1, 1, 0.3f}, {1, 1, 1, 1}));
+    // The player's ball, whatever its random colour, never passes for a pickup: its mark is a
+    // ring that no pickup has (drawing only: play is unchanged).
+    AddWorldRing(ctx.scene, ball, "MarcaBola", kBallMarkDark, kBallMarkDarkColour);
+    AddWorldRing(ctx.scene, ball, "MarcaBolaLlum", kBallMarkLight, kBallMarkLightColour);
     return ball;
 }
 
@@ -197,7 +213,7 @@ void BuildBoard(SceneContext& ctx) {
     // The margin cubes share the colour of the bonus that lays them.
     gc.matCubMarges =
         rg::MakeMaterial("CubMarges", BonusKindOf(Bonuses::Bonus::MargesCubs).colour, {0.4f, 0.1f, 0.25f, 1});
-    AddRenderer(cub, rg::Mesh::Cube, gc.matCub);
+    AddRenderer(cub, rg::Mesh::Cube, gc.matCub).castsShadow = true;
     cub.AddComponent<Cub>();
     gc.cub = &cub;
 
@@ -210,8 +226,10 @@ void BuildBoard(SceneContext& ctx) {
     pickupBody.useGravity = false;
     pickupBody.constraints = rg::FreezePositionY | rg::FreezeRotation;
     pickup.AddComponent<rg::SphereCollider>();
-    AddRenderer(pickup, rg::Mesh::Sphere, nullptr);
+    AddRenderer(pickup, rg::Mesh::Sphere, nullptr).castsShadow = true;
     pickup.AddComponent<GameobjectBonus>();
+    // In both symbol modes: the black pickup would all but vanish on the dark board without it.
+    AddWorldRing(scene, pickup, "VoraBonus", kPickupRingSize, kPickupRingColour);
     cj.gameobjectBonus = &pickup;
     AddPickupSymbol(scene, pickup, GameSceneAssets::PickupSymbols());
 

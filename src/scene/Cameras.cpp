@@ -1,6 +1,9 @@
 // The light and the cameras: the board camera of the game view looks straight down so that the
-// board fills the on-screen square over which touches are mapped; the menu is seen through a
-// rig that orbits the board.
+// board fills the on-screen square over which touches are mapped, with a slight perspective so
+// that the sides of a stack show and a higher top looks larger; the menu is seen through a rig
+// that orbits the board.
+#include <cmath>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/anim/Animator.h"
@@ -34,15 +37,17 @@ void BuildCameras(SceneContext& ctx) {
     dp.DirectionalLight = &light.AddComponent<rg::Light>();
     dp.DirectionalLight->color = {1, 0.96f, 0.9f, 1};
 
-    // Board camera: orthographic, straight down; half the visible height covers the board
-    // square (1000 px of 1920) so one board unit is 100 reference pixels.
+    // Board camera: straight down from kHeight over the board's centre; at the board's plane half
+    // the visible height covers the board square (1000 px of 1920) so one board unit is 100
+    // reference pixels there. A cube's top at level 3 looks about 8 % larger.
+    constexpr float kHeight = 40;
     rg::GameObject& cameraPla = scene.CreateObject("CameraPla");
-    cameraPla.transform.localPosition = {0, 30, 0};
+    cameraPla.transform.localPosition = {0, kHeight, 0};
     // A camera looks along its local +z: pitched 90 degrees it looks straight down with +z up.
     cameraPla.transform.localRotation = glm::quat(glm::radians(glm::vec3(90, 0, 0)));
     rg::Camera& boardCamera = cameraPla.AddComponent<rg::Camera>();
-    boardCamera.orthographic = true;
-    boardCamera.orthographicSize = 5.0f * Layout::ScreenH / Layout::BoardPx;
+    const float halfHeight = 5.0f * Layout::ScreenH / Layout::BoardPx;
+    boardCamera.fieldOfView = glm::degrees(2 * std::atan(halfHeight / kHeight));
     boardCamera.depth = 1;
     boardCamera.clearsBackground = false;
     dp.CameraPla = &cameraPla;

@@ -11,6 +11,20 @@
 
 namespace {
 
+// While the game-over screen shows, the HUD's new-record banner (under the screen's dim) is
+// shown again above the dim, in the same place: a copy that follows the banner.
+class NouRecordDamunt : public rg::ComponentOf<NouRecordDamunt> {
+public:
+    const rg::Text* banner = nullptr;  // the HUD's
+    rg::Text* copy = nullptr;
+    void Update() override {
+        if (!banner || !copy) return;
+        copy->gameObject().SetActive(banner->gameObject().ActiveInHierarchy());
+        copy->text = banner->text;
+        copy->color = banner->color;
+    }
+};
+
 // The title's slow glow while it announces a new record; the score text replaces it by
 // a still "Game Over" before the screen is shown.
 rg::AnimationClip GlowClip() {
@@ -89,6 +103,16 @@ void BuildGameOver(SceneContext& ctx) {
     li.TitolGameOver->bold = true;
     li.TitolGameOver->gameObject().AddComponent<rg::Animator>().clips.push_back(GlowClip());
     dp.TextTitolGameOver = li.TitolGameOver;
+    if (dp.NewRecord) {
+        const rg::Text& banner = *dp.NewRecord;
+        const rg::UiRect& at = banner.gameObject().GetComponent<rg::RectTransform>()->rect;
+        rg::Text& copy = ctx.Label("NouRecordGameOver", &over, at, banner.fontSize);
+        copy.bold = banner.bold;
+        copy.gameObject().SetActive(false);
+        NouRecordDamunt& follow = over.AddComponent<NouRecordDamunt>();
+        follow.banner = &banner;
+        follow.copy = &copy;
+    }
     li.TextBestScore = &ctx.Label("TextBestScore", &over, {100, 1210, 880, 170}, 46);
     li.TextBestScore->richText = true;
     dp.TextBestScore = li.TextBestScore;

@@ -70,7 +70,11 @@ void BuildTopBand(SceneContext& ctx, rg::GameObject& hud) {
     DadesPantalla& dp = *ctx.dp;
     Literals& li = *ctx.li;
     constexpr float top = Layout::BoardRect.y + Layout::BoardRect.h + 60;  // 1520, clear of the walls
-    ctx.Picture("BandaSuperior", &hud, {0, top, Layout::ScreenW, Layout::ScreenH - top}, Style::Band);
+    // Behind the scene, straight over the background: drawn as a clear of the blended colour.
+    ctx.Picture("BandaSuperior", &hud, {0, top, Layout::ScreenW, Layout::ScreenH - top}, Style::Band)
+        .gameObject()
+        .GetComponent<rg::RectTransform>()
+        ->behindScene = true;
 
     // Row 1: the elapsed time, the score of the game.
     li.TextTemps = &ctx.Label("TextTemps", &hud, {40, 1860, 500, 40}, Style::Small, rg::TextAlign::MiddleLeft);
@@ -108,7 +112,10 @@ void BuildBottomBand(SceneContext& ctx, rg::GameObject& hud) {
     DadesPantalla& dp = *ctx.dp;
     Literals& li = *ctx.li;
     constexpr float top = Layout::BoardRect.y - 60;  // 400, clear of the walls
-    ctx.Picture("BandaInferior", &hud, {0, 0, Layout::ScreenW, top}, Style::Band);
+    ctx.Picture("BandaInferior", &hud, {0, 0, Layout::ScreenW, top}, Style::Band)
+        .gameObject()
+        .GetComponent<rg::RectTransform>()
+        ->behindScene = true;
 
     // The cube stock: whole cubes over the maximum, and the fractional bar.
     dp.TextCubsDisponibles = &ctx.Label("TextCubsDisponibles", &hud, {40, 300, 200, 80}, 56, rg::TextAlign::MiddleLeft);
@@ -154,7 +161,7 @@ void BuildBottomBand(SceneContext& ctx, rg::GameObject& hud) {
         rg::Image& hole = ctx.Picture(std::string(w.name) + "Forat", &wheel.gameObject(),
                                       {disc.x + 20, disc.y + 20, d - 40, d - 40}, {0.07f, 0.08f, 0.12f, 1});
         hole.shape = rg::ImageShape::Circle;
-        *w.label = &ctx.Label(w.caption, &wheel.gameObject(), {x, Style::BannerH + 2, column, 64}, 26);
+        *w.label = &ctx.Label(w.caption, &wheel.gameObject(), {x, Style::BannerH + 2, column, 64}, Style::Small);
         *w.field = &wheel;
         ctx.Name(w.name, &wheel);
         ctx.Name(w.name, &wheel.gameObject());

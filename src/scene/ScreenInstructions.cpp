@@ -17,6 +17,7 @@ void BuildInstructions(SceneContext& ctx) {
     li.TitolInstruccions->bold = true;
     li.TextInstruccions = &ctx.Label("TextInstruccions", &panel, {90, 660, 900, 960}, 46, rg::TextAlign::TopLeft);
     li.TextInstruccions->richText = true;
+    li.TextInstruccions->darkHalo = {0.86f, 0.88f, 0.93f, 0.95f};  // the black bonus's name reads on the sheet
     OnClick(Primary(ctx.MakeButton("BtnTancarInstruccions", &panel, Style::Centred(505, 600, Style::ButtonH),
                                    Style::Secondary, &li.BtnTancarInstruccions, Style::ButtonText)),
             [&dp] { dp.TancarInstruccions(); });

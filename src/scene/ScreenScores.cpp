@@ -13,6 +13,7 @@
 namespace {
 
 constexpr float kVerifiedRowY = 660, kVerifiedRowH = 110;
+constexpr float kSmallestRunShare = 0.72f;  // of the rows' text size: the dates' smaller size
 constexpr float kVerifiedRowsBottom = kVerifiedRowY + kVerifiedRowH + 20;
 
 // The verified board's controls, named for the tools only once the board is offered: a run
@@ -30,6 +31,7 @@ void BuildVerifiedRow(SceneContext& ctx, rg::GameObject& panel) {
     rg::Text& rows = ctx.Label("TextPuntuacionsVerificades", &panel, {80, 660, 920, 960}, 36, rg::TextAlign::TopCenter);
     rows.richText = true;
     rows.scrollable = true;
+    rows.smallestRunShare = kSmallestRunShare;
     rows.gameObject().SetActive(false);
     ctx.Name("TextPuntuacionsVerificades", &rows);
     view.TextPuntuacionsVerificades = &rows;
@@ -78,7 +80,9 @@ void BuildScores(SceneContext& ctx) {
     DadesPantalla& dp = *ctx.dp;
     Literals& li = *ctx.li;
 
-    constexpr rg::UiRect card{Style::Margin, 470, 1000, 1280};  // top edge between the HUD's time and its second row
+    // Top edge between the HUD's time and its second row; the bottom edge below the game-over
+    // card's lowest button, which the scores cover when opened from there.
+    constexpr rg::UiRect card{Style::Margin, 380, 1000, 1370};
     rg::GameObject& panel = ModalPanel(ctx, "PantallaPuntuacions", card);
     dp.PantallaPuntuacions = &panel;
     ctx.Name("PantallaPuntuacions", &panel);
@@ -86,7 +90,8 @@ void BuildScores(SceneContext& ctx) {
     li.TitolPuntuacions->bold = true;
     dp.TextPuntuacions = &ctx.Label("TextPuntuacions", &panel, {80, 660, 920, 960}, 36, rg::TextAlign::TopLeft);
     dp.TextPuntuacions->richText = true;
-    dp.TextPuntuacions->scrollable = true;  // a hundred rows: drag or wheel to see them all
+    dp.TextPuntuacions->scrollable = true;                     // a hundred rows: drag or wheel to see them all
+    dp.TextPuntuacions->smallestRunShare = kSmallestRunShare;  // the dates stay readable
     ctx.Name("TextPuntuacions", dp.TextPuntuacions);
 
     constexpr rg::UiRect left{80, 505, 450, Style::ButtonH};

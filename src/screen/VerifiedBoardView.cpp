@@ -120,6 +120,8 @@ void VerifiedBoardView::Update() {
         TextBtnTaulerVerificat->text = cj->li->GetLiteral(shown                    ? "BtnTaulerTots"
                                                           : board->TicketRefused() ? "BtnTaulerVerificatSenseTiquet"
                                                                                    : "BtnTaulerVerificat");
+    if (cj && cj->li && cj->li->TitolPuntuacions)  // the board in view names itself
+        cj->li->TitolPuntuacions->text = cj->li->GetLiteral(shown ? "TitolPuntuacionsVerificades" : "TitolPuntuacions");
     if (TextBtnVeureVerificada && cj && cj->li) {
         const VerifiedBoard::Watching w = board->WatchState();
         TextBtnVeureVerificada->text =

@@ -52,6 +52,7 @@ constexpr Fila kTaula[] = {
     {"BtnActualitzarPuntuacions", "Actualitzar", "Actualizar", "Refresh"},
     {"BtnTaulerVerificat", "Verificades", "Verificadas", "Verified"},
     {"BtnTaulerTots", "Totes", "Todas", "All scores"},
+    {"TitolPuntuacionsVerificades", "Top 100 verificat", "Top 100 verificado", "Verified Top 100"},
     {"BtnTaulerVerificatSenseTiquet", "Verificades: torna-hi més tard", "Verificadas: vuelve más tarde",
      "Verified: try again later"},
     {"BtnVeureVerificada", "Mira-la", "Verla", "Watch"},

@@ -280,7 +280,8 @@ TEST_F(UiDrawListTest, AScrolledLabelIsClippedToItsRectangleAndShiftedByItsOffse
     label.scrollable = true;
     label.contentHeight = 80;
     Build();
-    ASSERT_EQ(list.front.items.size(), 1u);
+    ASSERT_EQ(list.front.items.size(), 3u) << "the text, then the scroll bar's track and thumb";
+    EXPECT_EQ(list.front.items[0].kind, rg::UiDrawItem::Kind::Text);
     EXPECT_TRUE(list.front.TextAt(0).clipped);
     ExpectRect(list.front.TextAt(0).box, {100, 200, 200, 40});
     EXPECT_EQ(PensOf(list.front, 0), (Pens{{100, 224}, {100, 204}}));  // A and B; C falls below

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/replay/ReplayPace.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "scene/Screens.h"
 
@@ -107,7 +108,7 @@ ReplayOverlay::Command ReplayOverlay::HandleInput(const rg::FrameInput& viewer) 
     rg::FrameInput& current = rg::Input::Current();
     const rg::FrameInput game = current;
     current = viewer;
-    ui_.ProcessInput(scene_, viewer);
+    ui_.ProcessInput(scene_, viewer, rg::Time::unscaledDeltaTime());
     current = game;
     return asked_;
 }

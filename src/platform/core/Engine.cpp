@@ -33,17 +33,18 @@ void Engine::Frame(float unscaledSeconds, const FrameInput& input) {
     context_.scenes.current = &scene_;
     context_.clock.BeginFrame(unscaledSeconds);
 
-    PollDevices();                                     // 1. web replies, vibration patterns, the ads SDK's events
-    ApplyInjectedInput(input);                         // 2. the window's or the driver's input becomes this frame's
-    LetOverlayTakeInput();                             // 3. a rewarded video on screen takes all of it
-    ui_.ProcessInput(scene_, context_.input.current);  // 4. UI events: presses, clicks, focus, typing, scrolling
-    scene_.RunStarts();                                // 5. starts of the components created since the last frame
-    StepPhysics();                                     // 6. fixed physics steps, each followed by its contact events
-    scene_.RunUpdates();                               // 7. frame steps
-    scene_.RunRoutines();                              // 8. waiting routines
-    layout_.Run(scene_);                               // 9. UI layout: shown texts, scroll limits, focus
-    ui_.RefreshFocus(scene_);                          //    and the keyboard focus on the screens now open
-    EndOfFrame();                                      // 10. destruction and scene load
+    PollDevices();              // 1. web replies, vibration patterns, the ads SDK's events
+    ApplyInjectedInput(input);  // 2. the window's or the driver's input becomes this frame's
+    LetOverlayTakeInput();      // 3. a rewarded video on screen takes all of it
+    ui_.ProcessInput(scene_, context_.input.current,
+                     context_.clock.unscaledDelta);  // 4. UI events: presses, clicks, focus, typing, scrolling
+    scene_.RunStarts();                              // 5. starts of the components created since the last frame
+    StepPhysics();                                   // 6. fixed physics steps, each followed by its contact events
+    scene_.RunUpdates();                             // 7. frame steps
+    scene_.RunRoutines();                            // 8. waiting routines
+    layout_.Run(scene_);                             // 9. UI layout: shown texts, scroll limits, focus
+    ui_.RefreshFocus(scene_);                        //    and the keyboard focus on the screens now open
+    EndOfFrame();                                    // 10. destruction and scene load
     // 11. drawing is the caller's (the windowed game), from the scene as it is now.
 }
 

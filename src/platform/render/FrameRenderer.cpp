@@ -25,14 +25,21 @@ bool FrameRenderer::Init(std::string& error) {
 
 void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int drawableH, double seconds) {
     picture_ = Letterbox(drawableW, drawableH);
+    if (picture_.w > 0) ui_->Prepare(scene, picture_, seconds, focus);
+    // One clear for the frame: a software rasteriser clears at the start of a frame for free,
+    // later clears cost a pass over the pixels. With no bars beside the picture, the clear takes
+    // the colour of the background the UI lays behind the scene, which then need not clear again.
+    const bool wholeDrawable = picture_.x == 0 && picture_.y == 0 && picture_.w == drawableW && picture_.h == drawableH;
+    const bool background = picture_.w > 0 && wholeDrawable && ui_->BehindCoversPicture();
+    const Color clear = background ? ui_->BehindClearColor() : Color::Black();
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW, drawableH);
-    glClearColor(0, 0, 0, 1);
+    glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (picture_.w <= 0) return;
 
-    ui_->Prepare(scene, picture_, seconds, focus);
-    scene_->Draw(scene, picture_, [this] { ui_->DrawBehind(); });
+    scene_->Draw(
+        scene, picture_, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
     ui_->DrawFront();
 
     stats_.drawCalls = scene_->LastStats().drawCalls + ui_->LastStats().drawCalls;

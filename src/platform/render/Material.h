@@ -15,7 +15,7 @@ class Material {
 public:
     std::string name;
     TextureKind texture = TextureKind::None;
-    float checkerCells = 10;  // cells along one side of the board texture
+    float checkerCells = 10;  // cells along one side of the board texture (drawn on planes)
 
     Color color() const { return GetColor("_Color"); }
     void SetMainColor(const Color& c) { SetColor("_Color", c); }

@@ -14,6 +14,7 @@ class Renderer : public ComponentOf<Renderer> {
 public:
     Mesh mesh = Mesh::Cube;
     MaterialPtr material;
+    bool castsShadow = false;  // a soft contact shadow on the ground under it (drawing only)
     // Presentation only, on top of the object's transform (a squash, a shake, a flash): the
     // drawing scales the mesh in its own axes, moves it in world units and adds the flash's
     // colour, times its alpha, to the glow. Nothing else reads them.

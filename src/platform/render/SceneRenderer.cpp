@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -9,16 +10,29 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/render/CubeContacts.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Meshes.h"
 
 namespace rg {
 namespace {
 
-// Lighting is computed per vertex (faces are flat, spheres small); the per-instance values are
-// flat so a software rasteriser does not interpolate them. No branches: every branch would run
-// for every pixel there.
+// Lighting is computed per vertex (faces are flat, spheres small), and is flat over a flat face;
+// the per-instance values are flat so a software rasteriser does not interpolate them. No
+// branches in the fragment shader: every branch would run for every pixel there. One body,
+// compiled per kind of surface (the defines below) so that each pixel pays only for what its
+// surface shows.
+//   BEVEL   cubes: a darker rim along the edges of each face; a top face is lit by its height
+//           above the ground (higher is lighter) and its rim widens with it. Faces that the
+//           instance's hidden-face mask names (DrawInstance::hiddenFaces) are not drawn.
+//   CHECKER planes: the checker texture, darkened by the ground's contact shadows (uShadow,
+//           GroundShadows: all zero on planes other than the ground)
 const char* const kVertex = R"(
+#if defined(BEVEL) || defined(CHECKER)
+#define FACE flat
+#else
+#define FACE
+#endif
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -28,16 +42,16 @@ layout(location = 5) in vec4 iModel2;
 layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iEmission;
+layout(location = 9) in float iHiddenFaces;
 uniform mat4 uViewProjection;
 uniform vec3 uLightDirection;  // towards the light
 uniform vec3 uLightColor;
 out vec2 vUv;
-out vec3 vObject;
-out vec3 vLight;
-flat out vec3 vScale;
-flat out vec3 vAxis;
+FACE out vec3 vLight;
+flat out vec2 vFaceScale;
 flat out vec4 vColor;
 flat out vec4 vEmission;
+flat out float vRim;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     mat3 m = mat3(model);
@@ -47,40 +61,98 @@ void main() {
     float diffuse = max(dot(n, uLightDirection), 0.0);
     vec3 ambient = mix(vec3(0.30, 0.30, 0.33), vec3(0.46, 0.47, 0.50), n.y * 0.5 + 0.5);
     vLight = ambient + uLightColor * diffuse * 0.8;
-    vScale = sqrt(s2);
-    vObject = aPosition;
-    vAxis = abs(aNormal);
+    vec3 scale = sqrt(s2);
+    vRim = 0.07;
+    vec4 position = uViewProjection * model * vec4(aPosition, 1.0);
+#ifdef BEVEL
+    // The face's size along its u and v (the cube mesh's faces: u along z on the x faces, else
+    // along x; v along z on the y faces, else along y).
+    vec3 axis = abs(aNormal);
+    vFaceScale = vec2(mix(scale.x, scale.z, axis.x), mix(scale.y, scale.z, axis.y));
+    // Height of the object's bottom above the ground, in levels of its own size.
+    float level = clamp((iModel3.y - 0.5 * scale.y) / scale.y, 0.0, 3.0);
+    float top = step(0.9, n.y);
+    vLight *= mix(1.0, 0.83 + 0.09 * level, top);
+    vRim = mix(0.07, 0.07 + 0.07 * level, top);
+    // Face bits: +x 1, -x 2, +y 4, -y 8, +z 16, -z 32; a hidden face goes beyond the far plane.
+    float bit = dot(max(aNormal, 0.0), vec3(0.0, 2.0, 4.0)) + dot(max(-aNormal, 0.0), vec3(1.0, 3.0, 5.0));
+    float hidden = mod(floor(iHiddenFaces / exp2(bit) + 0.001), 2.0);
+    position = mix(position, vec4(0.0, 0.0, 2.0, 1.0), hidden);
+#endif
     vUv = aUv;
     vColor = iColor;
     vEmission = iEmission;
-    gl_Position = uViewProjection * model * vec4(aPosition, 1.0);
+    gl_Position = position;
 }
 )";
 
 const char* const kFragment = R"(
+#if defined(BEVEL) || defined(CHECKER)
+#define FACE flat
+#else
+#define FACE
+#endif
 in vec2 vUv;
-in vec3 vObject;
-in vec3 vLight;
-flat in vec3 vScale;
-flat in vec3 vAxis;
+FACE in vec3 vLight;
+flat in vec2 vFaceScale;
 flat in vec4 vColor;
 flat in vec4 vEmission;
-uniform float uBevel;  // 1 for cubes: a darker rim along the edges of each face
+flat in float vRim;
+#ifdef CHECKER
+uniform sampler2D uShadow;
+uniform float uShadowOn;  // 1 on the ground plane, 0 on other planes
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec4 base = vColor;
+#ifdef CHECKER
     float cells = vEmission.a;
     float parity = mod(floor(vUv.x * cells) + floor(vUv.y * cells), 2.0) * step(0.5, cells);
     base.rgb = mix(base.rgb, base.rgb * 1.6 + 0.04, parity);
-    // Distance to the nearest edge of this face in world units (the face's own axis is left out).
-    vec3 d = (0.5 - abs(vObject)) * vScale + vAxis * 1e3;
-    float e = min(d.x, min(d.y, d.z));
-    base.rgb *= mix(1.0, mix(0.72, 1.0, smoothstep(0.0, 0.07, e)), uBevel);
+    base.rgb *= 1.0 - texture(uShadow, vUv).r * uShadowOn;
+#endif
+#ifdef BEVEL
+    // Distance to the nearest edge of this face in world units.
+    vec2 q = (0.5 - abs(vUv - 0.5)) * vFaceScale;
+    float e = min(q.x, q.y);
+    base.rgb *= mix(0.72, 1.0, smoothstep(vRim - 0.07, vRim, e));
+#endif
     fragColor = vec4(min(base.rgb * vLight + vEmission.rgb, vec3(1.0)), base.a);
 }
 )";
 
+// The programs, one per kind of surface, and the defines each compiles with.
+enum Program { kPlain, kBevel, kChecker, kPrograms };
+constexpr const char* kProgramDefines[kPrograms] = {"", "#define BEVEL\n", "#define CHECKER\n"};
+
+Program ProgramOf(Mesh mesh) {
+    switch (mesh) {
+        case Mesh::Cube: return kBevel;
+        case Mesh::Plane: return kChecker;
+        default: return kPlain;
+    }
+}
+
 constexpr int kMeshes = 3;
+
+// A contact shadow on the ground under an object: a soft patch a little larger than the object's
+// footprint, growing, darkening and drifting away from the light (down and right on the board
+// camera) with the height of its stack, so a stack's height shows around its foot. `foot` is
+// the object (a stack's lowest cube), `top` the highest of its stack (or itself).
+ShadowShape ContactShadowOf(const glm::mat4& foot, const glm::mat4& top, Mesh mesh) {
+    const float hx = 0.5f * glm::length(glm::vec3(foot[0]));
+    const float hz = 0.5f * glm::length(glm::vec3(foot[2]));
+    const float height = std::clamp(top[3].y - 0.5f * glm::length(glm::vec3(top[1])) - kShadowGround, 0.0f, 4.0f);
+    ShadowShape s;
+    s.round = mesh == Mesh::Sphere;
+    const float spread = (s.round ? 0.10f : 0.14f) + 0.10f * height;
+    const float drift = 0.05f + 0.08f * height;
+    s.centre = {foot[3].x + drift, foot[3].z - drift};
+    s.half = {hx + spread, hz + spread};
+    s.core = s.round ? 0.3f : std::min(hx / s.half.x, hz / s.half.y);
+    s.strength = s.round ? 0.6f : std::min(0.55f + 0.08f * height, 0.8f);
+    return s;
+}
 
 bool HiddenByScale(const glm::mat4& m) {
     for (int i = 0; i < 3; ++i)
@@ -97,10 +169,14 @@ glm::mat4 WithPresentation(const Renderer& r, const glm::mat4& world) {
 }  // namespace
 
 struct SceneRenderer::Gpu {
-    GLuint program = 0;
-    GLint viewProjection = -1, lightDirection = -1, lightColor = -1, bevel = -1;
+    struct ProgramGl {
+        GLuint id = 0;
+        GLint viewProjection = -1, lightDirection = -1, lightColor = -1, shadow = -1, shadowOn = -1;
+    };
+    std::array<ProgramGl, kPrograms> programs;
     GLuint instanceBuffer = 0;
-    size_t instanceCapacity = 0;
+    GLuint shadowTexture = 0;
+    bool shadowTextureDark = false;  // the texture holds some shadow
     struct MeshGpu {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei indexCount = 0;
@@ -114,7 +190,9 @@ struct SceneRenderer::Gpu {
             glDeleteBuffers(1, &m.indices);
         }
         glDeleteBuffers(1, &instanceBuffer);
-        if (program) glDeleteProgram(program);
+        glDeleteTextures(1, &shadowTexture);
+        for (ProgramGl& p : programs)
+            if (p.id) glDeleteProgram(p.id);
     }
 };
 
@@ -122,6 +200,8 @@ void DrawList::Clear() {
     cameras.clear();
     for (auto& v : opaque) v.clear();
     translucent.clear();
+    shadows.Disable();
+    groundPlane = -1;
     lightDirection = {0, 1, 0};
     lightColor = {1, 1, 1};
 }
@@ -132,12 +212,28 @@ SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::Init() {
     gpu_ = std::make_unique<Gpu>();
     Gpu& g = *gpu_;
-    g.program = gl::BuildProgram("scene", kVertex, kFragment);
-    if (!g.program) return false;
-    g.viewProjection = glGetUniformLocation(g.program, "uViewProjection");
-    g.lightDirection = glGetUniformLocation(g.program, "uLightDirection");
-    g.lightColor = glGetUniformLocation(g.program, "uLightColor");
-    g.bevel = glGetUniformLocation(g.program, "uBevel");
+    const char* const names[kPrograms] = {"scene", "scene-bevel", "scene-checker"};
+    for (int i = 0; i < kPrograms; ++i) {
+        const std::string vertex = std::string(kProgramDefines[i]) + kVertex;
+        const std::string fragment = std::string(kProgramDefines[i]) + kFragment;
+        Gpu::ProgramGl& p = g.programs[static_cast<size_t>(i)];
+        p.id = gl::BuildProgram(names[i], vertex.c_str(), fragment.c_str());
+        if (!p.id) return false;
+        p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
+        p.lightDirection = glGetUniformLocation(p.id, "uLightDirection");
+        p.lightColor = glGetUniformLocation(p.id, "uLightColor");
+        p.shadow = glGetUniformLocation(p.id, "uShadow");
+        p.shadowOn = glGetUniformLocation(p.id, "uShadowOn");
+    }
+    glGenTextures(1, &g.shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+    const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GroundShadows::kSize, GroundShadows::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 none.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenBuffers(1, &g.instanceBuffer);
 
     for (int i = 0; i < kMeshes; ++i) {
@@ -163,7 +259,7 @@ bool SceneRenderer::Init() {
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-        for (GLuint a = 3; a <= 8; ++a) {
+        for (GLuint a = 3; a <= 9; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -198,9 +294,11 @@ glm::mat4 CameraProjection(const Camera& camera, float aspect) {
 void CollectDrawList(const Scene& scene, DrawList& out) {
     out.Clear();
     bool hasLight = false;
+    std::vector<std::pair<Mesh, size_t>> casters;  // opaque renderers that cast a shadow, by mesh and index
     struct Walker {
         DrawList& c;
         bool& hasLight;
+        std::vector<std::pair<Mesh, size_t>>& casters;
         void Visit(const GameObject& o, const glm::mat4& parent) {
             if (!o.ActiveSelf()) return;
             const Transform& t = o.transform;
@@ -224,8 +322,13 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
                     }
                     inst.emission += glm::vec4(r->flash.r, r->flash.g, r->flash.b, 0) * std::max(0.0f, r->flash.a);
                     if (inst.color.a <= 0.0f) continue;
-                    if (inst.color.a < 1.0f) c.translucent.push_back({r->mesh, inst});
-                    else c.opaque[static_cast<size_t>(r->mesh)].push_back(inst);
+                    if (inst.color.a < 1.0f) {
+                        c.translucent.push_back({r->mesh, inst});
+                        continue;
+                    }
+                    auto& group = c.opaque[static_cast<size_t>(r->mesh)];
+                    if (r->castsShadow && world[3].y > kShadowGround) casters.push_back({r->mesh, group.size()});
+                    group.push_back(inst);
                 } else if (const auto* cam = component->As<Camera>()) {
                     c.cameras.push_back({cam, world});
                 } else if (const auto* light = component->As<Light>()) {
@@ -239,17 +342,42 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
             }
             for (const GameObject* child : t.Children()) Visit(*child, world);
         }
-    } walker{out, hasLight};
+    } walker{out, hasLight, casters};
     for (const auto& o : scene.Objects())
         if (!o->transform.Parent()) walker.Visit(*o, glm::mat4(1.0f));
     std::stable_sort(out.cameras.begin(), out.cameras.end(),
                      [](const auto& a, const auto& b) { return a.camera->depth < b.camera->depth; });
+
+    // A stack casts one shadow, from its foot, as high as its top, on the ground: the first
+    // checker plane.
+    auto& cubes = out.opaque[static_cast<size_t>(Mesh::Cube)];
+    const std::vector<int> above = HideTouchingFaces(cubes);
+    const auto& planes = out.opaque[static_cast<size_t>(Mesh::Plane)];
+    const auto ground =
+        std::find_if(planes.begin(), planes.end(), [](const DrawInstance& p) { return p.emission.a >= 1; });
+    if (ground == planes.end()) return;
+    out.groundPlane = static_cast<int>(ground - planes.begin());
+    out.shadows.Reset(ground->model);
+    for (const auto& [mesh, index] : casters) {
+        const auto& group = out.opaque[static_cast<size_t>(mesh)];
+        if (mesh != Mesh::Cube) {
+            out.shadows.Add(ContactShadowOf(group[index].model, group[index].model, mesh));
+            continue;
+        }
+        if (static_cast<int>(cubes[index].hiddenFaces) & kFaceNegY) continue;
+        size_t top = index;
+        for (int steps = 0; above[top] >= 0 && steps < static_cast<int>(cubes.size()); ++steps)
+            top = static_cast<size_t>(above[top]);
+        out.shadows.Add(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
+    }
 }
 
-void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene) {
+void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene,
+                         bool behindCoversPicture) {
     stats_ = {};
     CollectDrawList(scene, list_);
     const DrawList& c = list_;
+    UploadShadows();
     glEnable(GL_SCISSOR_TEST);
     if (c.cameras.empty()) {
         glViewport(picture.x, picture.y, picture.w, picture.h);
@@ -260,6 +388,7 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
         return;
     }
     bool first = true;
+    bool depthDrawn = false;  // the picture's depth comes cleared: a camera clears it again once drawn into
     for (const auto& entry : c.cameras) {
         const Camera& cam = *entry.camera;
         const float sx = static_cast<float>(picture.w) / kReferenceWidth;
@@ -278,11 +407,11 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
         glViewport(vp.x, vp.y, vp.w, vp.h);
         glScissor(vp.x, vp.y, vp.w, vp.h);
         glDepthMask(GL_TRUE);
-        if (cam.clearsBackground) {
+        if (cam.clearsBackground && !(first && behindScene && behindCoversPicture)) {
             const Color& bg = cam.backgroundColor;
             glClearColor(bg.r, bg.g, bg.b, 1);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        } else {
+        } else if (depthDrawn) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
         if (first) {
@@ -294,23 +423,36 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
             }
         }
         ++stats_.cameras;
-        if (cam.drawsObjects) DrawCamera(cam, entry.world, vp);
+        if (cam.drawsObjects) {
+            DrawCamera(cam, entry.world, vp);
+            depthDrawn = true;
+        }
     }
     glDisable(GL_SCISSOR_TEST);
 }
 
-void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& viewport) {
-    if (!gpu_ || !gpu_->program) return;
+void SceneRenderer::UploadShadows() {
+    if (!gpu_ || !gpu_->shadowTexture) return;
     Gpu& g = *gpu_;
+    const GroundShadows& s = list_.shadows;
+    const bool dark = s.Present() && !s.Empty();
+    if (!dark && !g.shadowTextureDark) return;  // still all zero
+    static const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GroundShadows::kSize, GroundShadows::kSize, GL_RED, GL_UNSIGNED_BYTE,
+                    dark ? s.Darkness().data() : none.data());
+    g.shadowTextureDark = dark;
+}
+
+void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& viewport) {
+    if (!gpu_ || !gpu_->programs[0].id) return;
     const DrawList& c = list_;
     const float aspect = static_cast<float>(viewport.w) / static_cast<float>(viewport.h);
     const glm::mat4 view = CameraView(world);
-    const glm::mat4 viewProjection = CameraProjection(camera, aspect) * view;
+    viewProjection_ = CameraProjection(camera, aspect) * view;
+    bound_ = -1;
 
-    glUseProgram(g.program);
-    glUniformMatrix4fv(g.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(g.lightDirection, 1, glm::value_ptr(c.lightDirection));
-    glUniform3fv(g.lightColor, 1, glm::value_ptr(c.lightColor));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -327,39 +469,60 @@ void SceneRenderer::DrawCamera(const Camera& camera, const glm::mat4& world, con
         const auto& list = c.opaque[static_cast<size_t>(m)];
         if (list.empty()) continue;
         order.clear();
-        for (const DrawInstance& inst : list) order.push_back({(view * inst.model[3]).z, &inst});
+        const DrawInstance* ground = m == static_cast<int>(Mesh::Plane) && c.groundPlane >= 0
+                                         ? &list[static_cast<size_t>(c.groundPlane)]
+                                         : nullptr;
+        for (const DrawInstance& inst : list)
+            if (&inst != ground) order.push_back({(view * inst.model[3]).z, &inst});
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         sortedGroup.clear();
         for (const auto& [depth, inst] : order) sortedGroup.push_back(*inst);
-        DrawGroup(static_cast<Mesh>(m), sortedGroup.data(), sortedGroup.size());
+        const Program program = ProgramOf(static_cast<Mesh>(m));
+        if (!sortedGroup.empty()) DrawGroup(static_cast<Mesh>(m), program, sortedGroup.data(), sortedGroup.size());
+        if (ground) DrawGroup(Mesh::Plane, program, ground, 1, true);  // under everything, with the shadows
     }
 
     if (!c.translucent.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
         std::vector<DrawList::Translucent> sorted = c.translucent;
         std::sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
             return (view * a.instance.model[3]).z < (view * b.instance.model[3]).z;  // far first (view z < 0)
         });
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
         // Consecutive translucent objects of one mesh share a draw call.
         std::vector<DrawInstance> run;
         for (size_t i = 0; i < sorted.size();) {
             const Mesh mesh = sorted[i].mesh;
             run.clear();
             for (; i < sorted.size() && sorted[i].mesh == mesh; ++i) run.push_back(sorted[i].instance);
-            DrawGroup(mesh, run.data(), run.size());
+            DrawGroup(mesh, ProgramOf(mesh), run.data(), run.size());
         }
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
     }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
 }
 
-void SceneRenderer::DrawGroup(Mesh mesh, const DrawInstance* instances, size_t count) {
+void SceneRenderer::DrawGroup(Mesh mesh, int program, const DrawInstance* instances, size_t count, bool ground) {
     Gpu& g = *gpu_;
+    if (program != bound_) {
+        const Gpu::ProgramGl& p = g.programs[static_cast<size_t>(program)];
+        glUseProgram(p.id);
+        if (p.shadow >= 0) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
+            glUniform1i(p.shadow, 0);
+        }
+        glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+        glUniform3fv(p.lightDirection, 1, glm::value_ptr(list_.lightDirection));
+        glUniform3fv(p.lightColor, 1, glm::value_ptr(list_.lightColor));
+        bound_ = program;
+    }
+    const GLint shadowOn = g.programs[static_cast<size_t>(program)].shadowOn;
+    if (shadowOn >= 0) glUniform1f(shadowOn, ground && list_.shadows.Present() ? 1.0f : 0.0f);
     const Gpu::MeshGpu& m = g.meshes[static_cast<size_t>(mesh)];
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
@@ -372,7 +535,8 @@ void SceneRenderer::DrawGroup(Mesh mesh, const DrawInstance* instances, size_t c
                               reinterpret_cast<void*>(offsetof(DrawInstance, model) + col * sizeof(glm::vec4)));
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawInstance, color)));
     glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawInstance, emission)));
-    glUniform1f(g.bevel, mesh == Mesh::Cube ? 1.0f : 0.0f);
+    glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(DrawInstance, hiddenFaces)));
     gl::DrawElementsInstanced(stats_.drawCalls, GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                               static_cast<GLsizei>(count));
     stats_.objects += static_cast<int>(count);

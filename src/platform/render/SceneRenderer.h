@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/render/GroundShadows.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/window/Letterbox.h"
 
@@ -25,6 +26,8 @@ struct DrawInstance {
     glm::mat4 model;
     glm::vec4 color;
     glm::vec4 emission;  // rgb emission; a = checker cells (0: plain)
+    // Cube faces covered by a touching cube (bits +x 1, -x 2, +y 4, -y 8, +z 16, -z 32): not drawn.
+    float hiddenFaces = 0;
 };
 
 struct DrawList {
@@ -39,14 +42,21 @@ struct DrawList {
     std::vector<CameraEntry> cameras;                 // by depth, then scene order
     std::array<std::vector<DrawInstance>, 3> opaque;  // by Mesh
     std::vector<Translucent> translucent;             // alpha below 1
+    GroundShadows shadows;                            // contact shadows on the ground plane
+    int groundPlane = -1;                             // the ground in opaque[Plane]; -1 none
     glm::vec3 lightDirection{0, 1, 0};                // towards the light
     glm::vec3 lightColor{1, 1, 1};
 
     void Clear();
 };
 
+// Where contact shadows fall: the ground plane y = kShadowGround, where the board lies.
+constexpr float kShadowGround = 0;
+
 // Renderers are left out when disabled, when their object is inactive in the hierarchy, when a
 // scale of 0 hides them, or when their colour is fully transparent. The first active light counts.
+// An opaque renderer that casts a shadow and stands above the ground adds its contact shadow to
+// the ground, the first opaque checker plane (none without one).
 void CollectDrawList(const Scene& scene, DrawList& out);
 
 class SceneRenderer {
@@ -58,8 +68,11 @@ public:
 
     bool Init();
     // `behindScene` runs once, right after the first camera has cleared (or after a black clear
-    // when no camera is active): the UI that lies behind the 3D objects.
-    void Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene);
+    // when no camera is active): the UI that lies behind the 3D objects. When it paints the whole
+    // picture (`behindCoversPicture`), the first camera clears only the depth. The picture's depth
+    // comes cleared: a camera that clears only depth does so after an earlier camera drew.
+    void Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene,
+              bool behindCoversPicture = false);
 
     struct Stats {
         int cameras = 0;
@@ -71,11 +84,14 @@ public:
 private:
     struct Gpu;
     void DrawCamera(const Camera& camera, const glm::mat4& world, const PixelRect& picture);
-    void DrawGroup(Mesh mesh, const DrawInstance* instances, size_t count);
+    void UploadShadows();
+    void DrawGroup(Mesh mesh, int program, const DrawInstance* instances, size_t count, bool ground = false);
 
     std::unique_ptr<Gpu> gpu_;
     DrawList list_;
     Stats stats_;
+    glm::mat4 viewProjection_{1.0f};  // of the camera being drawn
+    int bound_ = -1;                  // the program in use, -1 none
 };
 
 // The camera's matrices. The world is left-handed (x right, y up, z away from the viewer, as the

@@ -78,7 +78,7 @@ LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, Gly
     for (const RichRun& run : runs) {
         Color c = run.color.value_or(box.color);
         if (run.color) c.a *= box.color.a;
-        styles.push_back({run.bold, PixelSize(run.size, box.scale), c});
+        styles.push_back({run.bold, PixelSize(std::max(run.size, box.smallestSize), box.scale), c});
         const int s = static_cast<int>(styles.size()) - 1;
         if (run.pos) {
             Item stop{Item::Stop};

@@ -37,6 +37,7 @@ struct TextBox {
     float scale = 1;               // device pixels per reference pixel
     Color color = Color::White();  // for runs without a colour of their own
     float fontSize = 48;           // reference pixels: the size of empty lines and of the caret
+    float smallestSize = 0;        // reference pixels: no run is drawn smaller
     bool bold = false;
     float scroll = 0;  // pixels the lines are moved up; lines leaving the top are cut
 };

@@ -57,7 +57,9 @@ public:
     Color color = Color::White();
     float fontSize = 48;  // reference pixels
     bool bold = false;
-    bool richText = false;  // renders <color>, <b>, <size>, <pos> markup
+    bool richText = false;       // renders <color>, <b>, <size>, <pos> markup
+    float smallestRunShare = 0;  // rich text drawn smaller than the label is drawn at least this share of its size
+    Color darkHalo{0, 0, 0, 0};  // a light edge around the label's near-black glyphs (alpha 0: none)
     TextAlign alignment = TextAlign::MiddleCenter;
     // A scrollable label takes drags and the mouse wheel to move its lines up and down.
     bool scrollable = false;

@@ -70,6 +70,20 @@ UiQuad Box(UiRect r, Color c, float radius, float outlineHalf = kUiUnbounded, fl
 constexpr Color kFocusOnLight{0.13f, 0.42f, 1.0f, 1};
 bool IsLight(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b > 0.6f && c.a > 0.5f; }
 
+// A list with more lines than it shows: a thin bar at its right edge, its thumb as long as the
+// share of the lines in view and where they are. None when everything is in view.
+// `contentHeight` and `r` in picture pixels; the label's scroll offset in reference pixels.
+void AddScrollBar(UiDrawLayer& layer, const Text& text, const UiRect& r, float contentHeight, float scale,
+                  float scaleY) {
+    if (contentHeight <= r.h + 0.5f) return;
+    const float w = std::max(3.0f, std::round(8 * scale)), x = r.x + r.w + std::round(14 * scale);
+    const float thumbH = std::min(r.h, std::max(std::round(60 * scaleY), r.h * r.h / contentHeight));
+    const float scrolled = std::clamp(text.scrollOffset * scaleY, 0.0f, contentHeight - r.h);
+    const float top = r.y + r.h - (r.h - thumbH) * scrolled / (contentHeight - r.h);
+    AddQuad(layer, Box({x, r.y, w, r.h}, {1, 1, 1, 0.14f}, w * 0.5f));
+    AddQuad(layer, Box({x, top - thumbH, w, thumbH}, {1, 1, 1, 0.7f}, w * 0.5f));
+}
+
 void AddFocusRing(UiDrawLayer& layer, const UiRect& r, float scale, float scaleY, bool onLight) {
     const float gap = 8 * scale, white = 9 * scale, dark = 5 * scale;
     const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
@@ -225,8 +239,17 @@ void UiDrawListBuilder::AddImage(Frame& f, const GameObject& o, const Image& ima
 
 const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const UiRect& r, Color color) {
     const float glyphScale = f.scale * f.textScale;
-    TextKey key{text.text, text.fontSize, glyphScale,     r.w,   r.h,
-                text.bold, text.richText, text.alignment, color, text.scrollable ? text.scrollOffset * f.scaleY : 0.0f};
+    TextKey key{text.text,
+                text.fontSize,
+                glyphScale,
+                r.w,
+                r.h,
+                text.bold,
+                text.richText,
+                text.alignment,
+                color,
+                text.scrollable ? text.scrollOffset * f.scaleY : 0.0f,
+                text.smallestRunShare};
     CachedText& cached = texts_[&text];
     if (cached.usedFrame == 0 || !(cached.key == key)) {
         TextBox box;
@@ -236,6 +259,7 @@ const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const
         box.scale = glyphScale;
         box.color = color;
         box.fontSize = text.fontSize;
+        box.smallestSize = text.fontSize * text.smallestRunShare;
         box.bold = text.bold;
         box.scroll = key.scroll;
         cached.layout = LayoutText(RunsOf(text), box, f.glyphs);
@@ -257,8 +281,14 @@ void UiDrawListBuilder::AddText(Frame& f, const GameObject& o, const Text& text,
     run.box = r;
     run.clipped = text.scrollable;
     run.firstGlyph = static_cast<uint32_t>(layer.glyphs.size());
+    const float halo = std::max(1.0f, std::round(2 * f.scale));
     for (const PlacedGlyph& g : laid.glyphs) {
         if (g.color.a <= 0) continue;
+        // A near-black glyph on a dark panel: four light copies a little around it first.
+        if (text.darkHalo.a > 0 && g.color.r * 0.3f + g.color.g * 0.59f + g.color.b * 0.11f < 0.2f)
+            for (const auto& [dx, dy] : {std::pair{-halo, 0.0f}, {halo, 0.0f}, {0.0f, -halo}, {0.0f, halo}})
+                layer.glyphs.push_back({g.codePoint, g.bold, g.pixelSize, ox + std::round(g.x) + dx,
+                                        oy + std::round(g.baseline) + dy, text.darkHalo});
         layer.glyphs.push_back(
             {g.codePoint, g.bold, g.pixelSize, ox + std::round(g.x), oy + std::round(g.baseline), g.color});
     }
@@ -267,6 +297,7 @@ void UiDrawListBuilder::AddText(Frame& f, const GameObject& o, const Text& text,
         layer.items.push_back({UiDrawItem::Kind::Text, static_cast<uint32_t>(layer.texts.size())});
         layer.texts.push_back(run);
     }
+    if (text.scrollable) AddScrollBar(layer, text, r, laid.contentHeight, f.scale, f.scaleY);
     if (&o == f.caretTarget && std::fmod(f.input.seconds, 1.0) < 0.6) {
         const FontMetrics m = f.glyphs.Metrics(false, laid.caretPixelSize);
         const float cw = std::max(2.0f, std::round(3.0f * f.scale));

@@ -120,6 +120,7 @@ private:
         TextAlign alignment;
         Color color;
         float scroll;
+        float smallestShare;
         bool operator==(const TextKey&) const = default;
     };
     struct CachedText {

@@ -13,16 +13,17 @@ namespace rg {
 float UiLayout::ContentHeight(const Text& text, float width, float height) {
     Measured& m = measured_[&text];
     if (m.text == text.text && m.fontSize == text.fontSize && m.width == width && m.height == height &&
-        m.bold == text.bold && m.rich == text.richText)
+        m.bold == text.bold && m.rich == text.richText && m.smallestShare == text.smallestRunShare)
         return m.contentHeight;
     TextBox box;
     box.width = width;
     box.height = height;
     box.alignment = text.alignment;
     box.fontSize = text.fontSize;
+    box.smallestSize = text.fontSize * text.smallestRunShare;
     box.bold = text.bold;
     const LaidOutText laid = LayoutText(RunsOf(text), box, *glyphs_);
-    m = {text.text, text.fontSize, width, height, text.bold, text.richText, laid.contentHeight};
+    m = {text.text, text.fontSize, width, height, text.bold, text.richText, text.smallestRunShare, laid.contentHeight};
     return m.contentHeight;
 }
 

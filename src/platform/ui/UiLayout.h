@@ -33,6 +33,7 @@ private:
         std::string text;
         float fontSize = 0, width = 0, height = 0;
         bool bold = false, rich = false;
+        float smallestShare = 0;
         float contentHeight = 0;
     };
     float ContentHeight(const Text& text, float width, float height);

@@ -246,9 +246,17 @@ struct UiRenderer::Impl {
     struct Layer {
         std::vector<Vertex> vertices;
         std::vector<uint8_t> programs;  // one per quad
-        // An opaque rectangle over the whole picture at the bottom of the layer is a clear.
+        // An opaque rectangle over the whole picture at the bottom of the layer is a clear; plain
+        // rectangles right over that clear (nothing else under them) are clears of their blend
+        // with it, whole pixels: a cleared area costs a software rasteriser far less than a
+        // blended one.
         bool clears = false;
         Color clearColor;
+        struct ClearRect {
+            int x, y, w, h;
+            Color color;
+        };
+        std::vector<ClearRect> clearRects;
     };
     Layer behind, front;
     UiDrawListBuilder builder;
@@ -391,11 +399,25 @@ struct Emitter {
     }
 };
 
+// A box with square corners, neither hollowed nor cut.
+bool PlainRect(const UiQuad& q) {
+    return q.shape == UiQuadShape::Box && q.radius == 0 && q.outlineHalf == kUiUnbounded && q.cutX == kUiUnbounded;
+}
+
 // An opaque plain rectangle over the whole picture.
 bool CoversPicture(const UiQuad& q, int w, int h) {
-    return q.shape == UiQuadShape::Box && q.radius == 0 && q.outlineHalf == kUiUnbounded && q.cutX == kUiUnbounded &&
-           q.color.a >= 1.0f && q.rect.x <= 0 && q.rect.y <= 0 && q.rect.x + q.rect.w >= static_cast<float>(w) &&
-           q.rect.y + q.rect.h >= static_cast<float>(h);
+    return PlainRect(q) && q.color.a >= 1.0f && q.rect.x <= 0 && q.rect.y <= 0 &&
+           q.rect.x + q.rect.w >= static_cast<float>(w) && q.rect.y + q.rect.h >= static_cast<float>(h);
+}
+
+bool Overlap(const UiRect& a, const UiRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// What blending `top` over an opaque `under` gives.
+Color Over(const Color& top, const Color& under) {
+    const float a = std::clamp(top.a, 0.0f, 1.0f);
+    return {top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a), top.b * a + under.b * (1 - a), 1};
 }
 
 }  // namespace
@@ -436,7 +458,12 @@ void UiRenderer::Emit() {
         to->vertices.clear();
         to->programs.clear();
         to->clears = false;
+        to->clearRects.clear();
         Emitter emit{&to->vertices, &to->programs, atlas_->WhiteU(), atlas_->WhiteV()};
+        std::vector<UiRect> drawn;  // what the layer draws over its clear so far (shapes, text boxes)
+        auto overDrawn = [&](const UiRect& r) {
+            return std::any_of(drawn.begin(), drawn.end(), [&](const UiRect& d) { return Overlap(d, r); });
+        };
         for (size_t i = 0; i < from->items.size(); ++i) {
             if (from->items[i].kind == UiDrawItem::Kind::Quad) {
                 const UiQuad& q = from->QuadAt(i);
@@ -445,7 +472,18 @@ void UiRenderer::Emit() {
                     to->clearColor = q.color;
                     continue;
                 }
+                if (to->clears && PlainRect(q) && !overDrawn(q.rect)) {
+                    const int x0 = static_cast<int>(std::lround(q.rect.x)),
+                              y0 = static_cast<int>(std::lround(q.rect.y));
+                    const int x1 = static_cast<int>(std::lround(q.rect.x + q.rect.w));
+                    const int y1 = static_cast<int>(std::lround(q.rect.y + q.rect.h));
+                    if (x1 > x0 && y1 > y0)
+                        to->clearRects.push_back({x0, y0, x1 - x0, y1 - y0, Over(q.color, to->clearColor)});
+                    drawn.push_back(q.rect);
+                    continue;
+                }
                 emit.Shape(q);
+                drawn.push_back({q.rect.x - 1, q.rect.y - 1, q.rect.w + 2, q.rect.h + 2});
                 ++stats_.quads;
                 continue;
             }
@@ -457,8 +495,10 @@ void UiRenderer::Emit() {
                 if (!ag.visible) continue;
                 const float gx = pg.x + static_cast<float>(ag.left);
                 const float top = pg.baseline + static_cast<float>(ag.top);
-                emit.Glyph(gx, top - static_cast<float>(ag.height), gx + static_cast<float>(ag.width), top, ag,
-                           pg.color, run.clipped ? &run.box : nullptr);
+                const float bottom = top - static_cast<float>(ag.height);
+                emit.Glyph(gx, bottom, gx + static_cast<float>(ag.width), top, ag, pg.color,
+                           run.clipped ? &run.box : nullptr);
+                drawn.push_back({gx, bottom, static_cast<float>(ag.width), static_cast<float>(ag.height)});
                 ++stats_.glyphs;
             }
         }
@@ -467,10 +507,12 @@ void UiRenderer::Emit() {
 
 // --- Drawing -----------------------------------------------------------------------------------
 
-void UiRenderer::DrawBehind() { DrawLayer(true); }
-void UiRenderer::DrawFront() { DrawLayer(false); }
+void UiRenderer::DrawBehind(bool pictureCleared) { DrawLayer(true, pictureCleared); }
+void UiRenderer::DrawFront() { DrawLayer(false, false); }
+bool UiRenderer::BehindCoversPicture() const { return impl_ && impl_->behind.clears; }
+Color UiRenderer::BehindClearColor() const { return impl_ ? impl_->behind.clearColor : Color::Black(); }
 
-void UiRenderer::DrawLayer(bool behindScene) {
+void UiRenderer::DrawLayer(bool behindScene, bool pictureCleared) {
     if (!impl_) return;
     Impl& g = *impl_;
     Impl::Layer& layer = behindScene ? g.behind : g.front;
@@ -478,8 +520,15 @@ void UiRenderer::DrawLayer(bool behindScene) {
     if (layer.clears) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(p.x, p.y, p.w, p.h);
-        glClearColor(layer.clearColor.r, layer.clearColor.g, layer.clearColor.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (!pictureCleared) {
+            glClearColor(layer.clearColor.r, layer.clearColor.g, layer.clearColor.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        for (const Impl::Layer::ClearRect& r : layer.clearRects) {
+            glScissor(p.x + r.x, p.y + r.y, r.w, r.h);
+            glClearColor(r.color.r, r.color.g, r.color.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
     }
     if (layer.vertices.empty()) return;
     const size_t quads = layer.vertices.size() / 4;

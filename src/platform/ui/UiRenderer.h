@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Color.h"
 #include "platform/window/Letterbox.h"
 
 namespace rg {
@@ -28,8 +29,13 @@ public:
     // atlas texture.
     // `focus` is the keyboard focus of the UI that runs the scene (null: no focus ring).
     void Prepare(const Scene& scene, const PixelRect& picture, double seconds, const UiFocus* focus);
-    void DrawBehind();
+    // `pictureCleared`: the picture holds the behind layer's clear colour already.
+    void DrawBehind(bool pictureCleared = false);
     void DrawFront();
+    // The layer behind the scene starts with an opaque rectangle over the whole picture, of
+    // BehindClearColor.
+    bool BehindCoversPicture() const;
+    Color BehindClearColor() const;
 
     struct Stats {
         int quads = 0;
@@ -42,7 +48,7 @@ public:
 private:
     struct Impl;
     void Emit();
-    void DrawLayer(bool behindScene);
+    void DrawLayer(bool behindScene, bool pictureCleared);
 
     std::unique_ptr<FontAtlas> atlas_;
     std::unique_ptr<Impl> impl_;

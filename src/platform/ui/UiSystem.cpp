@@ -4,6 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 
 namespace rg {
@@ -70,14 +71,20 @@ void UiSystem::Scroll(Text& text, float dy) {
     text.scrollOffset = std::clamp(text.scrollOffset + dy, 0.0f, room);
 }
 
-void UiSystem::DragScroll(Scene& scene, const FrameInput& in) {
+void UiSystem::DragScroll(Scene& scene, const FrameInput& in, float dt) {
+    if (in.wentDown || in.wheel != 0) momentum_.Stop();
     if (in.wheel != 0)
         if (GameObject* hit = HitTest(scene, in.pointer.x, in.pointer.y))
             if (Text* text = hit->GetComponent<Text>(); text && text->scrollable) Scroll(*text, -in.wheel * 80.0f);
     if (in.held && !in.wentDown)
         if (GameObject* pressed = FindById(scene, pressed_))
-            if (Text* text = pressed->GetComponent<Text>(); text && text->scrollable)
-                Scroll(*text, in.pointer.y - lastPointerY_);  // dragging up moves the lines up
+            if (Text* text = pressed->GetComponent<Text>(); text && text->scrollable) {
+                const float dy = in.pointer.y - lastPointerY_;  // dragging up moves the lines up
+                Scroll(*text, dy);
+                momentum_.Dragged(pressed->Id(), dy, dt);
+            }
+    if (in.wentUp) momentum_.Released();
+    else if (!in.held) momentum_.Step(scene, dt);
     lastPointerY_ = in.pointer.y;
 }
 
@@ -139,10 +146,10 @@ void UiSystem::HandleKey(Scene& scene, NavKey key) {
     BeginTyping(*pressed);
 }
 
-void UiSystem::ProcessInput(Scene& scene, const FrameInput& in) {
+void UiSystem::ProcessInput(Scene& scene, const FrameInput& in, float unscaledSeconds) {
     if (GameObject* clicked = FindById(scene, in.clickObject))
         if (auto* button = clicked->GetComponent<Button>()) button->onClick.Invoke();
-    DragScroll(scene, in);
+    DragScroll(scene, in, unscaledSeconds);
     GameObject* focused = FindById(scene, focused_);
     if (focused && !IsVisible(*focused)) focused = nullptr;
     if (InputField* field = focused ? focused->GetComponent<InputField>() : nullptr) {

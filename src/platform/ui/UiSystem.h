@@ -5,6 +5,7 @@
 // focused control (UiFocus). Runs in the input step of the frame.
 #include <vector>
 
+#include "platform/ui/ScrollMomentum.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiFocus.h"
 
@@ -14,13 +15,14 @@ class Scene;
 
 class UiSystem {
 public:
-    void ProcessInput(Scene& scene, const FrameInput& input);
+    void ProcessInput(Scene& scene, const FrameInput& input, float unscaledSeconds);
     // Elements in drawing order (parents before children); inactive ones are left out.
     static std::vector<GameObject*> DrawOrder(const Scene& scene);
     // The topmost element under the point that takes touches, or null.
     static GameObject* HitTest(const Scene& scene, float x, float y);
     static bool IsVisible(const GameObject& o);  // active and not hidden by scale 0
     void Reset() {
+        momentum_.Stop();
         pressed_ = 0;
         focused_ = 0;
         keyFocus_.Reset();
@@ -33,7 +35,7 @@ public:
     static void Scroll(Text& text, float dy);
 
 private:
-    void DragScroll(Scene& scene, const FrameInput& input);
+    void DragScroll(Scene& scene, const FrameInput& input, float unscaledSeconds);
     void HandleKey(Scene& scene, NavKey key);
     void BeginTyping(GameObject& o);  // when `o` is an input field
     void TypeIntoKeyFocus(const Scene& scene);
@@ -45,6 +47,7 @@ private:
     uint64_t pressed_ = 0;  // id of the object that took the pointer-down
     uint64_t focused_ = 0;  // id of the focused input field
     float lastPointerY_ = 0;
+    ScrollMomentum momentum_;  // a list flung by a touch drag
 };
 
 }  // namespace rg

@@ -116,6 +116,7 @@ int RunWindowed(const AppOptions& options) {
     // A screenshot is the window's picture at the size asked for (540 x 960 by default), whatever
     // the display or the remembered size.
     rg::WindowOptions windowOptions;
+    windowOptions.appId = kDesktopId;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
     windowOptions.fitToDisplay = !screenshot && !options.windowSizeGiven;

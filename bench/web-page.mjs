@@ -51,7 +51,7 @@ async function main() {
   const result = {sizes: sizes()};
   const {address, stop} = await startSite({service, site, work});
   const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--use-angle=swiftshader"];
+    "--use-angle=swiftshader"];
   if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
   const executablePath = execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
   const phone = {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
@@ -60,11 +60,12 @@ async function main() {
     for (let i = 0; i < loads; ++i) {
       // A fresh profile each time: nothing cached, as a first visit.
       const browser = await puppeteer.launch({executablePath, headless: true, args: flags,
-                                              userDataDir: path.join(work, "profile-" + i)});
+        userDataDir: path.join(work, "profile-" + i)});
       const page = await browser.newPage();
       await page.setViewport(phone);
       await page.goto(address + "/?lang=en&seed=3", {waitUntil: "domcontentloaded"});
-      await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 60000, polling: 20});
+      await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0,
+        {timeout: 60000, polling: 20});
       times.push(await page.evaluate(() => Module.rollguardFirstFrameMs));
       if (i === loads - 1) result.fps = await busyGame(page);
       await browser.close();

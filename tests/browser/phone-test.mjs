@@ -48,7 +48,7 @@ function chromiumPath() {
 
 async function launch() {
   const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--autoplay-policy=user-gesture-required", "--use-angle=swiftshader"];
+    "--autoplay-policy=user-gesture-required", "--use-angle=swiftshader"];
   if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
   browser = await puppeteer.launch({
     executablePath: chromiumPath(),
@@ -102,6 +102,12 @@ async function waitFor(page, what, predicate, seconds = 15) {
                   " labels=" + JSON.stringify(last && {saved: last.labels.TextPuntuacioGuardada, top: last.labels.TextPuntuacions}));
 }
 
+// Resolves once the page has run `count` more frames: its own clock, however busy the machine.
+async function afterFrames(page, count) {
+  const target = (await dump(page)).frame + count;
+  await page.waitForFunction((t) => Module.rollguardDump().frame >= t, {timeout: 30000, polling: 20}, target);
+}
+
 async function loadGame(page, url) {
   await page.goto(url, {waitUntil: "domcontentloaded", timeout: 30000});
   await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
@@ -118,7 +124,7 @@ async function touch(page, what) {
   }, what);
   check(spot, "nothing to touch: " + what + " is unknown or hidden");
   await page.touchscreen.tap(spot.x, spot.y);
-  await new Promise((r) => setTimeout(r, 120));  // a few frames
+  await afterFrames(page, 6);
 }
 
 const shown = (state, name) => state.active.includes(name);
@@ -155,7 +161,7 @@ async function main() {
   const address = started.address;
   await launch();
   const url = address + "/?lang=en&seed=7";
-  let page = await openPage();
+  const page = await openPage();
   const firstFrameMs = await loadGame(page, url);
 
   // A first run: the instructions are open, Exit is not offered. (Headless chromium lets audio
@@ -185,7 +191,7 @@ async function main() {
   }
   const vibrations = await page.evaluate(() => window.rollguardVibrations);
   check(vibrations.length > vibrationsBefore,
-        "dropping cubes did not vibrate through the browser: asked " + JSON.stringify(state.vibrations) +
+    "dropping cubes did not vibrate through the browser: asked " + JSON.stringify(state.vibrations) +
         ", the browser got " + JSON.stringify(vibrations));
   await shot(page, "game");
 
@@ -211,7 +217,7 @@ async function main() {
   // The name typed through the page's input: a touch on the field focuses it.
   await touch(page, "InputNomUsuari");
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) === "textbridge",
-        "touching the name field did not focus the page's input (no phone keyboard)");
+    "touching the name field did not focus the page's input (no phone keyboard)");
   await page.keyboard.type("Zoë Ωμέγα");
   await page.keyboard.press("Backspace");
   const cdp = await page.createCDPSession();
@@ -232,11 +238,11 @@ async function main() {
   }
   if (verifier) await checkVerifiedNatively(page, address, name, state.tempsJocMs);
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) !== "textbridge",
-        "the page's input kept the focus after the field lost it");
+    "the page's input kept the focus after the field lost it");
 
   await touch(page, "BtnPuntuacionsGameOver");
   state = await waitFor(page, "the Top 100 with the saved name",
-                        (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name), 15);
+    (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name), 15);
   await shot(page, "top100");
 
   // The game just played, watched again in the page; leaving starts over at the menu.
@@ -256,7 +262,7 @@ async function main() {
   await page.reload({waitUntil: "domcontentloaded"});
   await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
   state = await waitFor(page, "the menu after a reload", (s) => shown(s, "BtnJugar"));
-  await new Promise((r) => setTimeout(r, 500));
+  await afterFrames(page, 30);  // time for the instructions to open, were they to
   state = await dump(page);
   check(!shown(state, "PantallaInstruccions"), "the instructions opened again after a reload");
   check(state.prefs && state.prefs.NomUsuari === name, "the name was not kept: " + JSON.stringify(state.prefs));

@@ -7,16 +7,17 @@ if(ROLLGUARD_WERROR)
   add_compile_options(-Werror)
 endif()
 
-# __FILE__ (assertion messages) and the debug information name sources relative to the source tree,
-# so no build-tree path ends up in an installed program. Under ccache (CCACHE_BASEDIR is the source
-# tree) the compiler is given paths relative to the build folder instead, which the second map takes.
+# __FILE__ (assertion messages) names sources relative to the source tree, so no build-tree path
+# ends up in an installed program (the debug information keeps its paths, for a debugger in the
+# build tree; the packages' programs are stripped). Under ccache (CCACHE_BASEDIR is the source tree)
+# the compiler is given paths relative to the build folder instead, which the second map takes.
 file(RELATIVE_PATH ROLLGUARD_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 string(REGEX REPLACE "/$" "" ROLLGUARD_SOURCE_FROM_BUILD "${ROLLGUARD_SOURCE_FROM_BUILD}")
 if(CCACHE_PROGRAM)
   # One flag for every worktree at the same depth, so ccache can share their objects.
-  add_compile_options(-ffile-prefix-map=${ROLLGUARD_SOURCE_FROM_BUILD}/=)
+  add_compile_options(-fmacro-prefix-map=${ROLLGUARD_SOURCE_FROM_BUILD}/=)
 else()
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
 
 if(ROLLGUARD_HARDENING AND NOT EMSCRIPTEN)
@@ -31,7 +32,7 @@ if(ROLLGUARD_HARDENING AND NOT EMSCRIPTEN)
       separate_arguments(flags UNIX_COMMAND "${flags}")
       list(APPEND ROLLGUARD_HARDENING_COMPILE ${flags})
     endforeach()
-    # The build type chooses the optimisation and the debug information, and the maps above name
+    # The build type chooses the optimisation and the debug information, and the map above names
     # the sources. FORTIFY needs an optimising build (GCC warns without one).
     list(FILTER ROLLGUARD_HARDENING_COMPILE EXCLUDE REGEX "^-(O.*|g.*|ffile-prefix-map=.*|D_FORTIFY_SOURCE=.*)$")
     execute_process(COMMAND env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${DPKG_BUILDFLAGS} --get LDFLAGS

@@ -31,6 +31,7 @@
 #include "SystemdNotify.h"
 #include "TlsCertificate.h"
 #include "TrustedProxies.h"
+#include "UsageExit.h"
 #include "VerifiedBoard.h"
 #include "VerifiedStore.h"
 #include "Version.h"
@@ -236,7 +237,11 @@ int main(int argc, char** argv) {
                    "tickets one client address may hold not started yet (default: 4)")
         ->check(CLI::Range(1, 100000))
         ->needs(verifierOption);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return lbserver::ExitAfterParseError(app, e);
+    }
 
     const std::optional<ListenAddress> address = ParseListen(listen);
     if (!address) {

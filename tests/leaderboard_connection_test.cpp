@@ -14,11 +14,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LeaderboardServiceFixture.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -68,6 +71,30 @@ public:
             got.append(buffer, static_cast<size_t>(n));
         }
         return got;
+    }
+
+    // One request on a connection kept open, its answer read whole (head and Content-Length body):
+    // the answer's status line, "" when the service closes without one. A connection answered is
+    // one the service has taken.
+    std::string KeptOpenStatusLineOf(const std::string& target) {
+        if (!Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) return "";
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        char buffer[4096];
+        while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+            const size_t headEnd = got.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                const size_t length = got.find("Content-Length: ");
+                const size_t body = length == std::string::npos ? 0 : std::stoul(got.substr(length + 16));
+                if (got.size() >= headEnd + 4 + body) return got.substr(0, got.find("\r\n"));
+            }
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) return "";
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return "";
     }
 
     // One request and its answer's status line ("" when the service closes without one).
@@ -185,9 +212,9 @@ TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServe
     std::vector<std::unique_ptr<Connection>> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.2"));
-        ASSERT_TRUE(held.back()->Connected());
+        // Answered, so taken by the service before the fifth comes.
+        ASSERT_EQ(held.back()->KeptOpenStatusLineOf("/healthz"), "HTTP/1.1 200 OK");
     }
-    std::this_thread::sleep_for(200ms);  // Lets the service take the four before the fifth comes.
     Connection fifth(service.Port(), "127.0.0.2");
     EXPECT_EQ(fifth.StatusLineOf("/healthz"), "") << "the fifth connection of one address was served";
     EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"address_bound\"} 1\n"), std::string::npos)
@@ -201,11 +228,12 @@ TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServe
     for (int i = 0; i < 6; ++i) viaProxy.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.3"));
     for (auto& connection : viaProxy) EXPECT_EQ(connection->StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
 
-    // A closed connection frees its place.
+    // A closed connection frees its place, once the service has seen it close.
     held.pop_back();
-    std::this_thread::sleep_for(200ms);
-    Connection again(service.Port(), "127.0.0.2");
-    EXPECT_EQ(again.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        Connection again(service.Port(), "127.0.0.2");
+        return again.StatusLineOf("/healthz") == "HTTP/1.1 200 OK";
+    })) << "the closed connection's place was never freed";
 }
 
 TEST_F(LeaderboardConnections, HalfDoneTlsHandshakesDoNotDelayAFetch) {
@@ -229,17 +257,30 @@ TEST_F(LeaderboardConnections, StressAFetchIsAnsweredBehindIdleAndTricklingClien
     std::vector<std::unique_ptr<Connection>> slow;
     for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<Connection>(service.Port(), SpreadAddress(i, 4)));
     for (auto& connection : idle) ASSERT_TRUE(connection->Connected());
-    std::atomic<bool> done = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    int rounds = 0;
     std::thread trickle([&] {
         const std::string head = "GET /healthz HTTP/1.1\r\nX-Slow: ";
+        std::unique_lock lock(mutex);
         for (size_t at = 0; !done; ++at) {
             for (auto& connection : slow) connection->Send(std::string(1, at < head.size() ? head[at] : 'a'));
-            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(100ms);
+            ++rounds;
+            changed.notify_all();
+            changed.wait_for(lock, 1s, [&] { return done; });  // a byte a second
         }
     });
-    std::this_thread::sleep_for(2s);  // The trickle is under way.
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return rounds >= 2; });  // the trickle is under way
+    }
     for (int i = 0; i < 3; ++i) ExpectFetchAnswered();
-    done = true;
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
     trickle.join();
 }
 

@@ -16,6 +16,7 @@
 #include "app/ReplayPlayback.h"
 #include "app/ScriptRunner.h"
 #include "app/ScriptSource.h"
+#include "app/StateFiles.h"
 #include "app/WindowPrefs.h"
 #include "app/Windowed.h"
 #include "app/WindowedReplay.h"
@@ -89,7 +90,7 @@ bool WatchThenGoOn(rg::Window& window, rg::FrameRenderer& renderer, std::unique_
         return false;
     }
     if (backToTop) ReturnToVerifiedTop(*runtime);
-    memory.emplace(window, *rg::Application::Get().prefs, options);
+    memory.emplace(window, StateFiles::WindowState(*rg::Application::Get().prefs), options);
     return true;
 }
 
@@ -148,7 +149,7 @@ int RunWindowed(const AppOptions& options) {
         return 2;
     }
     std::optional<WindowMemory> memory;
-    if (!screenshot) memory.emplace(*window, *rg::Application::Get().prefs, options);
+    if (!screenshot) memory.emplace(*window, StateFiles::WindowState(*rg::Application::Get().prefs), options);
     Pacer pacer(PacedFrameRate(screenshot, options.fps, window->SwapWaitsForDisplay()));
 
     // `clock` drives blinking (the caret); a screenshot is drawn at a fixed phase.

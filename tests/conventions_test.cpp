@@ -1,5 +1,5 @@
-// Desktop conventions: the language from the locale variables, the XDG base folders, the
-// command line's exit statuses and the log level.
+// Desktop conventions: the language from the locale variables, the XDG base folders, the state
+// files taken over from the data folder, the command line's exit statuses and the log level.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/AppOptions.h"
 #include "app/StateFiles.h"

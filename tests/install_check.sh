@@ -63,4 +63,20 @@ for option in --help --version; do
     --version) [[ $out == "rollguard-play "[0-9]* ]] || fail "rollguard-play --version printed: $out" ;;
   esac
 done
+# A second launcher, whose service cannot have the board another one holds, tells its game so
+# (a stand-in game that writes down its command line).
+mkdir -p "$XDG_DATA_HOME/rollguard"
+"$prefix/bin/rollguard-leaderboard" --listen 127.0.0.1:0 --db "$XDG_DATA_HOME/rollguard/leaderboard.sqlite3" \
+  >"$scratch/holder.out" 2>&1 &
+holder=$!
+for _ in $(seq 600); do grep -q listening "$scratch/holder.out" && break; kill -0 $holder || break; sleep 0.1; done
+grep -q listening "$scratch/holder.out" || fail "the first service did not start: $(cat "$scratch/holder.out")"
+printf '#!/bin/sh\necho "$@" >"%s"\n' "$scratch/game-args" >"$scratch/fake-game"
+chmod +x "$scratch/fake-game"
+ROLLGUARD_GAME="$scratch/fake-game" "$prefix/bin/rollguard-play" --lang ca 2>/dev/null ||
+  fail "rollguard-play failed beside a running service"
+kill $holder && wait $holder || true
+[ "$(cat "$scratch/game-args")" = "--local-service-error busy --lang ca" ] ||
+  fail "the launcher told its game: $(cat "$scratch/game-args")"
+
 echo "install-check: installed into $prefix and played from $PWD: all present and valid"

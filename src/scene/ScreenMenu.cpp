@@ -60,8 +60,9 @@ void BuildMenu(SceneContext& ctx) {
     }
 
     // A one-line notice under the title when the launcher's local Top 100 did not start.
-    li.AvisServeiLocal = &ctx.Label("AvisServeiLocal", &menu, {40, 1480, Layout::ScreenW - 80, 60}, Style::Small);
+    li.AvisServeiLocal = &ctx.Label("AvisServeiLocal", &menu, {40, 1506, Layout::ScreenW - 80, 48}, Style::Small);
     li.AvisServeiLocal->color = Style::Caption;
+    ctx.Name("AvisServeiLocal", &li.AvisServeiLocal->gameObject());
     li.AvisServeiLocal->gameObject().SetActive(!Literals::AvisMenuSettings().clau.empty());
 
     // Hide-menu mode: bring the menu back, or switch the turning camera.

@@ -11,7 +11,9 @@
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-release --target rollguard-leaderboard
 # Knobs: DURATION (s, default 5), THREADS (wrk threads, 4), CONNECTIONS (the fetch loads, "8 64";
 # the add load is the last of them), IDLE (10000), SLOW (200), SERVICE_ARGS (more options for the
-# service, e.g. "--threads 8").
+# service, e.g. "--threads 8"), SERVER_CORES (taskset list for the service and nginx alike, default
+# 0-3) and CLIENT_CORES (for wrk, default 4-7), ROUNDS (fetch rounds a load, alternating between the
+# service and nginx; the medians are compared, default 3).
 set -euo pipefail
 ulimit -n "$(ulimit -Hn)"  # The idle connections are descriptors here and in the service.
 
@@ -22,7 +24,7 @@ if [ -z "$bin" ]; then
   done
 fi
 [ -n "$bin" ] && [ -x "$bin" ] || { echo "usage: $0 path/to/rollguard-leaderboard" >&2; exit 2; }
-for tool in wrk nginx python3 curl awk; do
+for tool in wrk nginx python3 curl awk taskset; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (apt-get install wrk nginx-light)" >&2; exit 2; }
 done
 
@@ -31,6 +33,9 @@ threads=${THREADS:-4}
 connection_loads=${CONNECTIONS:-8 64}
 connections=${connection_loads##* }
 idle=${IDLE:-10000}
+server_cores=${SERVER_CORES:-0-3}
+client_cores=${CLIENT_CORES:-4-7}
+rounds=${ROUNDS:-3}
 slow=${SLOW:-200}
 work=$(mktemp -d)
 service_pid=""
@@ -48,7 +53,7 @@ setting() { sed -n "s/^$1 = [\"']\\(.*\\)[\"']\$/\\1/p" "$work/settings.toml"; }
 # The service, on a fresh database.
 # The idle connections stay for the whole measurement: a header time-out longer than it, and no
 # per-address bound (they all come from one machine).
-"$bin" --listen 127.0.0.1:0 --db "$work/board.db" --client-settings "$work/settings.toml" --max-rows 1000 \
+taskset -c "$server_cores" "$bin" --listen 127.0.0.1:0 --db "$work/board.db" --client-settings "$work/settings.toml" --max-rows 1000 \
   --header-timeout 300 --max-connections-per-address 0 --max-connections 20000 ${SERVICE_ARGS:-} \
   >"$work/ready.txt" 2>"$work/service.log" &
 service_pid=$!
@@ -72,8 +77,8 @@ function request()
   return wrk.format("GET", "/${path_prefix}${write_code}/add-pipe/" .. prefix .. "t" .. id .. "n" .. counter .. "/" .. (counter * 7 + id))
 end
 LUA
-single_rps=$(wrk -t1 -c1 -d"${duration}s" -s "$work/add.lua" "http://$host_port/" -- single | requests_per_second)
-add_out=$(wrk -t"$threads" -c"$connections" -d"${duration}s" -s "$work/add.lua" "http://$host_port/" -- many)
+single_rps=$(taskset -c "$client_cores" wrk -t1 -c1 -d"${duration}s" -s "$work/add.lua" "http://$host_port/" -- single | requests_per_second)
+add_out=$(taskset -c "$client_cores" wrk -t"$threads" -c"$connections" -d"${duration}s" -s "$work/add.lua" "http://$host_port/" -- many)
 add_rps=$(requests_per_second <<<"$add_out")
 added=$(awk '/requests in/ { sub(",", "", $1); print $1 }' <<<"$add_out")
 add_errors=$(awk '/Non-2xx/ { print $NF }' <<<"$add_out")
@@ -103,7 +108,7 @@ function request()
   return wrk.format("GET", wrk.path .. "?r=" .. counter)
 end
 LUA
-fetch() { wrk -t"$threads" -c"$2" -d"${duration}s" --latency -s "$work/fetch.lua" "$1" >"$3"; }
+fetch() { taskset -c "$client_cores" wrk -t"$threads" -c"$2" -d"${duration}s" --latency -s "$work/fetch.lua" "$1" >"$3"; }
 p99_ms() {  # wrk's 99% line ("99%  1.23ms"), in milliseconds.
   awk '$1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
     f = (u == "us") ? 0.001 : (u == "s") ? 1000 : (u == "m") ? 60000 : 1; printf "%.2f", v * f }' "$1"
@@ -138,22 +143,31 @@ http {
   }
 }
 NGINX
-nginx -p "$work/nginx" -c "$work/nginx.conf" 2>"$work/nginx/start.log" &
+taskset -c "$server_cores" nginx -p "$work/nginx" -c "$work/nginx.conf" 2>"$work/nginx/start.log" &
 nginx_pid=$!
 for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe" && break; sleep 0.1; done
 cmp -s "$work/pipe.txt" <(curl -s "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe") ||
   { echo "$0: nginx does not serve the same body" >&2; cat "$work/nginx/start.log" "$work/nginx/error.log" >&2; exit 1; }
 
-echo "board: $rows rows, $bytes bytes per reply; wrk -t$threads -d${duration}s on loopback, $(nproc) CPUs"
-# One after the other at each load, so both see the same machine.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+echo "board: $rows rows, $bytes bytes per reply; wrk -t$threads -d${duration}s on loopback, $(nproc) CPUs;" \
+  "service and nginx on cores $server_cores, wrk on $client_cores; load $(uptime | sed 's/.*load average: //')"
+# Alternating rounds at each load, so both see the same machine; the medians are compared.
 for c in $connection_loads; do
-  fetch "$base$read_code/pipe" "$c" "$work/service-$c.txt"
-  fetch "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe" "$c" "$work/nginx-$c.txt"
-  service_rps=$(requests_per_second <"$work/service-$c.txt")
-  nginx_rps=$(requests_per_second <"$work/nginx-$c.txt")
-  printf 'fetch, %3d connections: service %9.0f requests/s (p99 %6s ms), nginx %9.0f requests/s (p99 %6s ms), ratio %.2f\n' \
-    "$c" "$service_rps" "$(p99_ms "$work/service-$c.txt")" "$nginx_rps" "$(p99_ms "$work/nginx-$c.txt")" \
-    "$(awk -v a="$service_rps" -v b="$nginx_rps" 'BEGIN { print a / b }')"
+  service_all="" nginx_all="" service_p99="" nginx_p99=""
+  for r in $(seq "$rounds"); do
+    fetch "$base$read_code/pipe" "$c" "$work/service-$c-$r.txt"
+    fetch "http://127.0.0.1:$nginx_port/${path_prefix}${read_code}/pipe" "$c" "$work/nginx-$c-$r.txt"
+    service_all+="$(requests_per_second <"$work/service-$c-$r.txt")"$'\n'
+    nginx_all+="$(requests_per_second <"$work/nginx-$c-$r.txt")"$'\n'
+    service_p99+="$(p99_ms "$work/service-$c-$r.txt")"$'\n'
+    nginx_p99+="$(p99_ms "$work/nginx-$c-$r.txt")"$'\n'
+  done
+  service_rps=$(grep . <<<"$service_all" | median)
+  nginx_rps=$(grep . <<<"$nginx_all" | median)
+  printf 'fetch, %3d connections: service %9.0f requests/s (p99 %6s ms), nginx %9.0f requests/s (p99 %6s ms), ratio %.2f (medians of %d)\n' \
+    "$c" "$service_rps" "$(grep . <<<"$service_p99" | median)" "$nginx_rps" "$(grep . <<<"$nginx_p99" | median)" \
+    "$(awk -v a="$service_rps" -v b="$nginx_rps" 'BEGIN { print a / b }')" "$rounds"
 done
 printf 'add, durable, %d connections: %9.0f requests/s (%s answered, %s rows stored, %s errors)\n' \
   "$connections" "$add_rps" "$added" "$stored" "${add_errors:-0}"

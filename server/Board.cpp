@@ -1,5 +1,6 @@
 #include "Board.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +17,13 @@ constexpr size_t kMaxBatch = 512;
 // fetch would make all fetches take turns at it. A change committed elsewhere is seen by every
 // fetch that arrives this long after the commit.
 constexpr std::chrono::microseconds kStampFreshFor{100};
+
+// The store's order: score descending, then the earlier entry, then the name (byte order).
+bool Before(const Entry& a, const Entry& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.addedUnix != b.addedUnix) return a.addedUnix < b.addedUnix;
+    return a.name < b.name;
+}
 }  // namespace
 
 std::string FormatRowDate(std::int64_t unixSeconds) {
@@ -184,10 +192,10 @@ void Board::WriterLoop() {
         std::string error;
         Text updated;
         if (store.Add(entries, maxStoredRows, error)) {
-            // Rendered under the list's lock, so a fetch that read someone else's newer commit
-            // meanwhile cannot be overwritten by this older rendering.
+            // Applied under the list's lock: applying the same entries to a list that a fetch has
+            // read again since the commit changes nothing (the store keeps each name's best).
             std::lock_guard lock(listMutex);
-            updated = Render(error);
+            updated = ListAfterCommit(entries, error);
             if (updated) list = updated;
         }
         if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
@@ -201,29 +209,73 @@ void Board::WriterLoop() {
     }
 }
 
+Board::Text Board::ListAfterCommit(const std::vector<Entry>& entries, std::string& error) {
+    try {
+        const std::uint64_t stamp = store.ChangeStamp();
+        if (stamp == seenStamp) return ApplyCommitted(entries);
+        // Someone else committed too: their change is read with ours.
+        Text updated = Render(error);
+        if (updated) {
+            codes = store.GetCodes();
+            seenStamp = stamp;
+        }
+        return updated;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
 Board::Text Board::Render(std::string& error) {
-    const std::vector<Entry> top = store.Top(maxRows, error);
+    std::vector<Entry> rows = store.Top(maxRows, error);
     if (!error.empty()) return nullptr;
-    // A row's text changes only with its score or date: the rows rendered last time are reused.
-    std::unordered_map<std::string, RenderedRow> rendered;
-    rendered.reserve(top.size());
-    auto text = std::make_shared<std::string>();
+    top = std::move(rows);
+    // Rows of names no longer shown are dropped; the others are reused by RenderTop.
+    std::unordered_map<std::string, RenderedRow> kept;
+    kept.reserve(top.size());
     for (const Entry& entry : top) {
-        const auto kept = renderedRows.find(entry.name);
-        RenderedRow row;
-        if (kept != renderedRows.end() && kept->second.score == entry.score &&
-            kept->second.addedUnix == entry.addedUnix) {
-            row = std::move(kept->second);
-        } else {
+        if (auto found = renderedRows.find(entry.name); found != renderedRows.end())
+            kept.emplace(entry.name, std::move(found->second));
+    }
+    renderedRows = std::move(kept);
+    return RenderTop();
+}
+
+Board::Text Board::ApplyCommitted(const std::vector<Entry>& entries) {
+    // A name outside the list that now ranks inside it had no stored score above the last row's,
+    // so the store took the new one: the list alone decides, with no read of the store.
+    const auto shown = static_cast<size_t>(maxStoredRows > 0 ? std::min(maxRows, maxStoredRows) : maxRows);
+    for (const Entry& entry : entries) {
+        const auto same = std::find_if(top.begin(), top.end(), [&](const Entry& e) { return e.name == entry.name; });
+        if (same != top.end()) {
+            if (entry.score <= same->score) continue;
+            top.erase(same);
+        } else if (top.size() >= shown && !Before(entry, top.back())) {
+            continue;
+        }
+        top.insert(std::upper_bound(top.begin(), top.end(), entry, Before), entry);
+        if (top.size() > shown) {
+            renderedRows.erase(top.back().name);
+            top.pop_back();
+        }
+    }
+    return RenderTop();
+}
+
+Board::Text Board::RenderTop() {
+    // A row's text changes only with its score or date: the rows rendered last time are reused.
+    auto text = std::make_shared<std::string>();
+    if (list) text->reserve(list->size() + 128);
+    for (const Entry& entry : top) {
+        RenderedRow& row = renderedRows[entry.name];
+        if (row.line.empty() || row.score != entry.score || row.addedUnix != entry.addedUnix) {
             row = RenderedRow{entry.score, entry.addedUnix,
                               lbproto::FormatRow(lbproto::Score{entry.name, entry.score, entry.score / 1000, "",
                                                                 FormatRowDate(entry.addedUnix)}) +
                                   "\n"};
         }
         *text += row.line;
-        rendered.emplace(entry.name, std::move(row));
     }
-    renderedRows = std::move(rendered);
     return text;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The rendered list and the single writer. Fetches read the cached text once every add received
 // before them is in it; adds queue up for the writer thread, which commits every queued add in one
-// transaction, renders the list once and only then answers each of them. A commit made by anyone
-// else (an admin command, another instance) is noticed by the store's change stamp, looked at
-// before a fetch is served unless a look began within the last 100 microseconds, and the list and
-// codes are read again.
+// transaction, applies them to the rows it holds in memory (the store's own rule: each name's best,
+// in the store's order) and only then answers each of them, without reading the list back. A
+// commit made by anyone else (an admin command, another instance) is noticed by the store's change
+// stamp, looked at before a fetch is served unless a look began within the last 100 microseconds,
+// and after each of the writer's commits; the list and codes are then read again.
 
 #include <atomic>
 #include <condition_variable>
@@ -81,7 +82,13 @@ private:
     View Now();
     // Calls the waiters whose adds are all committed.
     void AnswerWaiters();
+    // Reads the best rows from the store and renders them; null (and `error`) when that fails.
     Text Render(std::string& error);
+    // The list once `entries` are committed; reads the store again only when someone else committed.
+    Text ListAfterCommit(const std::vector<Entry>& entries, std::string& error);
+    // Applies committed entries to `top` as the store applied them, then renders it.
+    Text ApplyCommitted(const std::vector<Entry>& entries);
+    Text RenderTop();
     // Reads the list and codes again when someone else has committed; false when that fails.
     bool RefreshIfChanged();
 
@@ -95,8 +102,9 @@ private:
         std::string line;  // With its newline.
     };
 
-    std::mutex listMutex;  // Also guards renderedRows.
+    std::mutex listMutex;  // Also guards top and renderedRows.
     Text list;
+    std::vector<Entry> top;                                     // What `list` shows, best first.
     std::unordered_map<std::string, RenderedRow> renderedRows;  // By name, as in the list last rendered.
     Codes codes;
     std::atomic<std::uint64_t> seenStamp = 0;  // Written under listMutex.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,27 @@ TEST_F(BoardFile, ARunningBoardSeesRemovalsAndNewCodesAtOnce) {
     EXPECT_NE(view.list->find("Fair"), std::string::npos);
     EXPECT_EQ(view.codes.readCode, rotated.readCode);
     EXPECT_EQ(view.codes.writeCode, rotated.writeCode);
+}
+
+// The writer applies its adds to the list it holds instead of reading the store back: after every
+// add the list must read as one rendered afresh from the store, through ties, names improving from
+// outside the list, scores that are no better, and the stored-row cap.
+TEST_F(BoardFile, TheListAfterEachAddIsTheStoresOwnTop) {
+    for (const int maxStored : {0, 12, 5}) {
+        SCOPED_TRACE("max stored rows " + std::to_string(maxStored));
+        fs::remove(db());
+        lbserver::SqliteStore store(db().string());
+        lbserver::Board board(store, 8, maxStored);
+        std::mt19937 draw(7);
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = "p" + std::to_string(draw() % 20);
+            const int score = static_cast<int>(draw() % 50) + 1;
+            const lbserver::Board::Text after = board.Add(name, score);
+            ASSERT_TRUE(after);
+            lbserver::Board fresh(store, 8, maxStored);
+            ASSERT_EQ(*after, *fresh.Current().list) << "after " << name << " " << score;
+        }
+    }
 }
 
 TEST_F(BoardFile, BackupIsAPrivateCopyOfTheBoard) {

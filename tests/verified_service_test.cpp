@@ -155,8 +155,12 @@ TEST_P(VerifiedService, ARealGameIsAcceptedAndItsReplayServedAsSent) {
     const Answer settings = vtest::Call(r.Port(), "GET", "/rollguard-settings.toml");
     EXPECT_NE(settings.body.find("verified_url = \"http://127.0.0.1/verified/v1/\""), std::string::npos)
         << settings.body;
-    const Answer metrics = vtest::Call(r.Port(), "GET", "/metrics");
-    EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1"), std::string::npos);
+    // The decision is stored, then counted: the count follows it closely.
+    Answer metrics;
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        metrics = vtest::Call(r.Port(), "GET", "/metrics");
+        return metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1") != std::string::npos;
+    })) << metrics.body;
     EXPECT_NE(metrics.body.find("rollguard_requests_total{route=\"verified_submit\",status=\"202\"} 1"),
               std::string::npos);
 }

@@ -4,6 +4,7 @@
 // HttpHandler; an answer that comes later (an add waiting for its commit) suspends the connection
 // until it is ready. TLS (GnuTLS) handshakes run in the same loops, without blocking.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,7 +42,7 @@ public:
     std::uint64_t TimedOut() const { return guard.TimedOut(); }
     std::uint64_t RefusedForBound() const { return guard.RefusedForBound(); }
 
-    // Takes no more connections; those open are still served.
+    // Takes no more connections (each new one is closed at once); those open are still served.
     void StopListening();
     // Closes every connection and stops the threads.
     void Stop();
@@ -53,6 +54,7 @@ private:
     ConnectionGuard guard;
     int listenFd = -1;
     int port = 0;
+    std::atomic<bool> refusing = false;  // Set by StopListening.
     MHD_Daemon* daemon = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "HttpServer.h"
 #include "LeaderboardServiceFixture.h"
 #include "WaitUntil.h"
 
@@ -311,6 +312,50 @@ TEST_F(LeaderboardConnections, StressTwoThousandConcurrentFetchesAreAllAnswered)
     }
     EXPECT_EQ(answered, kClients);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "connections waited for the listen queue";
+}
+
+// Answers every request with 200 at once.
+class OkHandler final : public lbserver::HttpHandler {
+public:
+    void Handle(const lbserver::HttpRequest&, lbserver::HttpReply reply) override {
+        lbserver::HttpResponse response;
+        response.status = 200;
+        response.SetBody("ok", "text/plain");
+        reply(std::move(response));
+    }
+};
+
+// The service stops on SIGTERM by taking no new connections while it finishes those open: a
+// connection made then is closed unserved, an open one is still answered, and stopping while
+// clients keep connecting never brings the process down.
+TEST(HttpServerStop, NewConnectionsAreClosedOpenOnesServedAndStoppingUnderConnectionsIsSafe) {
+    OkHandler handler;
+    lbserver::HttpServerOptions options;
+    options.host = "127.0.0.1";
+    options.threads = 4;
+    {
+        lbserver::HttpServer server(handler, options);
+        Connection kept(server.Port(), "127.0.0.1");
+        ASSERT_EQ(kept.KeptOpenStatusLineOf("/"), "HTTP/1.1 200 OK");
+        server.StopListening();
+        Connection late(server.Port(), "127.0.0.1");
+        EXPECT_EQ(late.StatusLineOf("/"), "") << "a connection made after StopListening was served";
+        EXPECT_EQ(kept.KeptOpenStatusLineOf("/"), "HTTP/1.1 200 OK") << "an open connection lost its service";
+        server.Stop();
+    }
+    for (int round = 0; round < 1000; ++round) {
+        lbserver::HttpServer server(handler, options);
+        std::atomic<bool> done = false;
+        std::thread clients([&] {
+            while (!done) Connection(server.Port(), "127.0.0.1").StatusLineOf("/");
+        });
+        Connection first(server.Port(), "127.0.0.1");
+        ASSERT_EQ(first.KeptOpenStatusLineOf("/"), "HTTP/1.1 200 OK");
+        server.StopListening();
+        server.Stop();
+        done = true;
+        clients.join();
+    }
 }
 
 }  // namespace

@@ -88,8 +88,21 @@ async function openPage() {
 
 const dump = (page) => page.evaluate(() => Module.rollguardDump());
 
-async function waitFor(page, what, predicate, seconds = 15) {
-  const end = Date.now() + seconds * 1000;
+// How long a wait may last before the test fails: long, as a loaded machine drawing with a software
+// GPU is slow; a wait ends as soon as what it waits for is there.
+const patienceMs = 180000;
+
+// Waits for a function run in the page to return true; fails naming what was awaited.
+async function until(page, what, fn, arg) {
+  try {
+    await page.waitForFunction(fn, {timeout: patienceMs, polling: 50}, arg);
+  } catch (error) {
+    throw new Error("timed out waiting for " + what + ": " + error.message);
+  }
+}
+
+async function waitFor(page, what, predicate) {
+  const end = Date.now() + patienceMs;
   let last = null;
   while (Date.now() < end) {
     last = await dump(page);
@@ -105,12 +118,12 @@ async function waitFor(page, what, predicate, seconds = 15) {
 // Resolves once the page has run `count` more frames: its own clock, however busy the machine.
 async function afterFrames(page, count) {
   const target = (await dump(page)).frame + count;
-  await page.waitForFunction((t) => Module.rollguardDump().frame >= t, {timeout: 30000, polling: 20}, target);
+  await until(page, count + " frames", (t) => Module.rollguardDump().frame >= t, target);
 }
 
 async function loadGame(page, url) {
-  await page.goto(url, {waitUntil: "domcontentloaded", timeout: 30000});
-  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+  await page.goto(url, {waitUntil: "domcontentloaded", timeout: patienceMs});
+  await until(page, "the first frame", () => window.Module && Module.rollguardFirstFrameMs > 0);
   return page.evaluate(() => Module.rollguardFirstFrameMs);
 }
 
@@ -180,14 +193,14 @@ async function main() {
   // The browser can vibrate: the switch is offered; switched on, cube drops vibrate through it.
   check(shown(state, "BtnVibracio"), "no vibration switch although the browser can vibrate");
   await touch(page, "BtnVibracio");
-  state = await waitFor(page, "vibration switched on", (s) => s.prefs.Vibracio === 1, 5);
+  state = await waitFor(page, "vibration switched on", (s) => s.prefs.Vibracio === 1);
 
   // Touches drop cubes in the cells they land on.
   const vibrationsBefore = await page.evaluate(() => window.rollguardVibrations.length);
   for (const [c, r] of [[2, 3], [7, 6]]) {
     await touch(page, `cell ${c} ${r}`);
     state = await waitFor(page, `a cube in cell ${c} ${r}`, (s) =>
-      s.cubes.some((q) => Math.abs(q.x - (c - 4.5)) < 0.01 && Math.abs(q.z - (r - 4.5)) < 0.01), 5);
+      s.cubes.some((q) => Math.abs(q.x - (c - 4.5)) < 0.01 && Math.abs(q.z - (r - 4.5)) < 0.01));
   }
   const vibrations = await page.evaluate(() => window.rollguardVibrations);
   check(vibrations.length > vibrationsBefore,
@@ -202,7 +215,7 @@ async function main() {
     Object.defineProperty(document, "hidden", {value: true, configurable: true});
     document.dispatchEvent(new Event("visibilitychange"));
   });
-  state = await waitFor(page, "the hidden page's game paused", (s) => s.estat === "Pausa" && s.timeScale === 0, 5);
+  state = await waitFor(page, "the hidden page's game paused", (s) => s.estat === "Pausa" && s.timeScale === 0);
   await page.evaluate(() => {
     delete document.visibilityState;
     delete document.hidden;
@@ -212,7 +225,7 @@ async function main() {
   await waitFor(page, "the game going on", (s) => s.estat === "Jugant" && s.timeScale === 1);
 
   // The ball is left alone until it falls off the board.
-  state = await waitFor(page, "the game lost", (s) => s.estat === "JocAcabat" && shown(s, "FormulariGuardarPuntuacio"), 90);
+  state = await waitFor(page, "the game lost", (s) => s.estat === "JocAcabat" && shown(s, "FormulariGuardarPuntuacio"));
 
   // The name typed through the page's input: a touch on the field focuses it.
   await touch(page, "InputNomUsuari");
@@ -226,14 +239,14 @@ async function main() {
   check(!state.inputs.InputNomUsuari.text.includes("と"), "a composition reached the field before it ended");
   await cdp.send("Input.insertText", {text: "東"});
   const name = "Zoë Ωμέγ東";
-  state = await waitFor(page, "the typed name in the field", (s) => s.inputs.InputNomUsuari.text === name, 5);
+  state = await waitFor(page, "the typed name in the field", (s) => s.inputs.InputNomUsuari.text === name);
 
   await touch(page, "BtnGuardarPuntuacio");
-  state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true, 10);
+  state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true);
   // Where the service offers the verified board, the game went up with its replay: the browser's
   // POST with a binary body was taken.
   if (state.verified.offered && state.verified.game !== "unverified") {
-    state = await waitFor(page, "the game taken by the verified board", (s) => s.verified.game === "sent", 15);
+    state = await waitFor(page, "the game taken by the verified board", (s) => s.verified.game === "sent");
     check(state.verified.status !== "", "the verified board gave no status: " + JSON.stringify(state.verified));
   }
   if (verifier) await checkVerifiedNatively(page, address, name, state.tempsJocMs);
@@ -242,25 +255,25 @@ async function main() {
 
   await touch(page, "BtnPuntuacionsGameOver");
   state = await waitFor(page, "the Top 100 with the saved name",
-    (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name), 15);
+    (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name));
   await shot(page, "top100");
 
   // The game just played, watched again in the page; leaving starts over at the menu.
   await touch(page, "BtnTancarPuntuacions");
-  await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"), 5);
+  await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"));
   await touch(page, "BtnVeureRepeticio");
-  await page.waitForFunction(() => Module.rollguardWatching(), {timeout: 10000, polling: 50});
+  await until(page, "the game watched again", () => Module.rollguardWatching());
   const watched = await dump(page);
   check(watched.estat === "Jugant" || watched.estat === "JocAcabat", "the replay shows no game: " + watched.estat);
   await shot(page, "replay");
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => !Module.rollguardWatching(), {timeout: 10000, polling: 50});
-  await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu", 10);
+  await until(page, "the end of the watching", () => !Module.rollguardWatching());
+  await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu");
 
   // A reload keeps the prefs: no instructions, the name remembered.
-  await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: 10000});
-  await page.reload({waitUntil: "domcontentloaded"});
-  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+  await until(page, "the prefs stored", () => Module.rollguardPage.persisted());
+  await page.reload({waitUntil: "domcontentloaded", timeout: patienceMs});
+  await until(page, "the first frame after a reload", () => window.Module && Module.rollguardFirstFrameMs > 0);
   state = await waitFor(page, "the menu after a reload", (s) => shown(s, "BtnJugar"));
   await afterFrames(page, 30);  // time for the instructions to open, were they to
   state = await dump(page);
@@ -271,21 +284,21 @@ async function main() {
   // presses Play, the arrows move the board cursor, Space drops a cube there, Escape pauses.
   check(state.focus.object === "BtnJugar", "the menu did not open with Play focused: " + JSON.stringify(state.focus));
   await page.keyboard.press("Tab");
-  await waitFor(page, "Tab moving the focus", (s) => s.focus.object === "BtnInstruccions" && s.focus.shown, 5);
+  await waitFor(page, "Tab moving the focus", (s) => s.focus.object === "BtnInstruccions" && s.focus.shown);
   await page.keyboard.down("Shift");
   await page.keyboard.press("Tab");
   await page.keyboard.up("Shift");
-  await waitFor(page, "Shift+Tab moving the focus back", (s) => s.focus.object === "BtnJugar", 5);
+  await waitFor(page, "Shift+Tab moving the focus back", (s) => s.focus.object === "BtnJugar");
   await page.keyboard.press("Enter");
-  await waitFor(page, "Return pressing Play", (s) => s.estat === "Jugant" && s.boardCursor.active, 10);
+  await waitFor(page, "Return pressing Play", (s) => s.estat === "Jugant" && s.boardCursor.active);
   await page.keyboard.press("ArrowUp");
   await page.keyboard.press("ArrowLeft");
-  await waitFor(page, "the arrows moving the cursor", (s) => s.boardCursor.col === 3 && s.boardCursor.row === 5, 5);
+  await waitFor(page, "the arrows moving the cursor", (s) => s.boardCursor.col === 3 && s.boardCursor.row === 5);
   await page.keyboard.press("Space");
   await waitFor(page, "Space dropping a cube on the cursor's cell", (s) =>
-    s.cubes.some((q) => Math.abs(q.x + 1.5) < 0.01 && Math.abs(q.z - 0.5) < 0.01), 5);
+    s.cubes.some((q) => Math.abs(q.x + 1.5) < 0.01 && Math.abs(q.z - 0.5) < 0.01));
   await page.keyboard.press("Escape");
-  await waitFor(page, "Escape pausing", (s) => s.estat === "Pausa" && s.focus.object === "BtnContinuar", 5);
+  await waitFor(page, "Escape pausing", (s) => s.estat === "Pausa" && s.focus.object === "BtnContinuar");
 
   check(page.errors.length === 0, "page errors:\n" + page.errors.join("\n"));
   if (measure) console.log(JSON.stringify({firstFrameMs: Math.round(firstFrameMs)}));

@@ -30,7 +30,8 @@ export async function startSite({service, site, work, verifier = ""}) {
     let errors = "";
     server.stderr.on("data", (d) => (errors += d));
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error("the service did not start in 10 s: " + errors)), 10000);
+      // Long: a loaded machine starts a sanitizer build slowly; it resolves as soon as the service listens.
+      const timer = setTimeout(() => reject(new Error("the service did not start in 120 s: " + errors)), 120000);
       let out = "";
       server.stdout.on("data", (d) => {
         out += d;

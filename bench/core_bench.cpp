@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/GameRuntime.h"
+#include "app/runtime/GameRuntime.h"
 #include "game/Const.h"
 #include "platform/core/Log.h"
 #include "platform/ui/UiFocus.h"

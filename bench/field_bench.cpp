@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "app/GameRuntime.h"
+#include "app/runtime/GameRuntime.h"
 #include "field/Bonuses.h"
 #include "field/GameobjectBonus.h"
 #include "field/GestionarCubs.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/GameRuntime.h"
+#include "app/runtime/GameRuntime.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
 #include "platform/http/Http.h"

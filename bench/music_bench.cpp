@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/MusicTracks.h"
+#include "app/runtime/MusicTracks.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Log.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 
-#include "app/GameRuntime.h"
+#include "app/runtime/GameRuntime.h"
 #include "field/Bonuses.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"

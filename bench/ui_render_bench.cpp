@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/GameRuntime.h"
-#include "app/ScriptRunner.h"
+#include "app/driver/ScriptRunner.h"
+#include "app/runtime/GameRuntime.h"
 #include "platform/core/Log.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/ui/UiRenderer.h"

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/Dump.h"
-#include "app/GameRuntime.h"
-#include "app/ScriptRunner.h"
+#include "app/driver/ScriptRunner.h"
+#include "app/dump/Dump.h"
+#include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
 #include "platform/core/Scene.h"

@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AppOptions.h"
-#include "app/StateFiles.h"
-#include "app/WindowPrefs.h"
+#include "app/host/WindowPrefs.h"
+#include "app/runtime/StateFiles.h"
 #include "platform/app/Locale.h"
 #include "platform/app/XdgDirs.h"
 #include "platform/core/Log.h"

@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "FreshContext.h"
-#include "app/Dump.h"
-#include "app/GameRuntime.h"
-#include "app/ScriptRunner.h"
+#include "app/driver/ScriptRunner.h"
+#include "app/dump/Dump.h"
+#include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "game/Partida.h"
 #include "platform/core/Assert.h"

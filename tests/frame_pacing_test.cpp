@@ -1,5 +1,5 @@
 // The windowed loop's own pace: it sleeps to 60 frames a second whenever the swap does not wait.
-#include "app/FramePacing.h"
+#include "app/host/FramePacing.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RestartFixture.h"
-#include "app/MusicTracks.h"
+#include "app/runtime/MusicTracks.h"
 #include "platform/core/Random.h"
 #include "scene/GameSceneAssets.h"
 #include "screen/Audio.h"

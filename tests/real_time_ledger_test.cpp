@@ -1,6 +1,6 @@
-// The windowed loops' frame times: capped in play, yet adding up to the real time that passed once
+// The host step's frame times: capped in play, yet adding up to the real time that passed once
 // the game is frozen, so a verified board finds a game's recorded time equal to its wall time.
-#include "app/RealTimeLedger.h"
+#include "app/host/RealTimeLedger.h"
 
 #include <gtest/gtest.h>
 

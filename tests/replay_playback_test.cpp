@@ -7,9 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "GameFixture.h"
-#include "app/ReplayOverlay.h"
-#include "app/ReplayPace.h"
-#include "app/ReplayPlayback.h"
+#include "app/replay/ReplayOverlay.h"
+#include "app/replay/ReplayPace.h"
+#include "app/replay/ReplayPlayback.h"
+#include "app/replay/ReplayWatch.h"
 #include "platform/app/Application.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"
@@ -57,7 +58,6 @@ TEST(ReplayPace, ViewerTimeBecomesRecordedFramesAtTheChosenSpeed) {
         if (c.paused) pace.TogglePause();
         EXPECT_EQ(pace.Advance(c.viewerSeconds), c.frames) << c.what;
         EXPECT_EQ(pace.FramesPlayed(), c.frames) << c.what;
-        EXPECT_FLOAT_EQ(pace.Progress(), static_cast<float>(c.frames) / 600) << c.what;
         EXPECT_EQ(pace.Advance(0), 0u) << c.what << ": nothing left owed";
     }
 }
@@ -71,13 +71,45 @@ TEST(ReplayPace, PlaysToTheEndOnceAndKeepsItsSpeedChoices) {
     for (int i = 0; i < 10; ++i) played += pace.Advance(kFrame);
     EXPECT_EQ(played, 10u);
     EXPECT_TRUE(pace.Ended());
-    EXPECT_FLOAT_EQ(pace.Progress(), 1.0f);
-    EXPECT_NEAR(pace.PlayedSeconds(), pace.TotalSeconds(), 1e-9);
     EXPECT_EQ(pace.Advance(1.0f), 0u);
+
+    pace.Rewind();
+    EXPECT_EQ(pace.FramesPlayed(), 0u);
+    EXPECT_EQ(pace.Speed(), 4) << "the speed chosen stays";
+    EXPECT_EQ(pace.Advance(kFrame), 4u);
 
     ReplayPace empty(FramesOf(0));
     EXPECT_TRUE(empty.Ended());
-    EXPECT_FLOAT_EQ(empty.Progress(), 1.0f);
+
+    rg::replay::Replay stalled = FramesOf(3);
+    stalled.frames[1].dt = 10;  // a frozen frame that paid the time a stall in play owed
+    ReplayPace still(stalled);
+    played = 0;
+    for (int i = 0; i < 30; ++i) played += still.Advance(kFrame);
+    EXPECT_EQ(played, 3u) << "half a second shows it: it lasts no longer than a frame in play";
+}
+
+TEST(ReplayPace, EndsAfterTheRecordedTimeAskedForOrAtTheLastFrame) {
+    const struct {
+        const char* what;
+        double seconds;
+        size_t framesLeft;
+    } cases[] = {
+        {"a moment of 1.5 s", 1.5, 90},
+        {"at once", 0, 0},
+        {"longer than the recording", 60, 100},
+    };
+    for (const auto& c : cases) {
+        ReplayPace pace(FramesOf(110));
+        pace.SetSpeed(4);
+        for (int i = 0; i < 10 / 4 + 1; ++i) pace.Advance(kFrame);  // 12 frames played
+        const size_t before = pace.FramesPlayed();
+        pace.EndAfter(c.seconds);
+        size_t played = 0;
+        for (int i = 0; i < 1000 && !pace.Ended(); ++i) played += pace.Advance(kFrame);
+        EXPECT_TRUE(pace.Ended()) << c.what;
+        EXPECT_EQ(played, std::min(c.framesLeft, 110 - before)) << c.what;
+    }
 }
 
 TEST(ReplayPace, SpaceAndDigitsAreCommandsAndTheBackKeyLeaves) {
@@ -96,11 +128,12 @@ TEST(ReplayPace, SpaceAndDigitsAreCommandsAndTheBackKeyLeaves) {
     EXPECT_TRUE(pace.HandleKeys(back));
 }
 
-// A tap on a control: the pointer goes down over it in one window frame and up in the next.
-bool Tap(ReplayOverlay& overlay, const std::string& name) {
+// A tap on a control: the pointer goes down over it in one window frame and up in the next; what
+// the viewer asked for.
+ReplayOverlay::Command Tap(ReplayOverlay& overlay, const std::string& name) {
     rg::Button* button = overlay.Control(name);
     EXPECT_NE(button, nullptr) << name;
-    if (!button) return false;
+    if (!button) return ReplayOverlay::Command::None;
     const rg::UiRect r = button->gameObject().GetComponent<rg::RectTransform>()->rect;
     rg::FrameInput down;
     down.pointer = {r.CenterX(), r.CenterY()};
@@ -108,8 +141,9 @@ bool Tap(ReplayOverlay& overlay, const std::string& name) {
     rg::FrameInput up;
     up.pointer = down.pointer;
     up.wentUp = true;
-    const bool left = overlay.HandleInput(down);
-    return overlay.HandleInput(up) || left;
+    const ReplayOverlay::Command first = overlay.HandleInput(down);
+    const ReplayOverlay::Command second = overlay.HandleInput(up);
+    return second != ReplayOverlay::Command::None ? second : first;
 }
 
 TEST(ReplayOverlay, ControlsChangeThePaceAndShowItWithoutTouchingTheGamesInput) {
@@ -118,29 +152,47 @@ TEST(ReplayOverlay, ControlsChangeThePaceAndShowItWithoutTouchingTheGamesInput) 
     rg::Input::Current() = {};
     rg::Input::Current().clickObject = 77;  // the game's input of its frame
 
-    EXPECT_FALSE(Tap(overlay, "2x"));
+    EXPECT_EQ(Tap(overlay, "2x"), ReplayOverlay::Command::None);
     EXPECT_EQ(pace.Speed(), 2);
+    overlay.Refresh({});
     EXPECT_EQ(overlay.Control("2x")->gameObject().GetComponent<rg::Image>()->color, Style::Primary);
     EXPECT_EQ(overlay.Control("1x")->gameObject().GetComponent<rg::Image>()->color, Style::Secondary);
-    EXPECT_FALSE(Tap(overlay, "pause"));
+    EXPECT_EQ(Tap(overlay, "pause"), ReplayOverlay::Command::None);
     EXPECT_TRUE(pace.Paused());
     EXPECT_EQ(rg::Input::Current().clickObject, 77u);
 
-    pace.TogglePause();
-    for (int i = 0; i < 45 * 60 / 2; ++i) pace.Advance(kFrame);  // 45 s of the game at 2x
-    overlay.Refresh();
+    overlay.Refresh({45'000, 60'000, false});
     bool shown = false;
     for (const auto& o : overlay.GetScene().Objects())
-        if (const auto* text = o->GetComponent<rg::Text>(); text && text->text == "0:45 / 1:00") shown = true;
-    EXPECT_TRUE(shown) << "the played and the recorded time";
+        if (const auto* text = o->GetComponent<rg::Text>(); text && text->text == "0:45.0 / 1:00.0") shown = true;
+    EXPECT_TRUE(shown) << "the played and the whole time of the game";
     for (const auto& o : overlay.GetScene().Objects())
         if (o->name == "ReplayProgress") {
             EXPECT_FLOAT_EQ(o->GetComponent<rg::Image>()->fillAmount, 0.75f);
         }
 
-    EXPECT_TRUE(Tap(overlay, "leave"));
-    EXPECT_EQ(ReplayOverlay::Clock(3599.9), "59:59");
-    EXPECT_EQ(ReplayOverlay::Clock(-1), "0:00");
+    EXPECT_EQ(Tap(overlay, "leave"), ReplayOverlay::Command::Leave);
+    const struct {
+        int ms;
+        const char* shown;
+    } clocks[] = {{35'200, "0:35.2"}, {35'299, "0:35.2"}, {3'599'900, "59:59.9"}, {-1, "0:00.0"}, {600'000, "10:00.0"}};
+    for (const auto& c : clocks) EXPECT_EQ(ReplayOverlay::Clock(c.ms), c.shown);
+}
+
+TEST(ReplayOverlay, TheEndedStateOffersReplayAndCloseInsteadOfThePlaybackControls) {
+    ReplayPace pace(FramesOf(60));
+    ReplayOverlay overlay(pace, {"Repetici\u00F3", "Tanca"});
+    auto visible = [&](const char* name) { return overlay.Control(name)->gameObject().ActiveInHierarchy(); };
+    for (const bool ended : {false, true}) {
+        overlay.Refresh({ended ? 35'200 : 1'000, 35'200, ended});
+        for (const char* name : {"pause", "1x", "2x", "4x", "leave"}) EXPECT_EQ(visible(name), !ended) << name;
+        for (const char* name : {"replay", "close"}) EXPECT_EQ(visible(name), ended) << name;
+    }
+    EXPECT_EQ(overlay.Control("replay")->gameObject().transform.Children()[0]->GetComponent<rg::Text>()->text,
+              "\u21BB Repetici\u00F3");
+    EXPECT_EQ(Tap(overlay, "replay"), ReplayOverlay::Command::Replay);
+    EXPECT_EQ(overlay.HandleInput(Typed(" ")), ReplayOverlay::Command::Replay) << "Space plays it again";
+    EXPECT_EQ(Tap(overlay, "close"), ReplayOverlay::Command::Leave);
 }
 
 class ReplayWatching : public GameFixture {
@@ -194,6 +246,54 @@ TEST_F(ReplayWatching, AGameWatchedWithPausesAndSpeedChangesEndsAsItsGameOverFra
     EXPECT_EQ(player->FramesPlayed(), pace.FramesPlayed());
     EXPECT_EQ(WithoutHistory(Dump::Build()), WithoutHistory(over));
     player.reset();
+}
+
+TEST_F(ReplayWatching, AGameContinuedAfterAVideoIsWatchedToItsSecondGameOverAndAMomentAfter) {
+    settings +=
+        "[ads]\napp_id = \"ca-app-pub-0000000000000000~0000000000\"\n"
+        "rewarded_id = \"ca-app-pub-0000000000000000/0000000002\"\n"
+        "rewarded_test_id = \"ca-app-pub-0000000000000000/9000000002\"\nvideo_seconds = 5\n";
+    Start("joc", R"({"NoEsLaPrimeraPartida":1})", "en", 17);
+    auto playToTheLoss = [&] {
+        for (int i = 0; i < 60 * 300 && cj().estat != ControladorJoc::Estat::JocAcabat; ++i) Frames(1);
+        ASSERT_EQ(cj().estat, ControladorJoc::Estat::JocAcabat);
+    };
+    playToTheLoss();
+    const int firstLossMs = State()["tempsJocMs"];
+    Frames(60);
+    Run("click BtnContinuarVideo\nad-finish\n");
+    ASSERT_EQ(cj().estat, ControladorJoc::Estat::Jugant) << "continued";
+    playToTheLoss();
+    const int gameMs = State()["tempsJocMs"];
+    ASSERT_GT(gameMs, firstLossMs);
+    Frames(60 * 10);
+    const rg::replay::Replay game = runtime->Recorder().Current();
+    runner.reset();
+    runtime.reset();
+
+    AppOptions options;
+    options.headless = true;
+    options.lang = "en";
+    options.settingsFile = (dir / "settings.toml").string();
+    for (const bool timeKnown : {true, false}) {
+        SCOPED_TRACE(timeKnown ? "the game's time given" : "the game's time found beforehand");
+        std::string error;
+        auto watch = ReplayWatch::Create(options, game, timeKnown ? std::optional<int>(gameMs) : std::nullopt, error);
+        ASSERT_TRUE(watch) << error;
+        EXPECT_EQ(watch->Progress().totalMs, gameMs);
+        size_t framesAtTheEnd = 0;
+        for (int i = 0; i < 60 * 600 && !watch->Ended(); ++i) {
+            watch->Frame(kFrame, {});
+            if (!framesAtTheEnd && watch->Runtime().GameOver() && watch->Progress().playedMs == gameMs)
+                framesAtTheEnd = watch->Pace().FramesPlayed();
+        }
+        ASSERT_TRUE(watch->Ended());
+        EXPECT_EQ(watch->Progress().playedMs, gameMs) << "the second game over, not the first";
+        EXPECT_TRUE(watch->Progress().ended);
+        EXPECT_NEAR(static_cast<double>(watch->Pace().FramesPlayed() - framesAtTheEnd) * kFrame,
+                    ReplayWatch::kMomentAfterEnd, 2 * kFrame);
+        EXPECT_LT(watch->Pace().FramesPlayed(), game.frames.size() - 60 * 5) << "not the game-over screen after";
+    }
 }
 
 TEST_F(ReplayWatching, TheGameOverScreenOffersTheReplayOnlyWhereItCanBeWatched) {

@@ -1,5 +1,5 @@
 // The settings file: where it may live, and the range of every value.
-#include "app/Settings.h"
+#include "app/runtime/Settings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 #include "FakeVerifiedService.h"
 #include "GameFixture.h"
 #include "LogCapture.h"
-#include "app/ReplayPlayback.h"
+#include "app/replay/ReplayPlayback.h"
 #include "game/Utils.h"
 #include "platform/app/Application.h"
 #include "platform/core/GameObject.h"
@@ -463,23 +463,24 @@ TEST_F(VerifiedBoardGame, ADownloadedRowIsPlayedOnlyWhenItIsAReplayAndWatchingRe
     service.top = json::array({{{"id", "00000000000000aa"}, {"name", "Ida"}, {"timeMs", 5000}, {"date", ""}},
                                {{"id", "00000000000000dd"}, {"name", "Jo"}, {"timeMs", 4000}, {"date", ""}}});
     Run("click BtnPuntuacionsGameOver\nclick BtnTaulerVerificat\nframes 1\nclick BtnVeureVerificada\nframes 1\n");
-    bool fromTop = false;
-    std::optional<rg::replay::Replay> game = TakeReplayToWatch(*runtime, fromTop);
+    std::optional<WatchRequest> game = TakeReplayToWatch(*runtime);
     ASSERT_TRUE(game);
-    EXPECT_TRUE(fromTop);
-    EXPECT_EQ(game->header.seed, service.seeds[0]);
+    EXPECT_TRUE(game->fromTop);
+    EXPECT_EQ(game->game.header.seed, service.seeds[0]);
+    EXPECT_EQ(game->gameMs, 5000) << "the row's time";
 
     LogCapture log;
     Run("click BtnVerificadaSeguent\nclick BtnVeureVerificada\nframes 1\n");
-    EXPECT_FALSE(TakeReplayToWatch(*runtime, fromTop)) << "a download that is no replay is not played";
+    EXPECT_FALSE(TakeReplayToWatch(*runtime)) << "a download that is no replay is not played";
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_EQ(log.messages[0].rfind("The verified game cannot be watched: ", 0), 0u) << log.messages[0];
     EXPECT_EQ(Verified()["watch"], "none");
 
     rg::Application::RequestWatchLastGame();
-    game = TakeReplayToWatch(*runtime, fromTop);
+    game = TakeReplayToWatch(*runtime);
     ASSERT_TRUE(game) << "the game-over screen's Replay";
-    EXPECT_FALSE(fromTop);
+    EXPECT_FALSE(game->fromTop);
+    EXPECT_EQ(game->gameMs, State()["tempsJocMs"].get<int>()) << "the game's time";
 
     Start("menu", R"({"NoEsLaPrimeraPartida":1})", "en", 7);
     rg::Application::Get().http = &service;

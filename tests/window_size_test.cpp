@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/WindowPrefs.h"
+#include "app/host/WindowPrefs.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/window/WindowSize.h"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "Version.h"
-#include "app/ScriptRunner.h"
+#include "app/driver/ScriptRunner.h"
 
 namespace {
 

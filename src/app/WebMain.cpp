@@ -1,12 +1,13 @@
-// The game in a web page: the same runtime and frame as the windowed game, run by the browser's
-// main loop (one frame per animation frame). The page (web/page.js) has already mounted the
+// The game in a web page: the same host step and drawing as the windowed game, run by the
+// browser's main loop (one step per animation frame). The page (web/page.js) has already mounted the
 // stored prefs, fetched the settings and the first music track into the in-memory file system.
 //
 // Page hooks (for the page and its tests): Module._rg_web_focus_lost() when the page is hidden,
 // Module._rg_web_music_arrived() when a background track has arrived, and
-// Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE) and
-// Module.rollguardWatching(): the driver's dump, where a control is on the canvas, one driver
-// command, and whether a game is being watched again.
+// Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE),
+// Module.rollguardWatching() and Module.rollguardWatch(): the driver's dump, where a control is on
+// the canvas (the watch's own while a game is watched), one driver command, whether a game is
+// being watched again, and where the watch stands.
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -19,14 +20,12 @@
 #include <memory>
 #include <sstream>
 
-#include "app/Dump.h"
-#include "app/GameRuntime.h"
-#include "app/MusicTracks.h"
-#include "app/RealTimeLedger.h"
-#include "app/ReplayOverlay.h"
-#include "app/ReplayPace.h"
-#include "app/ReplayPlayback.h"
-#include "app/ScriptRunner.h"
+#include "app/driver/ScriptRunner.h"
+#include "app/dump/Dump.h"
+#include "app/host/Host.h"
+#include "app/replay/ReplayWatch.h"
+#include "app/runtime/GameRuntime.h"
+#include "app/runtime/MusicTracks.h"
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
@@ -50,25 +49,15 @@ constexpr const char* kPrefsFile = "/prefs/prefs.json";  // /prefs is the page's
 constexpr const char* kSettingsFile = "/settings.toml";  // fetched with the page when it has one
 constexpr const char* kMusicFolder = "/assets/music";    // the first track is in the data file
 
-// A game being watched: the replay's own runtime, its pace and its controls.
-struct Watching {
-    std::unique_ptr<ReplayPlayer> player;
-    std::unique_ptr<ReplayPace> pace;
-    std::unique_ptr<ReplayOverlay> overlay;
-    bool fromTop = false;  // a verified row's game: back to the Top 100 afterwards
-};
-
 // Everything the main loop needs: the browser unwinds main's stack when the loop starts.
 struct WebGame {
     std::unique_ptr<rg::Window> window;
     rg::FrameRenderer renderer;
-    AppOptions options;
-    std::unique_ptr<GameRuntime> runtime;
-    std::unique_ptr<Watching> watching;  // while a game is played again, instead of the runtime
-    std::unique_ptr<ScriptRunner> commands;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<ScriptRunner> commands;  // on the game played; none while one is watched
+    uint64_t commandsRun = 0;                // the host's run the commands were made for
     std::ostringstream commandOut;
     double lastMs = 0;
-    RealTimeLedger ledger;
     size_t persistedWrites = 0;
     bool firstFrameShown = false;
 };
@@ -109,73 +98,26 @@ void PersistPrefsWhenChanged(WebGame& g) {
     rg::web::PersistFiles();
 }
 
-void Draw(WebGame& g) {
+void Draw(WebGame& g, const HostFrame& frame) {
     int w = 0, h = 0;
     g.window->DrawableSize(w, h);
-    g.renderer.Draw(g.runtime->Engine().GetScene(), w, h, rg::Time::realtimeSinceStartup());
-    rg::web::ShowTextField(FieldView(g.runtime->Engine().GetScene(), std::max(w, 1), std::max(h, 1)));
+    DrawHostFrame(g.renderer, frame, w, h, rg::Time::realtimeSinceStartup());
+    // The watch's keys (Space, the digits) arrive as typed text; a field's come by the page's input.
+    g.window->SetTextInput(frame.overlay != nullptr);
+    rg::web::ShowTextField(frame.overlay ? rg::web::TextFieldView{}
+                                         : FieldView(*frame.game, std::max(w, 1), std::max(h, 1)));
 }
 
-bool MakeRuntime(WebGame& g, const AppOptions& options) {
-    std::string error;
-    g.runtime = GameRuntime::Create(options, error);
-    if (!g.runtime) {
-        rg::web::ShowFailure(error);
-        return false;
-    }
-    g.commands = std::make_unique<ScriptRunner>(*g.runtime, g.commandOut, g.commandOut, [] { Draw(*game); });
-    if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) g.persistedWrites = prefs->Writes().size();
-    return true;
-}
-
-// A game to watch after this frame: the runtime gives way to the replay's.
-void StartWatchingWhenAsked(WebGame& g) {
-    bool fromTop = false;
-    std::optional<rg::replay::Replay> replay = TakeReplayToWatch(*g.runtime, fromTop);
-    if (!replay) return;
+// The driver's commands follow the game played: made again for each new run, none while watching.
+void FollowTheGamePlayed(WebGame& g) {
+    if (g.commandsRun == g.host->Runs() && (g.commands != nullptr) == (g.host->Playing() != nullptr)) return;
+    g.commandsRun = g.host->Runs();
     g.commands.reset();
-    g.runtime.reset();
-    AppOptions o = g.options;
-    o.canWatchLastGame = false;
-    o.replayOutFile.clear();
-    o.replayFile = "(watched)";
-    std::string error;
-    auto w = std::make_unique<Watching>();
-    w->fromTop = fromTop;
-    w->player = ReplayPlayer::Create(o, std::move(*replay), error);
-    if (!w->player) {
-        rg::Log::Warning("The game cannot be played again: " + error);
-        AppOptions menu = g.options;
-        menu.mode = "menu";
-        MakeRuntime(g, menu);
-        return;
-    }
-    w->pace = std::make_unique<ReplayPace>(w->player->Recording());
-    w->overlay = std::make_unique<ReplayOverlay>(*w->pace);
-    rg::Input::TakePending();  // what the page gathered before is not the viewer's
-    g.watching = std::move(w);
-}
-
-// One animation frame while a game is watched; leaving starts a new run at the main menu.
-void WatchFrame(WebGame& g, float dt) {
-    Watching& w = *g.watching;
-    if (w.overlay->HandleInput(rg::Input::TakePending())) {
-        const bool fromTop = w.fromTop;
-        g.watching.reset();
-        AppOptions menu = g.options;
-        menu.mode = "menu";
-        if (MakeRuntime(g, menu) && fromTop) ReturnToVerifiedTop(*g.runtime);
-        g.ledger = {};
-        return;
-    }
-    for (size_t n = w.pace->Advance(dt); n > 0 && !w.player->Ended(); --n) w.player->PlayFrame();
-    w.overlay->Refresh();
-    int width = 0, height = 0;
-    g.window->DrawableSize(width, height);
-    g.renderer.Draw(w.player->Runtime().Engine().GetScene(), width, height, rg::Time::realtimeSinceStartup());
-    g.renderer.DrawOver(w.overlay->GetScene(), rg::Time::realtimeSinceStartup());
-    rg::web::ShowTextField({});
-    g.window->SwapBuffers();
+    GameRuntime* runtime = g.host->Playing();
+    if (!runtime) return;
+    g.commands =
+        std::make_unique<ScriptRunner>(*runtime, g.commandOut, g.commandOut, [] { Draw(*game, game->host->Shown()); });
+    if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) g.persistedWrites = prefs->Writes().size();
 }
 
 void Frame(void* arg) {
@@ -184,23 +126,16 @@ void Frame(void* arg) {
     g.window->PollEvents(true);
     rg::web::FeedTypedText();
     const double now = emscripten_get_now();
-    if (g.watching) {
-        const float dt = std::min(static_cast<float>((now - g.lastMs) / 1000.0), RealTimeLedger::kMaxPlayFrame);
-        g.lastMs = now;
-        WatchFrame(g, dt);
+    // As in the window: a stall (a hidden page) is no burst of game time.
+    const HostFrame frame = g.host->Step(static_cast<float>((now - g.lastMs) / 1000.0));
+    g.lastMs = now;
+    if (g.host->Playing()) PersistPrefsWhenChanged(g);
+    FollowTheGamePlayed(g);
+    if (!frame.game) {
+        g.lastMs = emscripten_get_now();
         return;
     }
-    if (!g.runtime) return;
-    // As in the windowed game: a stall (a hidden page) is no burst of game time, and what it cut
-    // off is paid while the game is frozen.
-    const float dt = g.ledger.FrameSeconds(static_cast<float>((now - g.lastMs) / 1000.0), rg::Time::timeScale(),
-                                           g.runtime->Recorder().GamesBegun());
-    g.lastMs = now;
-    g.runtime->Frame(dt);
-    PersistPrefsWhenChanged(g);
-    StartWatchingWhenAsked(g);
-    if (g.watching) return;
-    Draw(g);
+    Draw(g, frame);
     g.window->SwapBuffers();
     if (!g.firstFrameShown) {
         g.firstFrameShown = true;
@@ -248,6 +183,11 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
         if (!rt) return text.c_str();
         rect = {rt->rect.x + static_cast<float>(c) * rt->rect.w / 10,
                 rt->rect.y + static_cast<float>(r) * rt->rect.h / 10, rt->rect.w / 10, rt->rect.h / 10};
+    } else if (ReplayWatch* watch = game->host->Watching()) {  // the watch's controls
+        rg::Button* control = watch->Overlay().Control(name);
+        rg::GameObject* o = control ? &control->gameObject() : nullptr;
+        if (!o || !o->ActiveInHierarchy() || !(rt = o->GetComponent<rg::RectTransform>())) return text.c_str();
+        rect = rt->rect;
     } else if (const SceneIndex* index = SceneIndex::Find()) {
         rg::GameObject* o = index->Object(name);
         if (!o)
@@ -264,7 +204,18 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
 }
 
 // Whether a game is being watched (the replay's controls over it) instead of played.
-EMSCRIPTEN_KEEPALIVE int rg_web_watching() { return game && game->watching ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int rg_web_watching() { return game && game->host->Watching() ? 1 : 0; }
+
+// Where the watch stands: {"playedMs","totalMs","ended"} in the game's time; null when none.
+EMSCRIPTEN_KEEPALIVE const char* rg_web_watch() {
+    static std::string text;
+    text = "null";
+    if (ReplayWatch* watch = game ? game->host->Watching() : nullptr) {
+        const ReplayOverlay::Progress p = watch->Progress();
+        text = nlohmann::json{{"playedMs", p.playedMs}, {"totalMs", p.totalMs}, {"ended", p.ended}}.dump();
+    }
+    return text.c_str();
+}
 
 // One line of the driver's script language; returns what it printed, errors included.
 EMSCRIPTEN_KEEPALIVE const char* rg_web_command(const char* line) {
@@ -293,6 +244,7 @@ EM_JS(void, rg_web_install_hooks, (), {
     Module.rollguardLocate = (what) => JSON.parse(withText(_rg_web_locate, what));
     Module.rollguardCommand = (line) => withText(_rg_web_command, line);
     Module.rollguardWatching = () => _rg_web_watching() === 1;
+    Module.rollguardWatch = () => JSON.parse(UTF8ToString(_rg_web_watch()));
 });
 // clang-format on
 
@@ -322,10 +274,14 @@ int main(int argc, char** argv) {
         rg::web::ShowFailure(error);
         return 1;
     }
-    g->options = options;
-    if (!MakeRuntime(*g, options)) return 1;
+    g->host = Host::Play(options, error);
+    if (!g->host) {
+        rg::web::ShowFailure(error);
+        return 1;
+    }
     g->lastMs = emscripten_get_now();
     game = g.release();  // lives as long as the page
+    FollowTheGamePlayed(*game);
     rg_web_install_hooks();
     emscripten_set_main_loop_arg(Frame, game, 0, 1);
     return 0;

@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "app/AppOptions.h"
-#include "app/Headless.h"
-#include "app/Windowed.h"
+#include "app/driver/Headless.h"
+#include "app/host/Windowed.h"
 
 int main(int argc, char** argv) {
     AppOptions options;

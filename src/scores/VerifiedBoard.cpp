@@ -348,6 +348,10 @@ void VerifiedBoard::Watch(const std::string& entryId) {
     if (!offered_ || !IsLowerHex(entryId, 16) || watching_ == Watching::Loading) return;
     watching_ = Watching::Loading;
     replayToWatch_.reset();
+    watchedTimeMs_.reset();
+    if (top_)
+        for (const Entry& e : *top_)
+            if (e.id == entryId) watchedTimeMs_ = e.timeMs;
     Send("GET", "entries/" + entryId + "/replay", &VerifiedBoard::OnWatchReplay, {},
          std::max(maxReplayBytes_, rg::kHttpMaxBodyBytes));
 }

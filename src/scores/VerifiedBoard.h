@@ -65,6 +65,8 @@ public:
     Watching WatchState() const { return watching_; }
     // The downloaded replay for the program's main loop to play (once).
     std::optional<std::string> TakeReplayToWatch();
+    // The time of the row being watched, as the list gave it; nothing when the row was not listed.
+    std::optional<int> WatchedTimeMs() const { return watchedTimeMs_; }
 
     // --- What the dump and the log show -----------------------------------------------------------
     const std::string& Url() const { return url_; }
@@ -143,6 +145,7 @@ private:
     std::optional<std::vector<Entry>> top_;
     Watching watching_ = Watching::None;
     std::optional<std::string> replayToWatch_;
+    std::optional<int> watchedTimeMs_;
 
     std::vector<std::string> sent_;
     std::vector<std::string> tickets_;  // every ticket seen, masked wherever text is shown

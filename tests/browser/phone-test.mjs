@@ -115,10 +115,13 @@ async function waitFor(page, what, predicate) {
                   " labels=" + JSON.stringify(last && {saved: last.labels.TextPuntuacioGuardada, top: last.labels.TextPuntuacions}));
 }
 
-// Resolves once the page has run `count` more frames: its own clock, however busy the machine.
+// Resolves once the page has drawn `count` more frames (the game steps once a frame, whether it is
+// played or watched): its own clock, however busy the machine.
 async function afterFrames(page, count) {
-  const target = (await dump(page)).frame + count;
-  await until(page, count + " frames", (t) => Module.rollguardDump().frame >= t, target);
+  await page.evaluate((n) => new Promise((resolve) => {
+    const step = () => (--n > 0 ? requestAnimationFrame(step) : resolve());
+    requestAnimationFrame(step);
+  }), count);
 }
 
 async function loadGame(page, url) {
@@ -258,7 +261,9 @@ async function main() {
     (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name));
   await shot(page, "top100");
 
-  // The game just played, watched again in the page; leaving starts over at the menu.
+  // The game just played, watched again in the page to its end (not through the time spent on
+  // the game-over screen since), played again, left: the menu.
+  const gameMs = state.tempsJocMs;
   await touch(page, "BtnTancarPuntuacions");
   await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"));
   await touch(page, "BtnVeureRepeticio");
@@ -266,7 +271,18 @@ async function main() {
   const watched = await dump(page);
   check(watched.estat === "Jugant" || watched.estat === "JocAcabat", "the replay shows no game: " + watched.estat);
   await shot(page, "replay");
-  await page.keyboard.press("Escape");
+  const watch = () => page.evaluate(() => Module.rollguardWatch());
+  check((await watch()).totalMs === gameMs, "the watch's time is not the game's: " + JSON.stringify(await watch()));
+  await page.keyboard.press("4");  // 4x
+  await until(page, "the end of the watched game", () => Module.rollguardWatch().ended);
+  const ended = await watch();
+  check(ended.playedMs === gameMs, "the watch ended away from the game's end: " + JSON.stringify(ended));
+  await shot(page, "replay-ended");
+  await touch(page, "replay");
+  check(!(await watch()).ended, "Replay did not play the game again");
+  await touch(page, "4x");
+  await until(page, "the end of the watched game", () => Module.rollguardWatch().ended);
+  await touch(page, "close");
   await until(page, "the end of the watching", () => !Module.rollguardWatching());
   await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu");
 

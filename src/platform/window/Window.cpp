@@ -18,6 +18,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/StickRepeat.h"
 #include "platform/render/Gl.h"
+#include "platform/window/WindowManagerProbe.h"
 
 namespace rg {
 
@@ -131,7 +132,6 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
-        if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         WindowSize size{std::max(o.width, 1), std::max(o.height, 1)};
         if (SDL_Rect usable; o.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0)
             size = FitPortrait(usable.w, usable.h, size);
@@ -186,7 +186,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
     h.controllersUp = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!h.controllersUp) Log::Info(std::string("no game controllers: ") + SDL_GetError());
     SDL_GetWindowSize(h.window, &w->windowedSize_.w, &w->windowedSize_.h);
-    if (o.fullscreen) w->windowedSize_ = {std::max(o.width, 1), std::max(o.height, 1)};
+    w->managed_ = HasWindowManager(h.window);
+    if (o.fullscreen) w->SetFullscreen(true);
     SDL_StopTextInput();
     return w;
 }
@@ -233,10 +234,33 @@ void Window::SetTextInput(bool on) {
 void Window::ToggleFullscreen() { SetFullscreen(!Fullscreen()); }
 
 void Window::SetFullscreen(bool on) {
-    if (on != Fullscreen()) SDL_SetWindowFullscreen(h_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (on == Fullscreen()) return;
+    if (on) windowedSize_ = Size();
+    if (managed_) SDL_SetWindowFullscreen(h_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    else CoverDisplay(on);
 }
 
-bool Window::Fullscreen() const { return (SDL_GetWindowFlags(h_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+void Window::CoverDisplay(bool on) {
+    SDL_Window* window = h_->window;
+    if (on) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0) return;
+        SDL_GetWindowPosition(window, &windowedX_, &windowedY_);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        SDL_RaiseWindow(window);
+    } else {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, windowedSize_.w, windowedSize_.h);
+        SDL_SetWindowPosition(window, windowedX_, windowedY_);
+    }
+    coversDisplay_ = on;
+}
+
+bool Window::Fullscreen() const {
+    return coversDisplay_ || (SDL_GetWindowFlags(h_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
 
 WindowSize Window::Size() const {
     if (Fullscreen()) return windowedSize_;
@@ -290,7 +314,10 @@ void Window::PollEvents(bool feedInput) {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && feedInput) Input::LoseFocus();
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !Fullscreen())
+                // A size from before the latest change of state (full screen and back within one
+                // batch of events) is not the window's.
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !Fullscreen() &&
+                    WindowSize{e.window.data1, e.window.data2} == Size())
                     windowedSize_ = {e.window.data1, e.window.data2};
                 break;
             case SDL_KEYDOWN:

@@ -3,8 +3,9 @@
 // inside the drawable surface (high-DPI aware); mouse and touch are one pointer mapped into the
 // 1080 x 1920 reference space (origin bottom-left) and fed to rg::Input with the back key
 // (Escape, and Backspace when no field takes typing), typed text and Backspace, and the navigation keys: Tab, the
-// arrows, Return and Space, and game controllers' A, B, Start, d-pad and left stick. F11 toggles full screen. With no
-// display the window opens on SDL's offscreen driver (EGL on Mesa's software renderer), which needs no X server.
+// arrows, Return and Space, and game controllers' A, B, Start, d-pad and left stick. F11 toggles full screen (with or
+// without a window manager). With no display the window opens on SDL's offscreen driver (EGL on Mesa's software
+// renderer), which needs no X server.
 #include <memory>
 #include <string>
 
@@ -65,12 +66,18 @@ public:
 private:
     Window() = default;
     void PollSticks();
+    void CoverDisplay(bool on);
     struct Handles;
     std::unique_ptr<Handles> h_;
     bool offscreen_ = false;
     bool textInput_ = false;
-    long long finger_ = -1;  // the touch that acts as the pointer
-    WindowSize windowedSize_;
+    long long finger_ = -1;    // the touch that acts as the pointer
+    WindowSize windowedSize_;  // the size to go back to from full screen
+    // Without a window manager (a bare X server) nobody acts on a full-screen request: the window
+    // covers the display itself, from where it was.
+    bool managed_ = true;
+    bool coversDisplay_ = false;
+    int windowedX_ = 0, windowedY_ = 0;
     std::string driver_;
 };
 

@@ -1,0 +1,60 @@
+// The dump key of the verified board: whether the service offers it, the ticket in hand, the game
+// played now, the last sent game's status, which board the Top 100 shows, the watched replay's
+// download and the board's requests (tickets masked).
+#include <nlohmann/json.hpp>
+
+#include "app/dump/Dump.h"
+#include "scores/VerifiedBoard.h"
+
+namespace {
+
+using nlohmann::json;
+
+const char* TicketName(VerifiedBoard::Ticket t) {
+    switch (t) {
+        case VerifiedBoard::Ticket::Asking: return "asking";
+        case VerifiedBoard::Ticket::Held: return "held";
+        default: return "none";
+    }
+}
+
+const char* GameName(VerifiedBoard::Game g) {
+    switch (g) {
+        case VerifiedBoard::Game::Starting: return "starting";
+        case VerifiedBoard::Game::Started: return "started";
+        case VerifiedBoard::Game::Sending: return "sending";
+        case VerifiedBoard::Game::Sent: return "sent";
+        default: return "unverified";
+    }
+}
+
+const char* WatchName(VerifiedBoard::Watching w) {
+    switch (w) {
+        case VerifiedBoard::Watching::Loading: return "loading";
+        case VerifiedBoard::Watching::Ready: return "ready";
+        case VerifiedBoard::Watching::Failed: return "failed";
+        default: return "none";
+    }
+}
+
+void Verified(json& out) {
+    // A board the service does not offer shows as no board at all: the dump is the same as a
+    // run that never asked (a replay played, for one).
+    const VerifiedBoard* active = VerifiedBoard::Active();
+    const VerifiedBoard* v = active && active->Offered() ? active : nullptr;
+    json entry = {{"offered", v && v->Offered()},
+                  {"ticket", v ? TicketName(v->TicketState()) : "none"},
+                  {"game", v ? GameName(v->GameState()) : "unverified"},
+                  {"status", v ? v->LastStatus() : ""},
+                  {"reason", v ? v->LastReason() : ""},
+                  {"rank", v ? v->LastRank() : 0},
+                  {"board", v && v->Shown() ? "verified" : "peer"},
+                  {"entries", v && v->Top() ? static_cast<int>(v->Top()->size()) : 0},
+                  {"watch", v ? WatchName(v->WatchState()) : "none"},
+                  {"requests", v ? json(v->Sent()) : json::array()}};
+    out["verified"] = std::move(entry);
+}
+
+}  // namespace
+
+void AddVerifiedDump(Dump::Sections& sections) { sections.emplace_back("verified", Verified); }

@@ -1,0 +1,153 @@
+// The host step that the window and the page both run, driven headless: a game played to its
+// game over, its replay watched to the game's end and a moment after (not through the minutes on
+// the game-over screen), played again, then left for a new run at the main menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/host/Host.h"
+#include "app/replay/ReplayWatch.h"
+#include "app/runtime/GameRuntime.h"
+#include "game/ControladorJoc.h"
+#include "platform/input/Input.h"
+#include "platform/ui/UiComponents.h"
+#include "scene/SceneIndex.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+class HostStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("rollguard-host-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
+        std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+        options.headless = true;
+        options.seed = 17;
+        options.mode = "joc";
+        options.lang = "ca";
+        options.prefsFile = (dir / "prefs.json").string();
+        options.settingsFile = (dir / "settings.toml").string();
+        options.canWatchLastGame = true;
+        options.verifiedBoard = false;
+    }
+    void TearDown() override {
+        host.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    ControladorJoc::Estat Estat() { return ControladorJoc::OfScene()->estat; }
+    // A tap as the window feeds it: down before one step, up before the next.
+    HostFrame TapAt(float x, float y) {
+        rg::Input::PointerDown(x, y);
+        host->Step(kFrame);
+        rg::Input::PointerUp();
+        return host->Step(kFrame);
+    }
+    HostFrame TapControl(const std::string& name) {
+        const rg::UiRect r =
+            host->Watching()->Overlay().Control(name)->gameObject().GetComponent<rg::RectTransform>()->rect;
+        return TapAt(r.CenterX(), r.CenterY());
+    }
+
+    std::filesystem::path dir;
+    AppOptions options;
+    std::unique_ptr<Host> host;
+};
+
+TEST_F(HostStep, PlaysWatchesTheGameToItsEndAndGoesBackToTheMenu) {
+    std::string error;
+    host = Host::Play(options, error);
+    ASSERT_TRUE(host) << error;
+
+    // Play: a stall in play is capped; the game ends on its own once the ball is lost.
+    HostFrame frame = host->Step(10);
+    EXPECT_EQ(frame.game, &host->Playing()->Engine().GetScene());
+    EXPECT_EQ(frame.overlay, nullptr);
+    const float stalled = host->Playing()->Recorder().Current().frames.back().dt;
+    EXPECT_LE(stalled, RealTimeLedger::kMaxPlayFrame);
+    EXPECT_GT(stalled, RealTimeLedger::kMaxPlayFrame - 1e-4f);
+    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
+    const int gameMs = host->Playing()->GameMilliseconds();
+    for (int i = 0; i < 60 * 20; ++i) host->Step(kFrame);  // 20 s on the game-over screen
+    const size_t recorded = host->Playing()->Recorder().Current().frames.size();
+
+    // Watch: the game-over screen's Replay.
+    rg::Input::Click(SceneIndex::Find()->Object("BtnVeureRepeticio")->Id());
+    EXPECT_EQ(host->Step(kFrame).game, nullptr) << "the watch's runtime has had no frame yet";
+    ASSERT_NE(host->Watching(), nullptr);
+    EXPECT_EQ(host->Playing(), nullptr);
+    ReplayWatch& watch = *host->Watching();
+    frame = host->Step(kFrame);
+    EXPECT_EQ(frame.game, &watch.Runtime().Engine().GetScene());
+    EXPECT_EQ(frame.overlay, &watch.Overlay().GetScene());
+    EXPECT_EQ(watch.Progress().totalMs, gameMs);
+    int steps = 1, overAt = 0;
+    for (; steps < 60 * 300 && !watch.Ended(); ++steps) {
+        host->Step(kFrame);
+        if (!overAt && watch.Runtime().GameOver()) overAt = steps;
+    }
+    ASSERT_TRUE(watch.Ended());
+    EXPECT_EQ(watch.Progress().playedMs, gameMs);
+    EXPECT_TRUE(watch.Progress().ended);
+    EXPECT_LT(steps * kFrame, gameMs / 1000.0 + ReplayWatch::kMomentAfterEnd + 1) << "not the game-over screen";
+    EXPECT_NEAR((steps - overAt) * kFrame, ReplayWatch::kMomentAfterEnd, 0.1) << "a moment after the end";
+    EXPECT_LT(watch.Pace().FramesPlayed(), recorded - 60 * 15);
+    EXPECT_TRUE(watch.Overlay().Control("replay")->gameObject().ActiveInHierarchy());
+    EXPECT_EQ(watch.Overlay().Control("close")->gameObject().transform.Children()[0]->GetComponent<rg::Text>()->text,
+              "Tanca")
+        << "in the game's language";
+
+    // Replay: from the start again, in the same watch.
+    TapControl("replay");
+    ASSERT_EQ(host->Watching(), &watch);
+    EXPECT_FALSE(watch.Ended());
+    EXPECT_LT(watch.Progress().playedMs, 100);
+    for (int i = 0; i < 60; ++i) host->Step(kFrame);
+    EXPECT_GT(watch.Progress().playedMs, 500);
+
+    // Back to the menu: a new run.
+    const uint64_t runs = host->Runs();
+    frame = TapControl("leave");
+    EXPECT_EQ(host->Watching(), nullptr);
+    ASSERT_NE(host->Playing(), nullptr);
+    EXPECT_EQ(host->Runs(), runs + 1);
+    EXPECT_EQ(frame.game, nullptr);
+    frame = host->Step(kFrame);
+    EXPECT_EQ(frame.game, &host->Playing()->Engine().GetScene());
+    EXPECT_EQ(frame.overlay, nullptr);
+    EXPECT_EQ(Estat(), ControladorJoc::Estat::MenuPrincipal);
+    EXPECT_FALSE(host->Ended());
+}
+
+TEST_F(HostStep, AReplayWatchedOnItsOwnFindsItsGamesTimeAndLeavingItEndsTheRun) {
+    std::string error;
+    host = Host::Play(options, error);
+    ASSERT_TRUE(host) << error;
+    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
+    const int gameMs = host->Playing()->GameMilliseconds();
+    for (int i = 0; i < 60 * 5; ++i) host->Step(kFrame);
+    rg::replay::Replay game = host->Playing()->Recorder().Current();
+    host.reset();
+
+    options.replayFile = "game.rgr";
+    host = Host::Watch(options, std::move(game), error);
+    ASSERT_TRUE(host) << error;
+    EXPECT_EQ(host->Playing(), nullptr);
+    EXPECT_EQ(host->Watching()->Progress().totalMs, gameMs) << "found by playing it through beforehand";
+    EXPECT_EQ(host->Watching()->Progress().playedMs, 0);
+    host->Step(kFrame);
+    rg::Input::PressBack();
+    host->Step(kFrame);
+    EXPECT_EQ(host->Watching(), nullptr);
+    EXPECT_EQ(host->Playing(), nullptr) << "no game to go back to";
+    EXPECT_TRUE(host->Ended());
+}
+
+}  // namespace

@@ -135,7 +135,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SOURCE rollguard)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME rollguard)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-# The game loads SDL_mixer and libcurl when it first needs them, so shlibdeps cannot see them:
+# The game loads SDL_mixer, libcurl and Xlib when it first needs them, so shlibdeps cannot see them:
 # scripts/package works their exact dependencies out from the functions the game looks up and
 # passes them here. SDL itself opens libGL (X11) or libEGL (Wayland).
 set(ROLLGUARD_RUNTIME_DEPENDS "libsdl2-mixer-2.0-0, libcurl4" CACHE STRING

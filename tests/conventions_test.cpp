@@ -16,6 +16,7 @@
 
 #include "app/AppOptions.h"
 #include "app/host/WindowPrefs.h"
+#include "app/host/Windowed.h"
 #include "app/runtime/StateFiles.h"
 #include "platform/app/Locale.h"
 #include "platform/app/XdgDirs.h"
@@ -137,6 +138,28 @@ TEST(StateFilesTest, TheWindowKeysLeaveThePrefsForAnEmptyStateStore) {
     StateFiles::TakeWindowKeys(older, state);
     EXPECT_EQ(WindowPrefs::RememberedSize(state), (rg::WindowSize{400, 700}));
     EXPECT_EQ(WindowPrefs::RememberedSize(older), (rg::WindowSize{300, 600}));
+}
+
+std::string SourceFile(const std::string& relative) {
+    std::ifstream in(std::string(ROLLGUARD_SOURCE_DIR) + "/" + relative);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A desktop shell ties the window to the entry's icon by the window's class (X11) or app id
+// (Wayland): the window's class is the desktop id, which the entry names as StartupWMClass and
+// the metainfo as its id; the metainfo declares the advertising.
+TEST(DesktopIdentityTest, TheWindowClassTheDesktopEntryAndTheMetainfoAgree) {
+    const std::string id = kDesktopId;
+    const std::string entry = SourceFile("packaging/" + id + ".desktop");
+    ASSERT_FALSE(entry.empty()) << "no packaging/" << id << ".desktop";
+    EXPECT_NE(entry.find("\nStartupWMClass=" + id + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=" + id + "\n"), std::string::npos) << entry;
+    const std::string metainfo = SourceFile("packaging/" + id + ".metainfo.xml");
+    EXPECT_NE(metainfo.find("<id>" + id + "</id>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<content_attribute id=\"money-advertising\">"), std::string::npos);
+    // The project has no address of its own to serve screenshots from (example.org is no one's).
+    EXPECT_EQ(metainfo.find("<screenshot"), std::string::npos);
 }
 
 TEST(LogLevelTest, NamesReadBackAndMinimumLevelFilters) {

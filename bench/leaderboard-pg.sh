@@ -42,6 +42,7 @@ service_pids=()
 pg_started=""
 cleanup() {
   for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  service_pids=()
   [ -n "$pg_started" ] && $as "$pgbin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -61,7 +62,9 @@ $as "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 \
 pg_started=1
 url="postgresql://rollguard@127.0.0.1:$pg_port/postgres"
 
-# Starts one service on --db $1, its settings in $2; prints its host:port.
+# Starts one service on --db $1, its settings in $2; sets started_host to its host:port. Not run in a
+# subshell, so the pid it records is the one cleanup stops.
+started_host=""
 start_service() {
   "$bin" --listen 127.0.0.1:0 --db "$1" --client-settings "$2" --max-rows 1000 >"$2.ready" 2>"$2.log" &
   service_pids+=($!)
@@ -70,7 +73,7 @@ start_service() {
   base=$(sed -n 's/^rollguard-leaderboard listening on \(http[^ ]*\)$/\1/p' "$2.ready")
   [ -n "$base" ] || { echo "$0: the service did not start" >&2; cat "$2.log" >&2; exit 1; }
   base=${base#http://}
-  echo "${base%%/*}"
+  started_host=${base%%/*}
 }
 
 # Every request is its own committed row: distinct names per wrk thread and request.
@@ -105,13 +108,17 @@ add_load() {
 }
 
 hosts=()
-for n in $(seq "$instances"); do hosts+=("$(start_service "$url" "$work/pg-$n.toml")"); done
+for n in $(seq "$instances"); do
+  start_service "$url" "$work/pg-$n.toml"
+  hosts+=("$started_host")
+done
 write_code=$(setting private_code "$work/pg-1.toml")
 read -r pg_rps pg_errors <<<"$(add_load pg "$write_code" "${hosts[@]}")"
 pg_rows=$($as "$pgbin/psql" -h 127.0.0.1 -p "$pg_port" -U rollguard -d postgres -Atc \
   "SELECT count(*) FROM rollguard_scores WHERE name LIKE 'pg%'")
 
-sqlite_host=$(start_service "$work/board.db" "$work/sqlite.toml")
+start_service "$work/board.db" "$work/sqlite.toml"
+sqlite_host=$started_host
 sqlite_code=$(setting private_code "$work/sqlite.toml")
 read -r sqlite_rps sqlite_errors <<<"$(add_load sqlite "$sqlite_code" "$sqlite_host")"
 

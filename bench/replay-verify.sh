@@ -49,11 +49,13 @@ replay() {  # replay BINARY: CPU seconds or instructions of one headless replay
     if [ "${INSTRUCTIONS:-0}" = 1 ]; then counted "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"
     else timed "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"; fi
 }
-# The game's state in a dump, without the lists of the UI's controls and labels (a reference from
-# before a control was added differs there only).
+# The game's state in a dump, without the lists of the UI's controls and labels and the sound
+# effects of the last frame (a reference from before a control or the effects were added differs
+# there only).
 state() { printf '%s' "$1" | python3 -c 'import json, sys
 d = json.load(sys.stdin)
 for k in ("clickable", "labels", "shown"): d.pop(k, None)
+d.get("music", {}).pop("effects", None)
 print(json.dumps(d, sort_keys=True))'; }
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
 

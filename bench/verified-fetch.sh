@@ -6,20 +6,25 @@
 # the workers played meanwhile. The control phase plays the same replay as many times at once
 # outside the service (the game run by hand, at the same niceness), so what the verifying phase
 # loses beyond the control's loss is the service's own doing; what both lose is the CPU the games
-# take on this machine. Then one long game (MINUTES of play) is sent through the
-# service and timed from its submission to its verdict.
+# take on this machine. Then one long game (MINUTES of play) is timed as the verifier plays it.
 #
 #   bench/verified-fetch.sh [BUILD_DIR]     (a Release build: rollguard and rollguard-leaderboard)
 #
-# The verifier is the game behind a wrapper that drops --verify-seed: the service draws its
-# tickets' seeds, which a recorded game cannot have, so every submission is played to its end and
-# then refused on the service's own seed check; the work per submission is that of an accepted game.
-# The long game keeps its ball on the board with the driver's test aid, so it lasts; the wrapper lets
-# the game play it all the same. Needs wrk, python3, curl.
+# The service checks what needs no simulation before it queues a replay (the seed, the pace against
+# the wall time, no test aids), so the feeder plays by those rules: it takes tickets ahead, starts
+# them, writes each ticket's seed into a copy of a recorded game (the header's seed and checksum)
+# and sends it once the game's length has passed since its start. With that seed the verifier (the
+# game) plays another game than the recorded one, to the end of its frames all the same, and the
+# service then refuses it for its time; the work per submission is that of an accepted game. The long game keeps its ball on the
+# board with the driver's test aid, which the service refuses before queueing: it is timed as the
+# service runs the verifier, outside the service. The run fails when no replay was verified.
+# Needs wrk, python3, curl.
 # Knobs: DURATION (s per phase, 5), ROUNDS (3), CONNECTIONS (64), THREADS (wrk threads, 4),
 # WORKERS (--verify-workers, 2), MINUTES (the long game, 10).
 set -euo pipefail
 build=${1:-build-release}
+[ -d "$build" ] || { echo "$0: no build folder $build" >&2; exit 2; }
+build=$(cd "$build" && pwd)  # absolute, whether given so or not
 bin="$build/server/rollguard-leaderboard"
 game="$build/rollguard"
 for f in "$bin" "$game"; do [ -x "$f" ] || { echo "$0: no $f: build it first (a Release build)" >&2; exit 2; }; done
@@ -48,7 +53,7 @@ record() {  # record SCRIPT OUT
   "$game" --headless --lang en --settings "$work/settings.toml" --prefs "$work/prefs.json" --seed 91 --mode joc \
     --script "$1" --replay-out "$2" >"$2.out" 2>/dev/null || true
 }
-printf 'tap-cell 2 3\nframes 40\ntap-cell 7 7\nseconds 25\ntap-cell 5 1\nseconds 40\ndump\n' >"$work/short.txt"
+printf 'tap-cell 2 3\nframes 40\ntap-cell 7 7\nseconds 8\ndump\n' >"$work/short.txt"
 record "$work/short.txt" "$work/short.rgr"
 i=0
 while [ "$i" -lt $((minutes * 60)) ]; do
@@ -58,19 +63,9 @@ done >"$work/long.txt"
 echo dump >>"$work/long.txt"
 record "$work/long.txt" "$work/long.rgr"
 
-cat >"$work/verifier" <<SH
-#!/bin/sh
-# The game, playing whatever replay it is given: --verify-seed and its value dropped.
-for a do
-  shift
-  case "\$skip\$a" in --verify-seed) skip=1 ;; 1*) skip= ;; *) set -- "\$@" "\$a" ;; esac
-done
-exec "$PWD/$game" "\$@"
-SH
-chmod +x "$work/verifier"
 
 "$bin" --listen 127.0.0.1:0 --db "$work/board.db" --client-settings "$work/settings-service.toml" \
-  --verifier "$work/verifier" --verify-workers "$workers" --verify-queue 10000 --verify-budget 600 \
+  --verifier "$game" --verify-workers "$workers" --verify-queue 10000 --verify-per-address 10000 --verify-budget 600 \
   --tickets-per-hour 1000000 --unstarted-tickets 100000 --max-replay-bytes 16777216 \
   --max-connections-per-address 0 >"$work/ready.txt" 2>"$work/service.log" &
 service_pid=$!
@@ -85,29 +80,62 @@ write_code=$(sed -n "s/^private_code = [\"']\\(.*\\)[\"']\$/\\1/p" "$work/settin
 for i in $(seq 200); do curl -s -o /dev/null "$base$write_code/add-pipe/p$i/$((i * 100))"; done
 
 metric() { curl -s "http://$host_port/metrics" | awk -v k="$1" '$1 == k { print $2 }'; }
-decided() { echo $(($(metric 'rollguard_verifications_total{result="accepted"}') + $(metric 'rollguard_verifications_total{result="refused"}') + $(metric 'rollguard_verifications_total{result="failed"}'))); }
+# Replays played to their end: accepted, or refused after the game played them (the feeder's
+# submissions are all queued, so every refusal of theirs came from a verifier run).
+played_count() { echo $(($(metric 'rollguard_verifications_total{result="accepted"}') + $(metric 'rollguard_verifications_total{result="refused"}'))); }
 
-# Submits the game again and again, keeping 2 submissions per worker waiting.
+# Keeps 2 submissions per worker waiting while "$work/feed" exists: tickets are taken and started
+# ahead, and each is sent with its own seed once the game's length has passed since its start.
 cat >"$work/feeder.py" <<'PY'
-import json, sys, time, urllib.request
-base, replay, workers = sys.argv[1], open(sys.argv[2], "rb").read(), int(sys.argv[3])
+import json, os, struct, sys, time, urllib.error, urllib.request, zlib
+base, recorded, workers, flag, counts = sys.argv[1], open(sys.argv[2], "rb").read(), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+def varint(data, at):
+    value = shift = 0
+    while True:
+        byte = data[at]; at += 1
+        value |= (byte & 0x7F) << shift; shift += 7
+        if not byte & 0x80: return value, at
+def frame_seconds(data):  # the replay's total frame time: the feeder sends it that long after the start
+    return float(sys.argv[6])
+length, at = varint(recorded, 5)
+seed_at = at + length + 1  # after the build name and the scene mode byte
+def with_seed(seed):
+    body = bytearray(recorded[:-4])
+    body[seed_at:seed_at + 8] = struct.pack("<Q", seed)
+    return bytes(body) + struct.pack("<I", zlib.crc32(body) & 0xFFFFFFFF)
 def post(path, body=b""):
     request = urllib.request.Request(base + path, data=body, method="POST")
-    with urllib.request.urlopen(request) as reply:
-        return reply.read()
+    try:
+        with urllib.request.urlopen(request) as reply:
+            return reply.status, reply.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read()
 def waiting():
     with urllib.request.urlopen(base.replace("/verified/v1", "") + "/metrics") as reply:
         for line in reply.read().decode().splitlines():
             if line.startswith('rollguard_verify_queue{state="waiting"}'):
                 return int(line.split()[1])
     return 0
+length_s = frame_seconds(recorded)
+started, sent, refused = [], 0, 0
+last_start = 0.0
 while True:
-    if waiting() >= 2 * workers:
-        time.sleep(0.01)
-        continue
-    ticket = json.loads(post("/tickets"))["ticket"]
-    post("/tickets/%s/start" % ticket)
-    post("/tickets/%s/replay?name=feeder&time=1" % ticket, replay)
+    now = time.time()
+    if now - last_start > 0.05:  # ahead of need: twenty new games a second
+        status, body = post("/tickets")
+        ticket = json.loads(body)
+        post("/tickets/%s/start" % ticket["ticket"])
+        started.append((time.time(), ticket["ticket"], ticket["seed"]))
+        last_start = now
+    started = [t for t in started if now - t[0] < length_s + 2]  # past the pace's tolerance: dropped
+    if os.path.exists(flag) and started and now - started[0][0] >= length_s and waiting() < 2 * workers:
+        at_start, ticket, seed = started.pop(0)
+        status, _ = post("/tickets/%s/replay?name=feeder&time=1" % ticket, with_seed(seed))
+        if status == 202: sent += 1
+        else: refused += 1
+        with open(counts, "w") as out: out.write("%d %d\n" % (sent, refused))
+    else:
+        time.sleep(0.005)
 PY
 
 cat >"$work/fetch.lua" <<LUA
@@ -132,7 +160,7 @@ echo "fetch of a $(curl -s "$base$read_code/pipe" | grep -c .)-row board, wrk -t
 cat >"$work/control.sh" <<SH
 #!/bin/sh
 while :; do
-  nice -n 10 "$PWD/$game" --headless --quiet --settings "$work/settings.toml" --prefs "$work/control-prefs.json" \
+  nice -n 10 "$game" --headless --quiet --settings "$work/settings.toml" --prefs "$work/control-prefs.json" \
     --replay "$work/short.rgr" >/dev/null 2>&1
   echo >>"$work/control-count"
 done
@@ -151,16 +179,21 @@ control() {  # control OUT: fetches while WORKERS control loops run; prints the 
   wait 2>/dev/null || true
   echo $((after - before))
 }
+# The feeder starts its tickets now: the first are sent once a game's length has passed.
+short_seconds=$(python3 -c 'import sys; print(int(sys.argv[1]) / 60.0)' "$(sed -n 's/.*"frame":\([0-9]*\).*/\1/p' "$work/short.rgr.out")")
+python3 "$work/feeder.py" "$verified" "$work/short.rgr" "$workers" "$work/feed" "$work/feeder-counts" "$short_seconds" \
+  2>"$work/feeder.log" &
+feeder_pid=$!
+sleep "$(python3 -c 'import sys; print(float(sys.argv[1]) + 1)' "$short_seconds")"
 idle_rps="" busy_rps="" idle_p99="" busy_p99="" control_rps="" played=0
 for round in $(seq "$rounds"); do
   fetch "$work/idle.txt"
-  python3 "$work/feeder.py" "$verified" "$work/short.rgr" "$workers" 2>"$work/feeder.log" &
-  feeder_pid=$!
+  : >"$work/feed"
   sleep 1  # The workers busy before the count starts.
-  before=$(decided)
+  before=$(played_count)
   fetch "$work/busy.txt"
-  after=$(decided)
-  kill "$feeder_pid"; wait "$feeder_pid" 2>/dev/null || true; feeder_pid=""
+  after=$(played_count)
+  rm -f "$work/feed"
   # Let the queue drain before the control phase.
   while [ "$(metric 'rollguard_verify_queue{state="waiting"}')" != 0 ] || [ "$(metric 'rollguard_verify_queue{state="verifying"}')" != 0 ]; do sleep 0.2; done
   controlled=$(control "$work/control.txt")
@@ -180,15 +213,22 @@ printf 'best of %d: idle %.0f/s (p99 %s ms), verifying %.0f/s (p99 %s ms), contr
   "$(awk -v a="$control_rps" -v b="$idle_rps" 'BEGIN { print a / b }')" \
   "$(awk -v a="$busy_rps" -v b="$control_rps" 'BEGIN { print a / b }')" "$played"
 
-# One long game through the service: from its submission to its verdict.
-ticket=$(curl -s -X POST "$verified/tickets" | python3 -c 'import json, sys; print(json.load(sys.stdin)["ticket"])')
-curl -s -o /dev/null -X POST "$verified/tickets/$ticket/start"
+kill "$feeder_pid"; wait "$feeder_pid" 2>/dev/null || true; feeder_pid=""
+read -r fed fed_refused <"$work/feeder-counts" 2>/dev/null || { fed=0; fed_refused=0; }
+failed=$(metric 'rollguard_verifications_total{result="failed"}')
+if [ "$played" -le 0 ] || [ "$fed_refused" -gt 0 ] || [ "${failed:-0}" -gt 0 ]; then
+  echo "$0: the verifying phase measured nothing sound: $played replays played, $fed queued," \
+    "$fed_refused refused before the queue, ${failed:-0} verifier runs failed" >&2
+  tail -5 "$work/service.log" >&2
+  exit 1
+fi
+
+# The long game, played again as the verifier plays it (its test aid is refused before the queue).
 start=$(date +%s.%N)
-curl -s -o /dev/null -X POST --data-binary @"$work/long.rgr" "$verified/tickets/$ticket/replay?name=long&time=1"
-while curl -s "$verified/tickets/$ticket" | grep -q '"status":"\(queued\|verifying\)"'; do sleep 0.05; done
+"$game" --headless --quiet --settings "$work/settings.toml" --prefs "$work/prefs.json" \
+  --replay "$work/long.rgr" >"$work/long-verify.out" 2>&1 || { cat "$work/long-verify.out" >&2; exit 1; }
 end=$(date +%s.%N)
 frames=$(sed -n 's/.*"frame":\([0-9]*\).*/\1/p' "$work/long.rgr.out")
 ms=$(sed -n 's/.*"tempsJocMs":\([0-9]*\).*/\1/p' "$work/long.rgr.out")
-printf 'long game: %s frames, %s ms of game time, replay %s bytes: verified through the service in %.2f s (%s)\n' \
-  "$frames" "$ms" "$(stat -c %s "$work/long.rgr")" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" \
-  "$(curl -s "$verified/tickets/$ticket" | python3 -c 'import json, sys; print(json.load(sys.stdin).get("reason", ""))')"
+printf 'long game: %s frames, %s ms of game time, replay %s bytes: played again by the verifier in %.2f s\n' \
+  "$frames" "$ms" "$(stat -c %s "$work/long.rgr")" "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"

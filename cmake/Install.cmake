@@ -52,6 +52,7 @@ endif()
 
 install(DIRECTORY assets/music/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rollguard/music COMPONENT game
         FILES_MATCHING PATTERN "*.mid")
+install(FILES ${ROLLGUARD_SOUND_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/rollguard/sounds COMPONENT game)
 install(FILES assets/icons/rollguard-64.png DESTINATION ${CMAKE_INSTALL_DATADIR}/rollguard RENAME icon.png
         COMPONENT game)
 foreach(size IN LISTS ROLLGUARD_ICON_SIZES)

@@ -34,43 +34,81 @@ target_link_options(rollguard PRIVATE
   "--pre-js=${WEB_DIR}/node-shims.js")
 set_property(TARGET rollguard APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/node-shims.js)
 
+# --- The page's icons, drawn from the game's icon ---
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+set(WEB_ICON ${PROJECT_SOURCE_DIR}/assets/icons/rollguard.svg)
+# The maskable icon: the drawing inside the middle 70 % (the part every mask shape keeps), on the
+# board's colour to the edges.
+file(READ ${WEB_ICON} icon_svg)
+string(REGEX REPLACE "^.*<svg[^>]*>" "" icon_body "${icon_svg}")
+string(REGEX REPLACE "</svg>.*$" "" icon_body "${icon_body}")
+file(WRITE ${CMAKE_BINARY_DIR}/icon-maskable.svg
+  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">"
+  "<rect width=\"256\" height=\"256\" fill=\"#141d33\"/><g transform=\"translate(38.4 38.4) scale(0.7)\">"
+  "${icon_body}</g></svg>\n")
+set(WEB_ICONS)
+foreach(icon "icon-32:32:${WEB_ICON}" "icon-192:192:${WEB_ICON}" "icon-512:512:${WEB_ICON}"
+             "apple-touch-icon:180:${CMAKE_BINARY_DIR}/icon-maskable.svg"
+             "icon-maskable-512:512:${CMAKE_BINARY_DIR}/icon-maskable.svg")
+  string(REPLACE ":" ";" parts "${icon}")
+  list(GET parts 0 name)
+  list(GET parts 1 size)
+  list(GET parts 2 source)
+  set(png ${WEB_SITE}/icons/${name}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE}/icons
+    COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${source}
+    DEPENDS ${source} ${WEB_ICON}
+    VERBATIM)
+  list(APPEND WEB_ICONS ${png})
+endforeach()
+add_custom_target(web_icons DEPENDS ${WEB_ICONS})
+
 # --- The page ---
-set(WEB_FONTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+# The fonts cut down to what the first frame needs: the game's texts in its three languages,
+# Latin-1, Latin Extended-A, Greek and Cyrillic for names, punctuation, the euro and U+FFFD (drawn
+# for what is missing). Without hinting: a third of the size, and a phone's screen at two or more
+# device pixels per CSS pixel does not need it.
+find_program(PYFTSUBSET pyftsubset REQUIRED)
+set(WEB_FONT_GLYPHS "U+0020-007E,U+00A0-017F,U+0370-03FF,U+0400-04FF,U+2000-206F,U+20AC,U+FFFD")
+set(WEB_FONTS)
 set(WEB_PRELOAD)
-foreach(font ${WEB_FONTS})
-  list(APPEND WEB_PRELOAD "--preload-file=${font}@${font}")  # the path the desktop game reads
+foreach(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+  get_filename_component(name ${font} NAME)
+  set(subset ${CMAKE_BINARY_DIR}/fonts/${name})
+  add_custom_command(OUTPUT ${subset}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${PYFTSUBSET} ${font} --unicodes=${WEB_FONT_GLYPHS} --layout-features=* --no-hinting
+            --output-file=${subset}
+    DEPENDS ${font}
+    COMMENT "Cutting ${name} down to the page's glyphs"
+    VERBATIM)
+  list(APPEND WEB_FONTS ${subset})
+  list(APPEND WEB_PRELOAD "--preload-file=${subset}@${font}")  # the path the desktop game reads
 endforeach()
-# The first track comes with the data file, before the menu; the page fetches the others
-# (site/music/, listed in tracks.txt) in the background.
-list(GET OGG_TRACKS 0 FIRST_TRACK)
-get_filename_component(FIRST_TRACK_NAME ${FIRST_TRACK} NAME)
-list(APPEND WEB_PRELOAD "--preload-file=${FIRST_TRACK}@/assets/music/${FIRST_TRACK_NAME}")
-set(TRACK_LIST)
-foreach(ogg ${OGG_TRACKS})
-  get_filename_component(name ${ogg} NAME)
-  string(APPEND TRACK_LIST "${name}\n")
-endforeach()
-file(WRITE ${CMAKE_BINARY_DIR}/tracks.txt "${TRACK_LIST}")
-add_custom_target(web_site_music
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE}/music
-  COMMAND ${CMAKE_COMMAND} -E copy ${OGG_TRACKS} ${CMAKE_BINARY_DIR}/tracks.txt ${WEB_SITE}/music/
-  DEPENDS ${OGG_TRACKS}
-  VERBATIM)
-add_dependencies(web_site_music web_music)
+add_custom_target(web_fonts DEPENDS ${WEB_FONTS})
+
+# The sound effects (cmake/Sounds.cmake) come with the data file: they are small.
+list(APPEND WEB_PRELOAD "--preload-file=${ROLLGUARD_SOUND_DIR}@/assets/sounds")
 
 add_executable(rollguard_page src/app/WebMain.cpp)
 target_link_libraries(rollguard_page PRIVATE rg_app)
-add_dependencies(rollguard_page web_music web_site_music)
+add_dependencies(rollguard_page web_music web_icons web_fonts rollguard_sounds)
 set_target_properties(rollguard_page PROPERTIES
   OUTPUT_NAME index SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 target_link_options(rollguard_page PRIVATE
+  -sENVIRONMENT=web  # no code for node or workers in the page's script
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1
   # SDL's audio needs these at run time; without them the page dies when audio opens.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library-funcs.json"
   -sMINIFY_HTML=0 "--shell-file=${WEB_DIR}/shell.html" "--pre-js=${WEB_DIR}/page.js" ${WEB_PRELOAD})
-set_property(TARGET rollguard_page APPEND PROPERTY LINK_DEPENDS ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${OGG_TRACKS})
-# Pre-compressed copies beside the files, for a server that sends them as they are.
+set(WEB_FINISH ${WEB_DIR}/finish-site.mjs ${WEB_DIR}/sw.js ${WEB_DIR}/manifest.webmanifest)
+set_property(TARGET rollguard_page APPEND PROPERTY LINK_DEPENDS
+  ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${OGG_TRACKS} ${WEB_FINISH} ${WEB_ICONS}
+  ${ROLLGUARD_SOUND_FILES})
+# Hashed names, the service worker, the favicon, the gzip and brotli copies (the music is fetched
+# after the first frame, the first track too).
+find_program(BROTLI brotli REQUIRED)
 add_custom_command(TARGET rollguard_page POST_BUILD
-  COMMAND gzip -9 -k -f -n index.html index.js index.wasm index.data
-  WORKING_DIRECTORY ${WEB_SITE}
+  COMMAND node ${WEB_DIR}/finish-site.mjs ${WEB_SITE} ${WEB_DIR} ${OGG_TRACKS}
   VERBATIM)

@@ -13,6 +13,7 @@
 #include "Board.h"
 #include "BoardStore.h"
 #include "ClientSettings.h"
+#include "Tickets.h"
 #include "UsageExit.h"
 #include "VerifiedStore.h"
 
@@ -26,7 +27,7 @@ void PrintList(BoardStore& store) {
     if (!error.empty()) throw std::runtime_error(error);
     int rank = 0;
     for (const Entry& row : rows) {
-        std::printf("%d\t%s\t%d\t%s\n", ++rank, row.name.c_str(), row.score, FormatRowDate(row.addedUnix).c_str());
+        std::printf("%d\t%s\t%d\t%s\n", ++rank, row.name.c_str(), row.score, IsoDate(row.addedUnix * 1000).c_str());
     }
 }
 
@@ -68,7 +69,7 @@ int RunAdmin(int argc, char** argv) {
     std::string db;
     app.add_option("--db", db, "SQLite database file or postgresql:// URL")->required();
     app.require_subcommand(1);
-    CLI::App* list = app.add_subcommand("list", "print every row: rank, name, score (ms), date");
+    CLI::App* list = app.add_subcommand("list", "print every row: rank, name, score (ms), date (ISO 8601, UTC)");
     std::string name;
     CLI::App* remove = app.add_subcommand("remove", "delete one name's row");
     remove->add_option("NAME", name, "the name as stored")->required();

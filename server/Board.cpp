@@ -122,7 +122,7 @@ bool Board::RefreshIfChanged() {
                 std::string error;
                 Text updated = Render(error);
                 if (!updated) {
-                    std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+                    WriteLog(LogLevel::Error, "store error: " + error);
                     return false;
                 }
                 codes = store.GetCodes();
@@ -136,7 +136,7 @@ bool Board::RefreshIfChanged() {
         while (previous < mine && !checkedAt.compare_exchange_weak(previous, mine)) {}
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", e.what());
+        WriteLog(LogLevel::Error, std::string("store error: ") + e.what());
         return false;
     }
 }
@@ -198,7 +198,8 @@ void Board::WriterLoop() {
             updated = ListAfterCommit(entries, error);
             if (updated) list = updated;
         }
-        if (!updated) std::fprintf(stderr, "rollguard-leaderboard: store error: %s\n", error.c_str());
+        writesFailing = !updated;
+        if (!updated) failedAdds.Report(LogLevel::Error, "store error, adds refused: " + error);
         {
             std::lock_guard lock(queueMutex);
             committed.fetch_add(batch.size());

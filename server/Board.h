@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "BoardStore.h"
+#include "ServiceLog.h"
 
 namespace lbserver {
 
@@ -63,6 +64,9 @@ public:
     // Queues the add and returns; `done` gets what Add would return, on the writer's thread (or at
     // once, on this one, when the board is stopping).
     void Add(std::string name, int score, std::function<void(Text)> done);
+
+    // Whether the last commit of adds failed (a full disk, a store gone read-only).
+    bool WritesFailing() const { return writesFailing; }
 
     // Answers what is queued and ends the writer; later adds fail.
     void Stop();
@@ -119,6 +123,8 @@ private:
     std::atomic<std::uint64_t> received = 0;   // adds queued so far
     std::atomic<std::uint64_t> committed = 0;  // of those, the ones answered (in queue order)
     bool stopping = false;
+    std::atomic<bool> writesFailing = false;
+    ThrottledLog failedAdds;  // A full disk fails every add: logged once a second with a count.
     std::thread writer;
 };
 

@@ -72,6 +72,10 @@ public:
     // committed since the previous call; callers compare it with the last one they saw.
     virtual std::uint64_t ChangeStamp() = 0;
 
+    // Whether a write could begin now (the store is writable and not held by another writer for
+    // long); a full disk shows only when a commit fails.
+    virtual bool TakesWrites() { return true; }
+
     // A consistent copy of the board written to `file` (mode 0600); throws std::runtime_error.
     virtual void Backup(const std::string& file) = 0;
 

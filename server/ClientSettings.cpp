@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <toml++/toml.h>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,7 +35,48 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+// The file's whole text, or nothing when it cannot be read.
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 }  // namespace
+
+std::optional<PublicUrl> ParsePublicUrl(const std::string& text) {
+    PublicUrl url;
+    std::string rest;
+    for (const auto& [scheme, secure] : {std::pair{"https://", true}, std::pair{"http://", false}}) {
+        if (text.rfind(scheme, 0) != 0) continue;
+        url.secure = secure;
+        rest = text.substr(std::string_view(scheme).size());
+    }
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    const std::string authority = rest.substr(0, rest.find('/'));
+    const bool plain = std::all_of(rest.begin(), rest.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("-._~:/[]%").find(c) != std::string::npos;
+    });
+    if (authority.empty() || authority.front() == ':' || !plain || rest.find("//") != std::string::npos) {
+        return std::nullopt;
+    }
+    url.hostAndPath = rest;
+    return url;
+}
+
+ClientSettings SettingsFor(const PublicUrl& url, const Codes& codes, std::string_view verifiedPath) {
+    ClientSettings settings;
+    settings.baseUrl = url.Base(url.secure) + "/lb/";
+    settings.secureBaseUrl = url.Base(true) + "/lb/";
+    settings.useSecure = url.secure;
+    settings.publicCode = codes.readCode;
+    settings.privateCode = codes.writeCode;
+    if (!verifiedPath.empty()) settings.verifiedUrl = url.Base(url.secure) + std::string(verifiedPath);
+    return settings;
+}
 
 std::string FormatPageSettings(const ClientSettings& settings) {
     toml::table leaderboard{
@@ -62,18 +107,24 @@ ClientSettings ReadClientSettings(const std::string& path) {
     settings.publicCode = table["public_code"].value_or(std::string());
     settings.privateCode = table["private_code"].value_or(std::string());
     settings.caFile = table["ca_file"].value_or(std::string());
+    settings.verifiedUrl = table["verified_url"].value_or(std::string());
     return settings;
 }
 
-void WriteClientSettings(const std::string& path, const ClientSettings& settings) {
+bool WriteClientSettings(const std::string& path, const ClientSettings& settings) {
     toml::table leaderboard{
         {"base_url", settings.baseUrl},         {"secure_base_url", settings.secureBaseUrl},
         {"use_secure", settings.useSecure},     {"public_code", settings.publicCode},
         {"private_code", settings.privateCode}, {"ca_file", settings.caFile},
     };
+    if (!settings.verifiedUrl.empty()) leaderboard.insert("verified_url", settings.verifiedUrl);
     toml::table root{{"leaderboard", std::move(leaderboard)}};
     std::ostringstream text;
     text << toml::toml_formatter(root, toml::format_flags::none) << "\n";
+    struct stat info {};
+    if (ReadWhole(path) == text.str() && ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600) {
+        return false;
+    }
 
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -103,6 +154,7 @@ void WriteClientSettings(const std::string& path, const ClientSettings& settings
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
 }
 
 }  // namespace lbserver

@@ -37,6 +37,18 @@ struct HttpResponse {
 
 using HttpReply = std::function<void(HttpResponse)>;
 
+// Header names compare without regard to case.
+bool SameHeaderName(std::string_view a, std::string_view b);
+
+// %XX sequences decoded; "+" and malformed escapes are kept as they are.
+std::string PercentDecode(std::string_view text);
+
+// The value of the target's first query parameter of that name, decoded ("+" as a space); "" when absent.
+std::string QueryValue(std::string_view target, std::string_view name);
+
+// The segments between slashes, empty ones included: "a//b" is {"a", "", "b"}, "" is {""}.
+std::vector<std::string_view> SplitPath(std::string_view path);
+
 // The body a request may carry unless its handler allows more.
 inline constexpr size_t kDefaultBodyLimit = 4096;
 

@@ -17,11 +17,19 @@
 #include <optional>
 #include <stdexcept>
 
+#include "ServiceLog.h"
 #include "TlsCertificate.h"
 
 namespace lbserver {
 
 namespace {
+
+// Connections the library may hold past the guard's cap: the ones shut down to make room stay open
+// until the library's loop sees them end.
+constexpr unsigned kClosingRoom = 256;
+
+// The most of a body past its route's limit that is read (and dropped) to answer it with 413.
+constexpr size_t kMaxDiscardedBody = 1 << 20;
 
 // Room for the request head; a longer one is answered by the library with 431 or 414.
 constexpr size_t kConnectionMemory = 16 * 1024;
@@ -35,6 +43,7 @@ struct RequestState {
     bool handled = false;
     HttpRequest request;  // The head once seen, then the body as it comes.
     size_t bodyLimit = kDefaultBodyLimit;
+    size_t discarded = 0;  // Bytes of a body past its limit read and dropped, to answer 413 at its end.
     std::mutex mutex;
     std::optional<HttpResponse> answer;
     bool suspended = false;
@@ -64,14 +73,16 @@ int ListenOn(const std::string& host, int wantedPort, int backlog, int& boundPor
     const int on = 1;
     bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
               ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, backlog) == 0;
-    freeaddrinfo(found);
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     ok = ok && ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0;
     if (!ok) {
+        const std::runtime_error error(SystemError("cannot listen on " + host + ":" + service));
+        freeaddrinfo(found);
         if (fd >= 0) ::close(fd);
-        throw std::runtime_error("cannot listen on " + host + ":" + service);
+        throw error;
     }
+    freeaddrinfo(found);
     boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                   : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     return fd;
@@ -112,9 +123,40 @@ MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
     return queued;
 }
 
+ConnectionRules CappedAt(ConnectionRules rules, int maxConnections) {
+    rules.maxConnections = maxConnections;
+    return rules;
+}
+
 ConnectionGuard::Connection* GuardedOf(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     return info ? static_cast<ConnectionGuard::Connection*>(info->socket_context) : nullptr;
+}
+
+// Whether the head frames its body in one way only: at most one Content-Length of digits alone, or a
+// Transfer-Encoding of exactly "chunked" without a Content-Length. Any other framing is read one way
+// here and another by a proxy in front, which smuggles a second request in the body of the first.
+bool FramedSoundly(const HttpHeaders& headers) {
+    int lengths = 0, encodings = 0;
+    for (const auto& [name, value] : headers) {
+        if (SameHeaderName(name, "Content-Length")) {
+            ++lengths;
+            if (value.empty() || value.size() > 19 || value.find_first_not_of("0123456789") != std::string::npos) {
+                return false;
+            }
+        } else if (SameHeaderName(name, "Transfer-Encoding")) {
+            ++encodings;
+            if (!SameHeaderName(value, "chunked")) return false;
+        }
+    }
+    return lengths + encodings <= 1;
+}
+
+HttpResponse BadFraming() {
+    HttpResponse response;
+    response.status = 400;
+    response.SetHeader("Connection", "close");
+    return response;
 }
 
 MHD_Result CollectHeader(void* headers, MHD_ValueKind, const char* name, const char* value) {
@@ -158,13 +200,20 @@ struct HttpServer::Callbacks {
         auto& server = *static_cast<HttpServer*>(self);
         if (!state->headSeen) {  // The first call has the head alone; the body follows.
             state->headSeen = true;
-            if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) server.guard.HeadArrived(guarded);
+            ConnectionGuard::Connection* guarded = GuardedOf(connection);
+            if (guarded) server.guard.HeadArrived(guarded);
             state->request = HeadOf(connection, method, state->target);
+            if (!FramedSoundly(state->request.headers)) {
+                state->handled = true;
+                if (guarded) server.guard.LingerOnClose(guarded);
+                return Queue(connection, BadFraming());
+            }
             state->bodyLimit = server.handler.BodyLimit(state->request);
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
             const unsigned long long announced = length ? std::strtoull(length, nullptr, 10) : 0;
             if (announced > state->bodyLimit) {
                 state->handled = true;  // Answered now; the library closes the connection after it.
+                if (guarded) server.guard.LingerOnClose(guarded);
                 return Queue(connection, server.handler.TooLarge(state->request));
             }
             state->request.body.reserve(static_cast<size_t>(announced));
@@ -172,10 +221,22 @@ struct HttpServer::Callbacks {
         }
         if (*uploadSize != 0) {
             std::string& body = state->request.body;
-            if (body.size() + *uploadSize > state->bodyLimit) return MHD_NO;
+            if (state->discarded > 0 || body.size() + *uploadSize > state->bodyLimit) {
+                // A body of no announced length (chunked) over the limit: read on, up to a bound,
+                // so the client reads a 413 at its end rather than a reset.
+                state->discarded += *uploadSize;
+                *uploadSize = 0;
+                return state->discarded <= kMaxDiscardedBody ? MHD_YES : MHD_NO;
+            }
             body.append(uploadData, *uploadSize);
             *uploadSize = 0;
             return MHD_YES;
+        }
+        if (state->discarded > 0 && !state->handled) {
+            state->handled = true;
+            HttpResponse tooLarge = server.handler.TooLarge(state->request);
+            tooLarge.SetHeader("Connection", "close");
+            return Queue(connection, tooLarge);
         }
         if (!state->handled) {
             state->handled = true;
@@ -217,7 +278,7 @@ struct HttpServer::Callbacks {
 };
 
 HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
-    : handler(handler), guard(options.connections, std::move(options.unbounded)) {
+    : handler(handler), guard(CappedAt(options.connections, options.maxConnections), std::move(options.unbounded)) {
     listenFd = ListenOn(options.host, options.port, options.listenBacklog, port);
     const auto longest = std::max(options.connections.headerTimeout, options.connections.bodyTimeout);
     // The library's own idle limit only backs up the guard's.
@@ -228,13 +289,14 @@ HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
     MHD_OptionItem tlsOptions[] = {
         {options.tls ? MHD_OPTION_HTTPS_CERT_CALLBACK : MHD_OPTION_END, 0,
          reinterpret_cast<void*>(&TlsCertificate::SelectCertificate)},
+        {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(options.tlsPriorities.c_str())},
         {MHD_OPTION_END, 0, nullptr},
     };
     if (options.tls) options.tls->MakeActive();
     daemon = MHD_start_daemon(
         flags, 0, &Callbacks::OnAccept, this, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
         MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options.threads), MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(options.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds,
+        static_cast<unsigned>(options.maxConnections) + kClosingRoom, MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection,
         this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_URI_LOG_CALLBACK,
         &Callbacks::OnTarget, this, MHD_OPTION_ARRAY, tlsOptions, MHD_OPTION_END);

@@ -27,6 +27,7 @@ struct HttpServerOptions {
     ConnectionRules connections;
     TrustedProxies unbounded;       // Peers free of the per-address bound.
     TlsCertificate* tls = nullptr;  // Null: plain HTTP.
+    std::string tlsPriorities;      // GnuTLS priority string of the versions and ciphers offered.
 };
 
 class HttpServer {
@@ -41,6 +42,8 @@ public:
     // Connections closed for a time-out, and at once for being past their address's bound.
     std::uint64_t TimedOut() const { return guard.TimedOut(); }
     std::uint64_t RefusedForBound() const { return guard.RefusedForBound(); }
+    // Idle connections closed to make room for a new one at the cap.
+    std::uint64_t ClosedForRoom() const { return guard.ClosedForRoom(); }
 
     // Takes no more connections (each new one is closed at once); those open are still served.
     void StopListening();

@@ -14,6 +14,10 @@ namespace lbserver {
 
 class Metrics {
 public:
+    // The reasons an add is refused for, each a series from the start.
+    static constexpr std::array<const char*, 6> kRefusalReasons = {"code",   "name", "score",
+                                                                   "repeat", "rate", "storage"};
+
     void CountRequest(const std::string& route, int status, double seconds);
     void CountRefusedAdd(const std::string& reason);
 
@@ -21,7 +25,7 @@ public:
     using ClosedConnections = std::function<std::vector<std::pair<std::string, std::uint64_t>>()>;
     void SetClosedConnections(ClosedConnections source);
 
-    // Every counter, plus `rows` as the stored-row gauge.
+    // Every counter, plus `rows` as the stored-row gauge, the build and the process's own figures.
     std::string Render(std::int64_t rows) const;
 
     // Upper bounds of the latency histogram, in seconds.
@@ -29,13 +33,21 @@ public:
                                                         0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
 
 private:
+    struct Latency {
+        std::array<std::uint64_t, kBuckets.size()> buckets{};
+        std::uint64_t count = 0;
+        double sum = 0;
+    };
+
     mutable std::mutex mutex;
     std::map<std::pair<std::string, int>, std::uint64_t> requests;
     std::map<std::string, std::uint64_t> refusedAdds;
-    std::array<std::uint64_t, kBuckets.size()> bucketCounts{};
-    std::uint64_t latencyCount = 0;
-    double latencySum = 0;
+    std::map<std::string, Latency> latencyByRoute;
     ClosedConnections closedConnections;
 };
+
+// The process's CPU time, memory, descriptors and start in the Prometheus text format (the
+// standard `process_*` names), read from /proc.
+std::string ProcessMetrics();
 
 }  // namespace lbserver

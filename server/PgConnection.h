@@ -61,7 +61,10 @@ public:
     // `statements` are prepared on first use and must outlive the session.
     PgConnection(const std::string& url, Commit commit, std::span<const StatementText> statements)
         : commit(commit), statements(statements) {
-        connection = PQconnectdb(url.c_str());
+        // Named in pg_stat_activity and the server's log, unless the URL names the session itself.
+        const char* keywords[] = {"dbname", "fallback_application_name", nullptr};
+        const char* values[] = {url.c_str(), "rollguard-leaderboard", nullptr};
+        connection = PQconnectdbParams(keywords, values, 1);
         if (PQstatus(connection) != CONNECTION_OK) {
             const std::string message = PgTrimmed(PQerrorMessage(connection));
             PQfinish(connection);

@@ -41,6 +41,18 @@ constexpr StatementText kStatements[] = {
      "UPDATE rollguard_verified_tickets SET seed = $2::bigint, client = $3, state = $4, issued = $5::bigint,"
      " started = $6::bigint, arrived = $7::bigint, name = $8, claimed = $9::integer, reason = $10, entry = $11,"
      " replay = decode($12, 'hex') WHERE id = $1"},
+    {"start_if_issued",
+     "UPDATE rollguard_verified_tickets SET state = 'started', started = $2::bigint WHERE id = $1 AND state = 'issued'"
+     " RETURNING 1"},
+    {"submit_if_started",
+     "UPDATE rollguard_verified_tickets SET state = $2, arrived = $3::bigint, name = $4, claimed = $5::integer,"
+     " replay = decode($6, 'hex') WHERE id = $1 AND state = 'started' RETURNING 1"},
+    {"unqueue",
+     "UPDATE rollguard_verified_tickets SET state = 'started', arrived = 0, name = '', claimed = 0, replay = NULL"
+     " WHERE id = $1 AND state = 'queued' RETURNING 1"},
+    {"retire_unstarted",
+     "DELETE FROM rollguard_verified_tickets WHERE id = (SELECT id FROM rollguard_verified_tickets WHERE client = $1"
+     " AND state = 'issued' AND issued >= $2::bigint ORDER BY issued, id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING 1"},
     {"replay", "SELECT encode(replay, 'hex') FROM rollguard_verified_tickets WHERE id = $1 AND replay IS NOT NULL"},
     {"waiting_replay", "SELECT 1 FROM rollguard_verified_tickets WHERE id = $1 AND replay IS NOT NULL FOR UPDATE"},
     {"add_entry",
@@ -172,6 +184,31 @@ void PgVerifiedStore::Submit(const Ticket& ticket, const std::string& replay) {
     for (std::string& p : TicketParams(ticket)) params.push_back(std::move(p));
     params.push_back(ToHex(replay));
     session->Run("submit", params);
+}
+
+bool PgVerifiedStore::StartIfIssued(const std::string& ticketId, UnixMs startedMs) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {ticketId, std::to_string(startedMs)};
+    return session->Run("start_if_issued", params).Rows() == 1;
+}
+
+bool PgVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::string& replay) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {ticket.id,   StateName(ticket.state),          std::to_string(ticket.arrivedMs),
+                                  ticket.name, std::to_string(ticket.claimedMs), ToHex(replay)};
+    return session->Run("submit_if_started", params).Rows() == 1;
+}
+
+bool PgVerifiedStore::Unqueue(const std::string& ticketId) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {ticketId};
+    return session->Run("unqueue", params).Rows() == 1;
+}
+
+bool PgVerifiedStore::RetireOldestUnstarted(const std::string& client, UnixMs since) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {client, std::to_string(since)};
+    return session->Run("retire_unstarted", params).Rows() == 1;
 }
 
 std::optional<std::string> PgVerifiedStore::SubmittedReplay(const std::string& ticketId) {

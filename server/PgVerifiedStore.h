@@ -25,6 +25,10 @@ public:
     std::optional<Ticket> Find(const std::string& id) override;
     void Update(const Ticket& ticket) override;
     void Submit(const Ticket& ticket, const std::string& replay) override;
+    bool StartIfIssued(const std::string& ticketId, UnixMs startedMs) override;
+    bool SubmitIfStarted(const Ticket& ticket, const std::string& replay) override;
+    bool Unqueue(const std::string& ticketId) override;
+    bool RetireOldestUnstarted(const std::string& client, UnixMs since) override;
     std::optional<std::string> SubmittedReplay(const std::string& ticketId) override;
     Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry) override;
     std::vector<std::string> Waiting() override;

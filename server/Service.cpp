@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "Board.h"
 #include "ClientSettings.h"
+#include "ServiceLog.h"
 #include "TopPage.h"
 #include "VerifiedBoard.h"
 
@@ -22,24 +24,6 @@ using StopWatch = std::chrono::steady_clock;
 
 constexpr size_t kMaxLoggedTarget = 200;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::vector<std::string_view> SplitPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = path.find('/', start);
-        parts.push_back(path.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) return parts;
-        start = end + 1;
-    }
-}
 
 // A score as the game sends it: decimal digits only, 0..INT32_MAX.
 std::optional<int> ParseScore(std::string_view text) {
@@ -81,54 +65,33 @@ std::string_view MaskFor(std::string_view segment, const Codes& codes) {
     return "<code>";
 }
 
-// "2026-01-02T03:04:05Z", formatted once a second per thread (the C library's conversion takes a lock).
-const std::string& WallStamp() {
-    thread_local std::time_t shownSecond = -1;
-    thread_local std::string shown = "-";
-    const std::time_t wall = std::time(nullptr);
-    if (wall == shownSecond) return shown;
-    char stamp[32];
-    std::tm tm{};
-    if (gmtime_r(&wall, &tm) && std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm) > 0) shown = stamp;
-    shownSecond = wall;
-    return shown;
+// A protocol target by its shape, or nothing for a target off the protocol. The code can be split
+// over segments or escapes of any kind, so nothing of what the client sent is shown.
+std::optional<std::string> ProtocolShape(std::string_view target) {
+    constexpr std::string_view kPrefix = "/lb/";
+    std::string_view path = target.substr(0, target.find('?'));
+    if (const size_t scheme = path.find("://"); scheme != std::string_view::npos) {  // The absolute form.
+        const size_t pathStart = path.find('/', scheme + 3);
+        path = pathStart == std::string_view::npos ? std::string_view() : path.substr(pathStart);
+    }
+    const std::string decoded = PercentDecode(path);
+    if (path.find(kPrefix) == std::string_view::npos && decoded.find(kPrefix) == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string shape = "/lb/<other>";
+    if (path.starts_with(kPrefix)) {
+        const std::vector<std::string_view> parts = SplitPath(path.substr(kPrefix.size()));
+        if (parts.size() == 2 && parts[1] == "pipe") shape = "/lb/<code>/pipe";
+        if (parts.size() == 4 && parts[1] == "add-pipe") shape = "/lb/<code>/add-pipe/<name>/<score>";
+    }
+    if (target.find('?') != std::string_view::npos) shape += "?<query>";
+    return shape;
 }
 
 }  // namespace
 
-std::string PercentDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::string QueryValue(std::string_view target, std::string_view name) {
-    const size_t question = target.find('?');
-    if (question == std::string_view::npos) return {};
-    for (std::string_view rest = target.substr(question + 1); !rest.empty();) {
-        const size_t amp = rest.find('&');
-        const std::string_view pair = rest.substr(0, amp);
-        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-        const size_t equals = pair.find('=');
-        std::string key(pair.substr(0, equals));
-        std::replace(key.begin(), key.end(), '+', ' ');
-        if (PercentDecode(key) != name) continue;
-        std::string value(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
-        std::replace(value.begin(), value.end(), '+', ' ');
-        return PercentDecode(value);
-    }
-    return {};
-}
-
 std::string RedactTarget(std::string_view target, const Codes& codes) {
+    if (std::optional<std::string> shape = ProtocolShape(target)) return *shape;
     std::string shown;
     size_t start = 0;
     while (start <= target.size()) {
@@ -196,8 +159,10 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
     const bool isAdd = parts.size() == 4 && parts[1] == "add-pipe";
     if (!isFetch && !isAdd) return Refuse(response, 404), true;
     exchange.route = isFetch ? "fetch" : "add";
+    response.SetHeader("Cache-Control", "no-store");  // The list changes with every add.
 
     if (isAdd) {
+        if (request.method != "GET") return Refuse(response, 405), true;  // A HEAD never changes the board.
         if (!SameCode(parts[0], board.CurrentCodes().writeCode)) {
             metrics.CountRefusedAdd("code");
             return Refuse(response, 403), true;
@@ -313,7 +278,7 @@ void Service::Finish(const HttpRequest& request, const Exchange& exchange, HttpR
 }
 
 void Service::Health(const HttpRequest&, HttpResponse& response) {
-    if (!board.Current().list) return Refuse(response, 503);
+    if (!board.Current().list || board.WritesFailing() || !store.TakesWrites()) return Refuse(response, 503);
     response.status = 200;
     response.SetBody("ok\n", kTextType);
 }
@@ -339,35 +304,47 @@ void Service::ServeTop(const HttpRequest& request, HttpResponse& response) {
 }
 
 void Service::ServePageSettings(const HttpRequest& request, HttpResponse& response) {
-    const std::string host = request.Header("Host");
-    const bool hostIsPlain = !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
-    });
-    if (!hostIsPlain) return Refuse(response, 400);
-    const bool viaTls = web.secure || request.Header("X-Forwarded-Proto") == "https";
-    const Codes codes = board.Current().codes;
-    ClientSettings settings;
-    settings.baseUrl = std::string(viaTls ? "https://" : "http://") + host + "/lb/";
-    settings.secureBaseUrl = "https://" + host + "/lb/";
-    settings.useSecure = viaTls;
-    settings.publicCode = codes.readCode;
-    settings.privateCode = codes.writeCode;
-    if (verified)
-        settings.verifiedUrl = std::string(viaTls ? "https://" : "http://") + host + std::string(kVerifiedPrefix);
-    response.status = 200;
+    PublicUrl url;
+    if (web.publicUrl) {
+        url = *web.publicUrl;
+    } else {
+        const std::string host = request.Header("Host");
+        const bool hostIsPlain =
+            !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
+                       c == ']';
+            });
+        if (!hostIsPlain) return Refuse(response, 400);
+        url = PublicUrl{web.secure || request.Header("X-Forwarded-Proto") == "https", host};
+    }
+    std::string text = FormatPageSettings(SettingsFor(url, board.Current().codes, verified ? kVerifiedPrefix : ""));
+    // Its validator is its text: a page loaded again revalidates it in one short answer.
+    const std::string etag = "\"" + std::to_string(std::hash<std::string>{}(text)) + "\"";
     response.SetHeader("Cache-Control", "no-cache");
-    response.SetBody(FormatPageSettings(settings), "application/toml; charset=utf-8");
+    response.SetHeader("ETag", etag);
+    response.SetHeader("Vary", "Host, X-Forwarded-Proto");
+    if (EtagMatches(request.Header("If-None-Match"), etag)) {
+        response.status = 304;
+        return;
+    }
+    response.status = 200;
+    response.SetBody(std::move(text), "application/toml; charset=utf-8");
 }
 
 void Service::ServeFile(const HttpRequest& request, std::string_view path, HttpResponse& response) {
-    const bool acceptsGzip = request.Header("Accept-Encoding").find("gzip") != std::string::npos;
-    std::optional<StaticFile> file = web.files->Find(path, acceptsGzip);
+    const std::string acceptEncoding = request.Header("Accept-Encoding");
+    const std::string ifNoneMatch = request.Header("If-None-Match");
+    const std::string ifModifiedSince = request.Header("If-Modified-Since");
+    std::optional<StaticFile> file = web.files->Find({path, acceptEncoding, ifNoneMatch, ifModifiedSince});
     if (!file) return Refuse(response, 404);
-    response.status = 200;
+    response.status = file->notModified ? 304 : 200;
     response.SetHeader("Cache-Control", file->cacheControl);
     response.SetHeader("Vary", "Accept-Encoding");
+    response.SetHeader("ETag", file->etag);
+    response.SetHeader("Last-Modified", file->lastModified);
     response.SetHeader("X-Content-Type-Options", "nosniff");
-    if (file->gzipped) response.SetHeader("Content-Encoding", "gzip");
+    if (file->notModified) return;
+    if (!file->contentEncoding.empty()) response.SetHeader("Content-Encoding", file->contentEncoding);
     response.SetBody(std::move(file->body), file->contentType);
 }
 
@@ -384,11 +361,9 @@ void Service::Log(const HttpRequest& request, const Exchange& exchange, const Ht
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2fms", seconds * 1000);
     metrics.CountRequest(exchange.route, response.status, seconds);
-    const std::string line = WallStamp() + " " + ClientOf(request) + " " + request.method + " " +
-                             RedactTarget(request.target, board.LastCodes()) + " " + std::to_string(response.status) +
-                             " " + elapsed + "\n";
-    // One write per line, never split or interleaved with another thread's, and no lock of ours.
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    WriteLog(response.status >= 500 ? LogLevel::Error : LogLevel::Info,
+             ClientOf(request) + " " + request.method + " " + RedactTarget(request.target, board.LastCodes()) + " " +
+                 std::to_string(response.status) + " " + elapsed);
 }
 
 }  // namespace lbserver

@@ -13,12 +13,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Board.h"
 #include "BoardStore.h"
+#include "ClientSettings.h"
 #include "Codes.h"
 #include "HttpExchange.h"
 #include "Metrics.h"
@@ -39,16 +41,13 @@ struct WebOptions {
     std::shared_ptr<const StaticFiles> files;  // Null: no web root, no page settings.
     std::vector<std::string> allowedOrigins;   // Origins that get CORS headers.
     bool secure = false;                       // Whether this service speaks TLS itself.
+    std::optional<PublicUrl> publicUrl;        // Where players reach it; none: the request's Host.
 };
 
-// %XX sequences decoded; "+" and malformed escapes are kept as they are.
-std::string PercentDecode(std::string_view text);
-
-// The value of the target's first query parameter of that name, decoded ("+" as a space); "" when absent.
-std::string QueryValue(std::string_view target, std::string_view name);
-
-// The request target fit for a log line: every code-shaped segment (wherever it stands, percent-
-// escaped or not) shown as <read>, <write> or <code>, non-printable bytes as "?", long targets cut.
+// The request target fit for a log line. A target on the board's protocol (a path holding "/lb/",
+// escaped or not) is shown by its shape alone, "/lb/<code>/add-pipe/<name>/<score>", whatever its
+// segments hold. Elsewhere every code-shaped segment (percent-escaped or not) is shown as <read>,
+// <write> or <code>, non-printable bytes as "?", and long targets are cut.
 std::string RedactTarget(std::string_view target, const Codes& codes);
 
 class Service final : public HttpHandler {

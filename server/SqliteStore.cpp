@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include "ServiceLog.h"
 #include "SqliteStatement.h"
 #include "SqliteVerifiedStore.h"
 
@@ -29,7 +32,9 @@ sqlite3* OpenConnection(const std::string& path, int flags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (const int error = db ? sqlite3_system_errno(db) : 0; error != 0)
+            message += ": " + std::string(std::strerror(error));
         sqlite3_close(db);
         throw std::runtime_error("cannot open database " + path + ": " + message);
     }
@@ -71,8 +76,24 @@ void CreateBoard(const std::string& path) {
     }
     sqlite3_close(db);
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::runtime_error error(SystemError("cannot create database " + path));
         std::filesystem::remove(temporary, ignored);
-        throw std::runtime_error("cannot create database " + path);
+        throw error;
+    }
+}
+
+// An existing board this process may not write is told apart from a damaged one: nothing is wrong
+// with the file, only with its owner or mode (or its folder's, where SQLite keeps -wal and -shm).
+void RefuseUnwritable(const std::string& path) {
+    const std::string advice = "; the board is not damaged: give the service's user the right to write it";
+    if (::access(path.c_str(), R_OK | W_OK) != 0) {
+        throw std::runtime_error(SystemError("cannot open database " + path + " for writing") + advice);
+    }
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw std::runtime_error(
+            SystemError("cannot write in " + folder.string() + ", where SQLite keeps the board's -wal and -shm files") +
+            advice);
     }
 }
 
@@ -92,17 +113,46 @@ void CheckBoard(sqlite3* db, const std::string& path) {
     }
 }
 
+// The files the live board is made of, by the names SQLite and the service give them.
+constexpr const char* kLiveSuffixes[] = {"", "-wal", "-shm", "-journal", ".lock"};
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Refuses a backup whose copy (or its partial file) would land on the live board: writing there
+// replaces or truncates a file the running service still uses, and what it commits afterwards is lost.
+void RefuseLiveTarget(const std::string& board, const std::string& target) {
+    std::error_code ignored;
+    const std::filesystem::path boardPath = std::filesystem::weakly_canonical(board, ignored);
+    for (const std::string& candidate : {target, target + ".partial"}) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(candidate, ignored);
+        struct stat candidateInfo {};
+        const bool exists = ::stat(candidate.c_str(), &candidateInfo) == 0;
+        for (const char* suffix : kLiveSuffixes) {
+            const std::string live = board + suffix;
+            struct stat liveInfo {};
+            const bool sameName = resolved == std::filesystem::path(boardPath.string() + suffix);
+            const bool sameInode = exists && ::stat(live.c_str(), &liveInfo) == 0 && SameFile(candidateInfo, liveInfo);
+            if (sameName || sameInode) {
+                throw std::runtime_error("refusing to write the backup onto " + live +
+                                         ", a file of the live board: give a path elsewhere");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path) : path(path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) throw std::runtime_error("cannot read database " + path);
+        if (errno != ENOENT) throw std::runtime_error(SystemError("cannot read database " + path));
         CreateBoard(path);
     } else if (!S_ISREG(info.st_mode)) {
         throw std::runtime_error(path + " is not a regular file; refusing to use it");
     } else if (info.st_size == 0) {
         throw std::runtime_error(path + " is empty (0 bytes), not a leaderboard database; refusing to use it");
+    } else {
+        RefuseUnwritable(path);
     }
     db = OpenConnection(path, SQLITE_OPEN_READWRITE);
     try {
@@ -228,12 +278,21 @@ std::uint64_t SqliteStore::ChangeStamp() {
     return version;
 }
 
+bool SqliteStore::TakesWrites() {
+    std::lock_guard lock(mutex);
+    if (sqlite3_db_readonly(db, "main") != 0) return false;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+}
+
 std::unique_ptr<VerifiedStore> SqliteStore::OpenVerifiedStore() { return std::make_unique<SqliteVerifiedStore>(path); }
 
 void SqliteStore::Backup(const std::string& file) {
+    RefuseLiveTarget(path, file);
     const std::string partial = file + ".partial";
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot write " + partial);
+    if (fd < 0) throw std::runtime_error(SystemError("cannot write " + partial));
     ::fchmod(fd, 0600);  // An older file of that name may have had a wider mode.
     ::close(fd);
     sqlite3* target = nullptr;
@@ -253,8 +312,9 @@ void SqliteStore::Backup(const std::string& file) {
     }
     sqlite3_close(target);
     if (::rename(partial.c_str(), file.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
         ::unlink(partial.c_str());
-        throw std::runtime_error("cannot write " + file);
+        throw std::runtime_error("cannot write " + file + ": " + reason);
     }
 }
 

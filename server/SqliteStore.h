@@ -29,6 +29,7 @@ public:
     std::int64_t RowCount() override;
     std::uint64_t ChangeStamp() override;
     void Backup(const std::string& file) override;
+    bool TakesWrites() override;
     std::unique_ptr<VerifiedStore> OpenVerifiedStore() override;
 
 private:

@@ -148,6 +148,52 @@ void SqliteVerifiedStore::Submit(const Ticket& ticket, const std::string& replay
     });
 }
 
+bool SqliteVerifiedStore::StartIfIssued(const std::string& ticketId, UnixMs startedMs) {
+    std::lock_guard lock(mutex);
+    Statement start(db,
+                    "UPDATE verified_tickets SET state = 'started', started = ?2 WHERE id = ?1 AND state = 'issued'");
+    start.BindText(1, ticketId);
+    start.BindInt(2, startedMs);
+    start.Run();
+    return sqlite3_changes(db) == 1;
+}
+
+bool SqliteVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::string& replay) {
+    std::lock_guard lock(mutex);
+    Statement submit(db,
+                     "UPDATE verified_tickets SET state = ?2, arrived = ?3, name = ?4, claimed = ?5, replay = ?6"
+                     " WHERE id = ?1 AND state = 'started'");
+    submit.BindText(1, ticket.id);
+    submit.BindText(2, StateName(ticket.state));
+    submit.BindInt(3, ticket.arrivedMs);
+    submit.BindText(4, ticket.name);
+    submit.BindInt(5, ticket.claimedMs);
+    submit.BindBlob(6, replay);
+    submit.Run();
+    return sqlite3_changes(db) == 1;
+}
+
+bool SqliteVerifiedStore::Unqueue(const std::string& ticketId) {
+    std::lock_guard lock(mutex);
+    Statement back(db,
+                   "UPDATE verified_tickets SET state = 'started', arrived = 0, name = '', claimed = 0, replay = NULL"
+                   " WHERE id = ?1 AND state = 'queued'");
+    back.BindText(1, ticketId);
+    back.Run();
+    return sqlite3_changes(db) == 1;
+}
+
+bool SqliteVerifiedStore::RetireOldestUnstarted(const std::string& client, UnixMs since) {
+    std::lock_guard lock(mutex);
+    Statement retire(db,
+                     "DELETE FROM verified_tickets WHERE id = (SELECT id FROM verified_tickets WHERE client = ?1"
+                     " AND state = 'issued' AND issued >= ?2 ORDER BY issued, id LIMIT 1)");
+    retire.BindText(1, client);
+    retire.BindInt(2, since);
+    retire.Run();
+    return sqlite3_changes(db) == 1;
+}
+
 std::optional<std::string> SqliteVerifiedStore::SubmittedReplay(const std::string& ticketId) {
     std::lock_guard lock(mutex);
     Statement select(db, "SELECT replay FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");

@@ -1,13 +1,17 @@
 #include "StaticFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
-#include "Service.h"
+#include "HttpExchange.h"
 
 namespace lbserver {
 
@@ -22,33 +26,122 @@ std::optional<std::filesystem::path> SafeRelative(std::string_view requestPath) 
     std::string decoded = PercentDecode(requestPath.substr(1));
     if (decoded.empty() || decoded.back() == '/') decoded += "index.html";
     std::filesystem::path relative;
-    size_t start = 0;
-    while (start <= decoded.size()) {
-        size_t end = decoded.find('/', start);
-        if (end == std::string::npos) end = decoded.size();
-        const std::string segment = decoded.substr(start, end - start);
-        if (segment.empty() || segment.front() == '.' || segment.find('\\') != std::string::npos ||
-            segment.find('\0') != std::string::npos) {
+    for (const std::string_view segment : SplitPath(decoded)) {
+        if (segment.empty() || segment.front() == '.' || segment.find('\\') != std::string_view::npos ||
+            segment.find('\0') != std::string_view::npos) {
             return std::nullopt;
         }
         relative /= segment;
-        start = end + 1;
     }
     return relative;
 }
 
 std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    if (std::filesystem::file_size(file, error) > kMaxFileBytes || error) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
+    if (!in.good() && !in.eof()) return std::nullopt;
     return text.str();
 }
 
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Calls `each(item)` for every comma-separated item of a header, trimmed, empty ones skipped.
+template <class Each>
+void ForEachItem(std::string_view header, Each each) {
+    while (!header.empty()) {
+        const size_t comma = header.find(',');
+        const std::string_view item = Trimmed(header.substr(0, comma));
+        if (!item.empty()) each(item);
+        if (comma == std::string_view::npos) break;
+        header.remove_prefix(comma + 1);
+    }
+}
+
+// The weight of an Accept-Encoding item ("gzip;q=0.5" gives 0.5); 1 when none is given.
+double Weight(std::string_view parameters) {
+    const size_t q = parameters.find("q=");
+    if (q == std::string_view::npos) return 1;
+    const std::string number(Trimmed(parameters.substr(q + 2)));
+    char* end = nullptr;
+    const double weight = std::strtod(number.c_str(), &end);
+    return end == number.c_str() ? 1 : weight;
+}
+
+struct Version {
+    std::filesystem::path file;
+    struct stat info {};
+};
+
 }  // namespace
+
+bool AcceptsCoding(std::string_view acceptEncoding, std::string_view coding) {
+    std::optional<double> named, any;
+    ForEachItem(acceptEncoding, [&](std::string_view item) {
+        const size_t semicolon = item.find(';');
+        const std::string_view name = Trimmed(item.substr(0, semicolon));
+        const double weight = semicolon == std::string_view::npos ? 1 : Weight(item.substr(semicolon + 1));
+        if (SameLetters(name, coding)) named = weight;
+        else if (name == "*") any = weight;
+    });
+    if (named) return *named > 0;
+    return any && *any > 0;
+}
+
+bool EtagMatches(std::string_view ifNoneMatch, std::string_view etag) {
+    if (Trimmed(ifNoneMatch) == "*") return true;
+    const auto opaque = [](std::string_view tag) { return tag.substr(0, 2) == "W/" ? tag.substr(2) : tag; };
+    bool match = false;
+    ForEachItem(ifNoneMatch, [&](std::string_view tag) { match = match || opaque(tag) == opaque(etag); });
+    return match;
+}
+
+std::string HttpDate(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
+
+std::optional<std::time_t> ParseHttpDate(std::string_view text) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // IMF-fixdate, the one form senders use: "Sun, 06 Nov 1994 08:49:37 GMT".
+    if (text.size() != 29 || text.substr(3, 2) != ", " || text.substr(25) != " GMT") return std::nullopt;
+    if (std::find_if(std::begin(kDays), std::end(kDays), [&](const char* d) { return text.substr(0, 3) == d; }) ==
+        std::end(kDays))
+        return std::nullopt;
+    const std::string month(text.substr(8, 3));
+    const auto m = std::find_if(std::begin(kMonths), std::end(kMonths), [&](const char* n) { return month == n; });
+    if (m == std::end(kMonths)) return std::nullopt;
+    std::tm utc{};
+    utc.tm_mon = static_cast<int>(m - std::begin(kMonths));
+    const std::string rest(text);
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
+    if (std::sscanf(rest.c_str() + 5, "%2d %*3s %4d %2d:%2d:%2d GMT%n", &day, &year, &hour, &minute, &second, &used) !=
+            5 ||
+        used != 24 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    utc.tm_mday = day;
+    utc.tm_year = year - 1900;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    return timegm(&utc);
+}
 
 std::string ContentTypeFor(const std::filesystem::path& file) {
     static const std::pair<const char*, const char*> kTypes[] = {
@@ -102,28 +195,62 @@ StaticFiles::StaticFiles(const std::filesystem::path& root) {
     }
 }
 
-std::optional<StaticFile> StaticFiles::Find(std::string_view requestPath, bool acceptsGzip) const {
-    const std::optional<std::filesystem::path> relative = SafeRelative(requestPath);
-    if (!relative) return std::nullopt;
+std::optional<std::filesystem::path> StaticFiles::Inside(const std::filesystem::path& file) const {
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::weakly_canonical(root / *relative, error);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
     if (error) return std::nullopt;
     // A symbolic link that leads out of the root is not served.
-    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-    if (rootEnd != root.end()) return std::nullopt;
+    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    if (rootEnd != root.end() || !std::filesystem::is_regular_file(resolved, error)) return std::nullopt;
+    return resolved;
+}
 
+std::optional<StaticFile> StaticFiles::Find(const StaticRequest& request) const {
+    const std::optional<std::filesystem::path> relative = SafeRelative(request.path);
+    if (!relative) return std::nullopt;
+    const std::optional<std::filesystem::path> plain = Inside(root / *relative);
+    if (!plain) return std::nullopt;
+
+    // The twin is looked up beside the name asked for, and checked as the file itself is.
     StaticFile found;
-    std::optional<std::string> body;
-    if (acceptsGzip) {
-        body = ReadWhole(file.string() + ".gz");
-        found.gzipped = body.has_value();
+    Version version;
+    for (const auto& [coding, suffix] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
+        if (!AcceptsCoding(request.acceptEncoding, coding)) continue;
+        std::filesystem::path twinPath = root / *relative;
+        twinPath += suffix;
+        if (const std::optional<std::filesystem::path> twin = Inside(twinPath)) {
+            version.file = *twin;
+            found.contentEncoding = coding;
+            break;
+        }
     }
-    if (!body) body = ReadWhole(file);
+    if (version.file.empty()) version.file = *plain;
+    if (::stat(version.file.c_str(), &version.info) != 0 || version.info.st_size < 0 ||
+        static_cast<std::uintmax_t>(version.info.st_size) > kMaxFileBytes)
+        return std::nullopt;
+
+    found.contentType = ContentTypeFor(*plain);
+    found.cacheControl =
+        IsHashedAssetName(plain->filename().string()) ? "public, max-age=31536000, immutable" : "no-cache";
+    char tag[96];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx%s%s\"", static_cast<unsigned long long>(version.info.st_size),
+                  static_cast<unsigned long long>(version.info.st_mtim.tv_sec) * 1000000000ull +
+                      static_cast<unsigned long long>(version.info.st_mtim.tv_nsec),
+                  found.contentEncoding.empty() ? "" : "-", found.contentEncoding.c_str());
+    found.etag = tag;
+    found.lastModified = HttpDate(version.info.st_mtim.tv_sec);
+
+    // If-None-Match decides when it is there; If-Modified-Since only without it (RFC 9110).
+    if (!request.ifNoneMatch.empty()) {
+        found.notModified = EtagMatches(request.ifNoneMatch, found.etag);
+    } else if (const std::optional<std::time_t> since = ParseHttpDate(request.ifModifiedSince)) {
+        found.notModified = version.info.st_mtim.tv_sec <= *since;
+    }
+    if (found.notModified) return found;
+
+    std::optional<std::string> body = ReadWhole(version.file);
     if (!body) return std::nullopt;
     found.body = std::move(*body);
-    found.contentType = ContentTypeFor(file);
-    const std::string name = file.filename().string();
-    found.cacheControl = IsHashedAssetName(name) ? "public, max-age=31536000, immutable" : "no-cache";
     return found;
 }
 

@@ -10,7 +10,7 @@
 
 namespace lbserver {
 
-bool NotifyServiceManager(const char* state) {
+bool NotifyServiceManager(std::string_view state) {
     const char* path = std::getenv("NOTIFY_SOCKET");
     if (!path || (path[0] != '/' && path[0] != '@')) return false;
     sockaddr_un address{};
@@ -23,9 +23,9 @@ bool NotifyServiceManager(const char* state) {
     if (fd < 0) return false;
     const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length);
     const ssize_t sent =
-        ::sendto(fd, state, std::strlen(state), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), size);
+        ::sendto(fd, state.data(), state.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), size);
     ::close(fd);
-    return sent == static_cast<ssize_t>(std::strlen(state));
+    return sent == static_cast<ssize_t>(state.size());
 }
 
 }  // namespace lbserver

@@ -37,10 +37,10 @@ struct Ticket {
 struct TicketRules {
     std::chrono::milliseconds startWithin = std::chrono::hours(1);   // From issue to start.
     std::chrono::milliseconds submitWithin = std::chrono::hours(3);  // From start to the replay's arrival.
-    int maxUnstartedPerClient = 4;                                   // Tickets issued and not started yet.
-    double issuesPerHour = 120;                                      // Refill of a client's issue bucket.
-    double issueBurst = 10;                                          // The bucket's size.
-    std::chrono::hours keepFor = std::chrono::hours(24 * 7);         // Then a finished ticket is forgotten.
+    int maxUnstartedPerClient = 8;  // Tickets issued and not started yet; one more retires the oldest.
+    double issuesPerHour = 1200;    // Refill of a client's issue bucket.
+    double issueBurst = 60;         // The bucket's size.
+    std::chrono::hours keepFor = std::chrono::hours(24 * 7);  // Then a finished ticket is forgotten.
 };
 
 // 128 random bits as 32 lower-case hex digits.

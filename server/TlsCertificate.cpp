@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ServiceLog.h"
+
 namespace lbserver {
 
 namespace {
@@ -56,11 +58,11 @@ TlsCertificate::~TlsCertificate() {
 bool TlsCertificate::Reload(std::string& error) {
     std::string certText, keyText;
     if (!ReadWhole(certPath, certText)) {
-        error = "cannot read " + certPath;
+        error = SystemError("cannot read " + certPath);
         return false;
     }
     if (!ReadWhole(keyPath, keyText)) {
-        error = "cannot read " + keyPath;
+        error = SystemError("cannot read " + keyPath);
         return false;
     }
     auto pair = std::make_unique<Pair>();

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "HttpExchange.h"
 #include "Names.h"
-#include "Service.h"
+#include "ServiceLog.h"
+#include "replay/ReplayFile.h"
 
 namespace lbserver {
 
@@ -18,19 +21,8 @@ namespace {
 
 constexpr const char* kJsonType = "application/json";
 constexpr int kQueueFullRetrySeconds = 30;
-constexpr int kUnstartedRetrySeconds = 60;
 constexpr std::uint64_t kPruneEvery = 256;
 constexpr size_t kMaxRememberedClients = 100000;
-
-std::vector<std::string_view> Split(std::string_view path) {
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-        const size_t end = path.find('/', start);
-        parts.push_back(path.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) return parts;
-        start = end + 1;
-    }
-}
 
 HttpResponse Json(int status, const nlohmann::json& body) {
     HttpResponse response;
@@ -70,19 +62,20 @@ bool IsRead(std::string_view method) { return method == "GET" || method == "HEAD
 // A short, harmless form of a ticket id for the log: knowing the whole id is the right to use it.
 std::string Shown(const std::string& ticketId) { return ticketId.substr(0, 8); }
 
-void LogLine(const std::string& text) {
-    const std::string line = "rollguard-leaderboard: verified board: " + text + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-}
+void LogLine(const std::string& text, LogLevel level = LogLevel::Info) { WriteLog(level, "verified board: " + text); }
 
 }  // namespace
 
 VerifiedBoard::VerifiedBoard(VerifiedStore& store, VerifiedOptions options)
     : store(store), options(std::move(options)), verifier(this->options.verifier) {
     deskThread = std::thread([this] { ServeDesk(); });
-    pool = std::make_unique<VerifyPool>(this->options.workers, this->options.queueCapacity,
-                                        [this](const std::string& id) { VerifyOne(id); });
-    for (const std::string& id : store.Waiting()) pool->Resume(id);
+    pool = std::make_unique<VerifyPool>(
+        this->options.workers, this->options.queueCapacity, this->options.waitingPerAddress,
+        [this](const std::string& id, const std::string& client) { VerifyOne(id, client); });
+    for (const std::string& id : store.Waiting()) {
+        const std::optional<Ticket> ticket = store.Find(id);
+        pool->Resume(id, ticket ? ticket->client : std::string());
+    }
 }
 
 VerifiedBoard::~VerifiedBoard() { Stop(); }
@@ -99,7 +92,7 @@ void VerifiedBoard::Stop() {
 }
 
 const char* VerifiedBoard::RouteOf(std::string_view path) {
-    const std::vector<std::string_view> parts = Split(path);
+    const std::vector<std::string_view> parts = SplitPath(path);
     if (parts.size() == 1 && parts[0] == "info") return "verified_info";
     if (parts.size() == 1 && parts[0] == "tickets") return "verified_issue";
     if (parts.size() == 2 && parts[0] == "tickets") return "verified_status";
@@ -130,7 +123,7 @@ void VerifiedBoard::Handle(const HttpRequest& request, std::string_view path, co
         try {
             response = Answer(request, path, client, now);
         } catch (const std::exception& e) {
-            LogLine(std::string("storage failed: ") + e.what());
+            LogLine(std::string("storage failed: ") + e.what(), LogLevel::Error);
             response = Error(500, "the verified board cannot be read or written now");
         }
         reply(std::move(response));
@@ -163,7 +156,7 @@ void VerifiedBoard::ServeDesk() {
 
 HttpResponse VerifiedBoard::Answer(const HttpRequest& request, std::string_view path, const std::string& client,
                                    UnixMs now) {
-    const std::vector<std::string_view> parts = Split(path);
+    const std::vector<std::string_view> parts = SplitPath(path);
     const std::string_view route = RouteOf(path);
     const bool read = IsRead(request.method);
     const bool post = request.method == "POST";
@@ -202,11 +195,14 @@ bool VerifiedBoard::TakeIssueToken(const std::string& client, UnixMs now, int& r
 
 HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now) {
     const TicketRules& rules = options.tickets;
-    if (store.CountUnstarted(client, now - rules.startWithin.count()) >= rules.maxUnstartedPerClient) {
-        return Busy("too many tickets not started yet from this address", kUnstartedRetrySeconds);
-    }
     int retryAfter = 0;
     if (!TakeIssueToken(client, now, retryAfter)) return Busy("too many tickets from this address", retryAfter);
+    // Players behind one router share an address: the one who waited longest without starting a
+    // game gives up a ticket, rather than everyone being locked out.
+    const UnixMs fresh = now - rules.startWithin.count();
+    while (store.CountUnstarted(client, fresh) >= rules.maxUnstartedPerClient) {
+        if (!store.RetireOldestUnstarted(client, fresh)) break;
+    }
     Ticket ticket;
     ticket.seed = options.drawSeed();
     ticket.client = client;
@@ -239,14 +235,10 @@ HttpResponse VerifiedBoard::Start(const std::string& id, UnixMs now) {
     HttpResponse refusal;
     std::optional<Ticket> ticket = UsableTicket(id, now, refusal);
     if (!ticket) return refusal;
-    if (ticket->state != TicketState::Issued) {
-        return Error(409, ticket->state == TicketState::Started ? "the ticket's game has started already"
-                                                                : "the ticket has been used");
-    }
-    ticket->state = TicketState::Started;
-    ticket->startedMs = now;
-    store.Update(*ticket);
-    return NoContent();
+    if (ticket->state == TicketState::Issued && store.StartIfIssued(id, now)) return NoContent();
+    // Started meanwhile, perhaps by another instance sharing the board.
+    const bool started = ticket->state == TicketState::Issued || ticket->state == TicketState::Started;
+    return Error(409, started ? "the ticket's game has started already" : "the ticket has been used");
 }
 
 HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string& id, UnixMs now) {
@@ -262,13 +254,35 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
         return Error(409, ticket->state == TicketState::Issued ? "the ticket's game was never started"
                                                                : "the ticket has been used");
     }
-    if (pool->Full()) return Busy("the verification queue is full", kQueueFullRetrySeconds);
-    ticket->state = TicketState::Queued;
-    ticket->arrivedMs = now;
-    ticket->name = name;
-    ticket->claimedMs = *claimed;
-    store.Submit(*ticket, request.body);
-    pool->Offer(ticket->id);  // Only this thread adds: the room seen above is still there.
+    Ticket submitted = *ticket;
+    submitted.state = TicketState::Queued;
+    submitted.arrivedMs = now;
+    submitted.name = name;
+    submitted.claimedMs = *claimed;
+    if (const std::string why = RefusalBeforeQueue(submitted, request.body); !why.empty()) {
+        Ticket ended = *ticket;
+        ended.state = TicketState::Refused;
+        ended.arrivedMs = now;
+        ended.name = name;
+        ended.claimedMs = *claimed;
+        ended.reason = why;
+        if (!store.SubmitIfStarted(ended, {})) return Error(409, "the ticket has been used");
+        store.Update(ended);
+        ++refused;
+        LogLine("ticket " + Shown(id) + " refused before it was queued: " + why);
+        return Error(422, why);
+    }
+    const VerifyPool::Plan plan = pool->Admit(ticket->client);
+    if (plan.admission == VerifyPool::Admission::AddressFull)
+        return Busy("replays from this address are waiting to be verified already", kQueueFullRetrySeconds);
+    if (plan.admission == VerifyPool::Admission::QueueFull)
+        return Busy("the verification queue is full", kQueueFullRetrySeconds);
+    // One conditional update: of two requests (or two instances) on this ticket exactly one is queued,
+    // under its own name.
+    if (!store.SubmitIfStarted(submitted, request.body)) return Error(409, "the ticket has been used");
+    if (pool->Offer(submitted.id, submitted.client, plan) && plan.evicted && store.Unqueue(*plan.evicted)) {
+        LogLine("ticket " + Shown(*plan.evicted) + " gave its place in the full queue to another address");
+    }
     return Json(202, {{"status", "queued"}});
 }
 
@@ -307,31 +321,61 @@ HttpResponse VerifiedBoard::EntryReplay(const std::string& id) {
     return response;
 }
 
-void VerifiedBoard::VerifyOne(const std::string& ticketId) {
+std::string VerifiedBoard::RefusalBeforeQueue(const Ticket& submitted, const std::string& replay) const {
+    std::string error;
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(replay.data()), replay.size());
+    const std::optional<rg::replay::Replay> game = rg::replay::Decode(bytes, error);
+    if (!game) return "the replay cannot be read: " + error;
+    return CheapRefusal(submitted, *game, options.build, options.tolerance);
+}
+
+void VerifiedBoard::VerifyOne(const std::string& ticketId, const std::string& client) {
+    using Kind = VerificationOutcome::Kind;
     try {
         std::optional<Ticket> ticket = store.Find(ticketId);
         if (!ticket || (ticket->state != TicketState::Queued && ticket->state != TicketState::Verifying)) return;
         ticket->state = TicketState::Verifying;
         store.Update(*ticket);
         const std::optional<std::string> replay = store.SubmittedReplay(ticketId);
-        const VerificationOutcome outcome = replay
-                                                ? Verify(*ticket, *replay, verifier, options.tickets, options.tolerance)
-                                                : VerificationOutcome{false, "cannot verify: the replay was lost"};
-        if (outcome.interrupted) {
+        if (!replay) return;  // Decided meanwhile by another instance.
+        VerificationOutcome outcome = Verify(*ticket, *replay, verifier, options.tickets, options.tolerance);
+        if (outcome.kind == Kind::Interrupted) {
             ticket->state = TicketState::Queued;
             store.Update(*ticket);
             return;
         }
-        if (!outcome.refusal.empty()) {
+        if (outcome.kind == Kind::Failed) {
+            ++failed;
+            int made = 0;
+            {
+                std::lock_guard lock(attemptsMutex);
+                made = ++attemptsMade[ticketId];
+                if (made >= options.attempts) attemptsMade.erase(ticketId);
+            }
+            if (made < options.attempts) {
+                ticket->state = TicketState::Queued;
+                store.Update(*ticket);
+                LogLine("ticket " + Shown(ticketId) + " not verified yet (" + outcome.reason + "); tried again in " +
+                        std::to_string(options.retryAfter.count() / 1000) + " s");
+                pool->Resume(ticketId, client, options.retryAfter);
+                return;
+            }
+            outcome.kind = Kind::Refused;  // Given up on: the reason says the verifier could not decide.
+        }
+        {
+            std::lock_guard lock(attemptsMutex);
+            attemptsMade.erase(ticketId);
+        }
+        if (outcome.kind == Kind::Refused) {
             if (!store.SubmittedReplay(ticketId)) return;  // Decided meanwhile by another instance.
             ticket->state = TicketState::Refused;
-            ticket->reason = outcome.refusal;
+            ticket->reason = outcome.reason;
             store.Update(*ticket);
-            ++(outcome.refusal.starts_with("cannot verify") ? failed : refused);
-            LogLine("ticket " + Shown(ticketId) + " refused: " + outcome.refusal);
+            ++refused;
+            LogLine("ticket " + Shown(ticketId) + " refused: " + outcome.reason);
             return;
         }
-        VerifiedEntry entry{{}, ticket->name, ticket->claimedMs, ticket->arrivedMs};
+        VerifiedEntry entry{{}, ticket->name, outcome.rankMs, ticket->arrivedMs};
         ticket->state = TicketState::Accepted;
         VerifiedStore::Acceptance made = VerifiedStore::Acceptance::IdTaken;
         while (made == VerifiedStore::Acceptance::IdTaken) {
@@ -343,7 +387,7 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId) {
         ++accepted;
         LogLine("ticket " + Shown(ticketId) + " accepted: " + std::to_string(entry.timeMs) + " ms");
     } catch (const std::exception& e) {
-        LogLine("ticket " + Shown(ticketId) + " left undecided: " + e.what());
+        LogLine("ticket " + Shown(ticketId) + " left undecided: " + e.what(), LogLevel::Warning);
     }
 }
 

@@ -12,6 +12,7 @@
 // to a bounded pool that verifies them with the game (Verifier, Verification).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,10 @@ struct VerifiedOptions {
     VerifierOptions verifier;
     int workers = 1;
     size_t queueCapacity = 32;
+    size_t waitingPerAddress = 2;                 // Submissions of one client address waiting at once.
+    int attempts = 3;                             // Verifications tried before "cannot verify" ends a ticket.
+    std::chrono::milliseconds retryAfter{60000};  // Between them.
+    std::string build;  // The verifier's build identity, for the checks before a replay is queued; "": unknown.
     size_t maxReplayBytes = 4u << 20;
     TicketRules tickets;
     WallTolerance tolerance;
@@ -89,7 +94,9 @@ private:
     std::optional<Ticket> UsableTicket(const std::string& id, UnixMs now, HttpResponse& refusal);
     // True (and a token taken) when the client may have another ticket; else the seconds to wait.
     bool TakeIssueToken(const std::string& client, UnixMs now, int& retryAfter);
-    void VerifyOne(const std::string& ticketId);
+    void VerifyOne(const std::string& ticketId, const std::string& client);
+    // The replay that a submission carries, refused before it is queued; empty when it may be.
+    std::string RefusalBeforeQueue(const Ticket& submitted, const std::string& replay) const;
 
     VerifiedStore& store;
     const VerifiedOptions options;
@@ -104,7 +111,9 @@ private:
     std::uint64_t issued = 0;
 
     std::atomic<std::uint64_t> accepted = 0, refused = 0, failed = 0;
-    std::unique_ptr<VerifyPool> pool;  // Last: its workers use everything above.
+    std::mutex attemptsMutex;
+    std::unordered_map<std::string, int> attemptsMade;  // By ticket, for those that failed to verify.
+    std::unique_ptr<VerifyPool> pool;                   // Last: its workers use everything above.
 };
 
 }  // namespace lbserver

@@ -29,6 +29,17 @@ public:
     virtual void Update(const Ticket& ticket) = 0;
     // The ticket (now queued) and its replay, together.
     virtual void Submit(const Ticket& ticket, const std::string& replay) = 0;
+    // One conditional update each, so that of two instances sharing the board exactly one wins:
+    // the issued ticket becomes started at `startedMs`; the started ticket becomes `ticket` (queued,
+    // with its arrival, name and claim) holding `replay`. False (nothing changed) when the ticket
+    // was not in the state the change needs.
+    virtual bool StartIfIssued(const std::string& ticketId, UnixMs startedMs) = 0;
+    virtual bool SubmitIfStarted(const Ticket& ticket, const std::string& replay) = 0;
+    // A queued submission given back: the ticket is started again, its replay dropped (the player
+    // may send it once more). False when it was no longer queued.
+    virtual bool Unqueue(const std::string& ticketId) = 0;
+    // Deletes the client's oldest ticket issued since `since` and not started; false when none.
+    virtual bool RetireOldestUnstarted(const std::string& client, UnixMs since) = 0;
     // The replay of a submission not decided yet.
     virtual std::optional<std::string> SubmittedReplay(const std::string& ticketId) = 0;
     enum class Acceptance { Made, IdTaken, AlreadyDecided };

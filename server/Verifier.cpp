@@ -2,8 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,13 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 #include <vector>
-
-extern char** environ;
 
 namespace lbserver {
 
@@ -35,13 +35,19 @@ constexpr size_t kMaxErrorBytes = 64 * 1024;
 // A settings file that points the replayed game's leaderboard at a port where nothing answers.
 constexpr const char* kSettings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
 constexpr const char* kPrivateVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"};
+constexpr std::string_view kFolderPrefix = "rollguard-verify-";
+constexpr size_t kChildStackBytes = 256 * 1024;
 
-// A private folder removed with its contents when it goes.
+std::filesystem::path BaseFolder(const std::filesystem::path& under) {
+    return under.empty() ? std::filesystem::temp_directory_path() : under;
+}
+
+// A private folder, named after this process, removed with its contents when it goes.
 class RunFolder {
 public:
     explicit RunFolder(const std::filesystem::path& under) {
-        const std::filesystem::path base = under.empty() ? std::filesystem::temp_directory_path() : under;
-        std::string pattern = (base / "rollguard-verify-XXXXXX").string();
+        std::string pattern =
+            (BaseFolder(under) / (std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data())) path = pattern;
     }
     ~RunFolder() {
@@ -61,18 +67,10 @@ bool WriteFile(const std::filesystem::path& file, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// The service's environment with the folders a program may write to moved into `folder`.
+// Nothing of the service's environment (it may hold a database password): only the folders a
+// program may write to, all in `folder`.
 std::vector<std::string> ChildEnvironment(const std::string& folder) {
     std::vector<std::string> variables;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text = *entry;
-        bool replaced = false;
-        for (const char* name : kPrivateVariables) {
-            replaced = replaced ||
-                       (text.starts_with(name) && text.size() > std::strlen(name) && text[std::strlen(name)] == '=');
-        }
-        if (!replaced) variables.emplace_back(text);
-    }
     for (const char* name : kPrivateVariables) variables.push_back(std::string(name) + "=" + folder);
     return variables;
 }
@@ -84,48 +82,66 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Starts the game on the pipes in its own process group, signals as a fresh process has them, in
-// `folder`. posix_spawn, not fork: a fork would make every page of this busy process copy-on-write
-// while the child starts, and the threads serving requests would pay for it.
-pid_t SpawnVerifier(const char* folder, int out, int err, int input, char* const* argv, char* const* envp) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, folder);
-    sigset_t none, standard;
+// What the child sets up between its start and the game's: everything prepared by the parent, as
+// the child shares its memory and may only make system calls.
+struct ChildSetup {
+    const char* folder;
+    int input, out, err;
+    char* const* argv;
+    char* const* envp;
+    pid_t parent;
+    rlimit cpu, memory, noCore, files;
+    bool limitMemory;
+};
+
+int ChildMain(void* argument) {
+    const ChildSetup& setup = *static_cast<const ChildSetup*>(argument);
+    // Killed when the thread that started it ends, the service's death included; a service already
+    // gone before this line is seen by the parent's pid.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != setup.parent) ::_exit(127);
+    ::setpgid(0, 0);
+    if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.out, STDOUT_FILENO) < 0 ||
+        ::dup2(setup.err, STDERR_FILENO) < 0 || ::chdir(setup.folder) != 0)
+        ::_exit(127);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &standard, nullptr);
+    sigset_t none;
     sigemptyset(&none);
-    sigemptyset(&standard);
-    for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP}) sigaddset(&standard, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &standard);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv, envp) != 0) pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setpriority(PRIO_PROCESS, 0, kVerifierNiceness);
+    ::setrlimit(RLIMIT_CPU, &setup.cpu);
+    if (setup.limitMemory) ::setrlimit(RLIMIT_AS, &setup.memory);
+    ::setrlimit(RLIMIT_CORE, &setup.noCore);
+    ::setrlimit(RLIMIT_FSIZE, &setup.files);
+    ::execve(setup.argv[0], setup.argv, setup.envp);
+    ::_exit(127);
 }
 
-// The limits, set as soon as the child exists (it has only begun loading the game's binary), and a
-// lower priority than the threads that serve requests.
-void LimitVerifier(pid_t pid, const VerifierOptions& options) {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kVerifierNiceness);
+// The namespaces that keep the game off the network: its own network namespace holds only a
+// loopback that is down. An unprivileged service needs a user namespace to make one.
+int IsolationFlags() { return ::geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET; }
+
+// Starts the game with the limits and a lower priority than the threads that serve requests.
+// clone with CLONE_VM | CLONE_VFORK, not fork: a fork would make every page of this busy process
+// copy-on-write while the child starts, and the threads serving requests would pay for it.
+pid_t SpawnVerifier(ChildSetup& setup, const VerifierOptions& options, bool& isolated) {
     const auto cpuSeconds = static_cast<rlim_t>(options.budget.count() / 1000 + 1);
-    const rlimit cpu{cpuSeconds, cpuSeconds + 1};
-    ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr);
-    if (options.memoryBytes > 0) {
-        const rlimit memory{options.memoryBytes, options.memoryBytes};
-        ::prlimit(pid, RLIMIT_AS, &memory, nullptr);
+    setup.cpu = {cpuSeconds, cpuSeconds + 1};
+    setup.limitMemory = options.memoryBytes > 0;
+    setup.memory = {options.memoryBytes, options.memoryBytes};
+    setup.noCore = {0, 0};
+    setup.files = {64u << 20, 64u << 20};
+    setup.parent = ::getpid();
+    std::vector<char> stack(kChildStackBytes);
+    char* top = stack.data() + stack.size();
+    const int base = CLONE_VM | CLONE_VFORK | SIGCHLD;
+    pid_t pid = isolated ? ::clone(ChildMain, top, base | IsolationFlags(), &setup) : -1;
+    if (pid < 0) {
+        isolated = false;
+        pid = ::clone(ChildMain, top, base, &setup);
     }
-    const rlimit noCore{0, 0};
-    ::prlimit(pid, RLIMIT_CORE, &noCore, nullptr);
-    const rlimit files{64u << 20, 64u << 20};
-    ::prlimit(pid, RLIMIT_FSIZE, &files, nullptr);
+    return pid;
 }
 
 // The last line of `text` that holds anything.
@@ -156,6 +172,27 @@ struct Verifier::Output {
     bool interrupted = false;
 };
 
+Verifier::Verifier(VerifierOptions options) : options(std::move(options)) { RemoveStaleFolders(); }
+
+void Verifier::RemoveStaleFolders() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(BaseFolder(options.workFolder), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kFolderPrefix)) continue;
+        const std::string_view rest = std::string_view(name).substr(kFolderPrefix.size());
+        const size_t dash = rest.find('-');
+        pid_t owner = 0;
+        if (dash == std::string_view::npos ||
+            std::from_chars(rest.data(), rest.data() + dash, owner).ptr != rest.data() + dash || owner <= 0)
+            continue;
+        // Its service is gone (killed before it could clean up): nothing uses the folder any more.
+        if (owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+}
+
 void Verifier::Stop() {
     std::lock_guard lock(mutex);
     stopping = true;
@@ -172,21 +209,38 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
         !WriteFile(folder.path / "settings.toml", kSettings)) {
         return Verdict(VerifierVerdict::Kind::Failed, "cannot verify: no room for the replay in a private folder");
     }
-    std::vector<std::string> args = {options.program,
-                                     "--headless",
-                                     "--quiet",
-                                     "--settings",
-                                     (folder.path / "settings.toml").string(),
-                                     "--prefs",
-                                     (folder.path / "prefs.json").string(),
-                                     "--replay",
-                                     (folder.path / "replay.rgr").string(),
-                                     "--verify-seed",
-                                     std::to_string(seed)};
-    std::vector<std::string> environment = ChildEnvironment(folder.path.string());
+    Output output;
+    const std::string failure =
+        Run(folder.path,
+            {options.program, "--headless", "--quiet", "--settings", (folder.path / "settings.toml").string(),
+             "--prefs", (folder.path / "prefs.json").string(), "--replay", (folder.path / "replay.rgr").string(),
+             "--verify-seed", std::to_string(seed)},
+            options.budget, output);
+    if (!failure.empty()) {
+        std::lock_guard lock(mutex);
+        return stopping ? Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping")
+                        : Verdict(VerifierVerdict::Kind::Failed, failure);
+    }
+    return Judge(output);
+}
+
+std::string Verifier::BuildIdentity() {
+    const RunFolder folder(options.workFolder);
+    Output output;
+    if (folder.path.empty() ||
+        !Run(folder.path, {options.program, "--version"}, std::chrono::milliseconds(5000), output).empty() ||
+        output.timedOut || output.tooLong || !WIFEXITED(output.status) || WEXITSTATUS(output.status) != 0)
+        return {};
+    const std::string line = LastLine(output.out);
+    return line.starts_with("rollguard ") && line.size() < 64 ? line : std::string();
+}
+
+std::string Verifier::Run(const std::filesystem::path& folder, std::vector<std::string> args,
+                          std::chrono::milliseconds budget, Output& output) {
+    std::vector<std::string> environment = ChildEnvironment(folder.string());
     const std::vector<char*> argv = Pointers(args);
     const std::vector<char*> envp = Pointers(environment);
-    const std::string folderText = folder.path.string();
+    const std::string folderText = folder.string();
 
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -194,41 +248,42 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
         for (const int fd : {input, out[0], out[1], err[0], err[1]}) {
             if (fd >= 0) ::close(fd);
         }
-        return Verdict(VerifierVerdict::Kind::Failed, "cannot verify: out of file descriptors");
+        return "cannot verify: out of file descriptors";
     }
-    Output output;
     pid_t pid = -1;
     {
         // Under the lock, so Stop sees every child started before it.
         std::lock_guard lock(mutex);
-        if (!stopping) pid = SpawnVerifier(folderText.c_str(), out[1], err[1], input, argv.data(), envp.data());
-        if (pid > 0) {
-            LimitVerifier(pid, options);
-            running.insert(pid);
+        ChildSetup setup{folderText.c_str(), input, out[1], err[1], argv.data(), envp.data(), 0, {}, {}, {}, {}, false};
+        bool isolated = isolating;
+        if (!stopping) pid = SpawnVerifier(setup, options, isolated);
+        if (isolating && !isolated && pid > 0) {
+            isolating = false;
+            const std::string line =
+                "rollguard-leaderboard: verified board: this system gives the verifier no network namespace of its "
+                "own; it plays offline all the same\n";
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
         }
+        if (pid > 0) running.insert(pid);
     }
     for (const int fd : {input, out[1], err[1]}) ::close(fd);
     if (pid < 0) {
         ::close(out[0]);
         ::close(err[0]);
-        std::lock_guard lock(mutex);
-        return stopping ? Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping")
-                        : Verdict(VerifierVerdict::Kind::Failed, "cannot verify: the verifier cannot be run");
+        return "cannot verify: the verifier cannot be run";
     }
 
-    Collect(out[0], err[0], output);
+    Collect(out[0], err[0], budget, output);
     ::kill(-pid, SIGKILL);  // Whatever is left of it once it is done or given up on.
     while (::waitpid(pid, &output.status, 0) < 0 && errno == EINTR) {}
-    {
-        std::lock_guard lock(mutex);
-        running.erase(pid);
-        output.interrupted = stopping;
-    }
-    return Judge(output);
+    std::lock_guard lock(mutex);
+    running.erase(pid);
+    output.interrupted = stopping;
+    return {};
 }
 
-void Verifier::Collect(int outFd, int errFd, Output& output) const {
-    const auto deadline = std::chrono::steady_clock::now() + options.budget;
+void Verifier::Collect(int outFd, int errFd, std::chrono::milliseconds budget, Output& output) const {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
         const auto left =
@@ -284,12 +339,14 @@ VerifierVerdict Verifier::Judge(const Output& output) const {
     }
     const nlohmann::json dump = nlohmann::json::parse(LastLine(output.out), nullptr, false);
     if (dump.is_discarded() || !dump.is_object() || !dump.contains("estat") || !dump["estat"].is_string() ||
-        !dump.contains("tempsJocMs") || !dump["tempsJocMs"].is_number_integer()) {
+        !dump.contains("tempsJocMs") || !dump["tempsJocMs"].is_number_integer() || !dump.contains("verifiedTimeMs") ||
+        !dump["verifiedTimeMs"].is_number_integer()) {
         return Verdict(Kind::Failed, "cannot verify: the verifier's output is not a dump");
     }
     VerifierVerdict played = Verdict(Kind::Played, {});
     played.state = dump["estat"].get<std::string>();
     played.timeMs = dump["tempsJocMs"].get<std::int64_t>();
+    played.verifiedMs = dump["verifiedTimeMs"].get<std::int64_t>();
     return played;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Plays a submitted replay with the game's own headless build in a child process:
 //   PROGRAM --headless --quiet --settings F --prefs F --replay FILE --verify-seed SEED
-// in a private folder, without a shell, under CPU and address-space limits and a wall-clock
-// budget after which it is killed, its output read up to a bound. The game refuses a replay of
+// in a private folder, without a shell, with an environment of its own (the private folders only),
+// in a network namespace of its own where the system allows one, killed when the service dies,
+// under CPU and address-space limits and a wall-clock budget after which it is killed, its output
+// read up to a bound. The game refuses a replay of
 // another build, with a test aid or another seed; otherwise it prints one dump at the replay's end.
 
 #include <sys/types.h>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace lbserver {
 
@@ -33,16 +36,22 @@ struct VerifierVerdict {
     };
     Kind kind = Kind::Failed;
     std::string reason;
-    std::string state;        // The dump's `estat`.
-    std::int64_t timeMs = 0;  // The dump's `tempsJocMs`.
+    std::string state;            // The dump's `estat`.
+    std::int64_t timeMs = 0;      // The dump's `tempsJocMs`.
+    std::int64_t verifiedMs = 0;  // The dump's `verifiedTimeMs`: the time the game ranks by.
 };
 
 class Verifier {
 public:
-    explicit Verifier(VerifierOptions options) : options(std::move(options)) {}
+    // Removes the private folders that a service killed before it could clean up left behind.
+    explicit Verifier(VerifierOptions options);
 
     // Plays the replay; blocks for up to the budget. Any thread.
     VerifierVerdict Play(const std::string& replay, std::uint64_t seed);
+
+    // The build the program is ("rollguard X.Y.Z", as its --version says and its replays record);
+    // "" when it does not say within a few seconds.
+    std::string BuildIdentity();
 
     // Kills every child running now (their runs end Interrupted) and every later one at once.
     void Stop();
@@ -51,15 +60,21 @@ public:
 
 private:
     struct Output;
+    // Runs `args` in `folder` (isolated, limited) and collects its output; a "cannot verify: ..."
+    // reason when it could not be run.
+    std::string Run(const std::filesystem::path& folder, std::vector<std::string> args,
+                    std::chrono::milliseconds budget, Output& output);
     // Reads the child's output until both pipes close, the budget runs out or the output is too
     // long; closes both.
-    void Collect(int outFd, int errFd, Output& output) const;
+    void Collect(int outFd, int errFd, std::chrono::milliseconds budget, Output& output) const;
     VerifierVerdict Judge(const Output& output) const;
+    void RemoveStaleFolders() const;
 
     const VerifierOptions options;
     std::mutex mutex;
     std::set<pid_t> running;
     bool stopping = false;
+    bool isolating = true;  // Until the system refuses the child a network namespace.
 };
 
 }  // namespace lbserver

@@ -47,6 +47,7 @@ protected:
         options.prefsFile = (dir / "prefs.json").string();
         options.settingsFile = (dir / "settings.toml").string();
         options.canQuit = canQuit;
+        options.quitLeavesPage = quitLeavesPage;
         options.canWatchLastGame = canWatchLastGame;
         options.verifiedBoard = verifiedBoard;
         options.localServiceError = localServiceError;
@@ -72,6 +73,7 @@ protected:
     nlohmann::json State() { return Dump::Build(); }
 
     bool canQuit = true;            // false: a web page, nothing to quit to
+    bool quitLeavesPage = false;    // true: a web page that leaves through the browser's history
     bool canWatchLastGame = false;  // true: the desktop window, which can play the last game again
     bool verifiedBoard = true;      // false: the run takes no part in the verified board
     std::string localServiceError;  // what a launcher says of its local service: "", "busy", "failed"

@@ -4,7 +4,12 @@
 // service with its transport, and a VerifiedBoard whose wall clock and seeds the test sets. Games
 // are recorded with a headless game (native or node) and played back by the real game binary.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +78,42 @@ inline Answer Parse(const std::string& raw) {
 
 // One request on a connection of its own; `announced` (when set) is the Content-Length sent
 // instead of the body's.
+// The raw reply to `request` on a connection from the loopback address `source` (127.x.y.z).
+inline std::string SendFrom(const std::string& source, int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "";
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    std::string reply;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (;;) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 10000) <= 0) break;
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+inline std::string RequestText(const std::string& method, const std::string& target, const std::string& body,
+                               long long announced) {
+    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+           "Content-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(announced >= 0 ? announced : static_cast<long long>(body.size())) + "\r\n\r\n" +
+           (announced >= 0 ? "" : body);
+}
+
 inline Answer Call(int port, const std::string& method, const std::string& target, const std::string& body = "",
                    long long announced = -1) {
     const std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
@@ -91,9 +132,11 @@ struct Recorded {
 };
 
 // Plays `script` from a game's start with `driver` (a command line) and keeps its replay.
-inline Recorded Record(const std::string& driver, const std::string& script, std::uint64_t seed, const fs::path& dir) {
+// `settings` is added to the settings file (an [ads] section offers the rewarded video).
+inline Recorded Record(const std::string& driver, const std::string& script, std::uint64_t seed, const fs::path& dir,
+                       const std::string& settings = "") {
     fs::create_directories(dir);
-    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n" << settings;
     std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
     std::ofstream(dir / "script") << script << "dump\n";
     const fs::path file = dir / "game.rgr";
@@ -154,6 +197,11 @@ public:
                 long long announced = -1) const {
         return vtest::Call(Port(), method, "/verified/v1/" + path, body, announced);
     }
+    // The same from another loopback address: another client of the service.
+    Answer CallFrom(const std::string& source, const std::string& method, const std::string& path,
+                    const std::string& body = "") const {
+        return Parse(SendFrom(source, Port(), RequestText(method, "/verified/v1/" + path, body, -1)));
+    }
 
     // A new ticket's id ("" when refused).
     std::string Issue() const {
@@ -205,6 +253,8 @@ inline lbserver::VerifiedOptions VerifyWith(const std::string& program) {
     options.verifier.program = program;
     options.workers = 2;
     options.maxReplayBytes = 256 * 1024;
+    options.attempts = 2;
+    options.retryAfter = std::chrono::milliseconds(100);
 #if defined(__SANITIZE_ADDRESS__)
     options.verifier.memoryBytes = 0;
 #endif

@@ -103,10 +103,12 @@ TEST_F(KeyboardPlay, AWholeGameWithKeysOnly) {
     Run("button start\nframes 2\n");
     EXPECT_EQ(State()["estat"], "Pausa") << "Start pauses";
 
-    // Down to the main menu, and Return on the dialog's Yes.
+    // Down to the main menu, and Return on the dialog's Yes, left of the No it opens with.
     Run("key Down\nkey Down\nkey Down\nframes 1\n");
     EXPECT_EQ(Focused(), "BtnMenuPrincipalPausa");
     Run("key Return\nframes 1\n");
+    EXPECT_EQ(Focused(), "btnNo");
+    Run("key Left\nframes 1\n");
     EXPECT_EQ(Focused(), "btnSi");
     Run("key Return\nframes 3\n");
     s = State();
@@ -132,33 +134,57 @@ TEST_F(KeyboardPlay, EachScreenOpensWithItsPrimaryFocusAndReadsTopDown) {
     const Case cases[] = {
         {"menu", "menu", "frames 2\n", "BtnJugar",
          with({"BtnJugar", "BtnInstruccions", "BtnPuntuacions", "BtnCredits", "BtnOcultarMenu", "BtnSortir"})},
-        {"instructions over the menu", "menu", "frames 2\nclick BtnInstruccions\n", "BtnTancarInstruccions",
-         with({"BtnTancarInstruccions"})},
-        {"Top 100", "menu", "frames 2\nclick BtnPuntuacions\n", "BtnTancarPuntuacions", with({"BtnTancarPuntuacions"})},
-        {"credits", "menu", "frames 2\nclick BtnCredits\n", "BtnTancarCredits", with({"BtnTancarCredits"})},
+        // An open panel keeps Tab inside it (the corner toggles stay for the pointer).
+        {"instructions over the menu",
+         "menu",
+         "frames 2\nclick BtnInstruccions\n",
+         "BtnTancarInstruccions",
+         {"BtnTancarInstruccions"}},
+        {"Top 100", "menu", "frames 2\nclick BtnPuntuacions\n", "BtnTancarPuntuacions", {"BtnTancarPuntuacions"}},
+        {"credits", "menu", "frames 2\nclick BtnCredits\n", "BtnTancarCredits", {"BtnTancarCredits"}},
         {"menu hidden",
          "menu",
          "frames 2\nclick BtnOcultarMenu\n",
          "BtnMostrarMenu",
          {"BtnMostrarMenu", "BtnActivarGirCamera", "BtnVibracio", "BtnMute"}},
-        {"exit dialog", "menu", "frames 2\nclick BtnSortir\n", "btnSi", {"btnSi", "btnNo"}},
+        {"exit dialog", "menu", "frames 2\nclick BtnSortir\n", "btnNo", {"btnSi", "btnNo"}},
         {"menu again after the dialog", "menu", "frames 2\nclick BtnSortir\nclick btnNo\n", "BtnJugar",
          with({"BtnJugar", "BtnInstruccions", "BtnPuntuacions", "BtnCredits", "BtnOcultarMenu", "BtnSortir"})},
         {"play", "joc", "frames 2\n", "AreaClickablePosarCub", with({"AreaClickablePosarCub"})},
-        {"pause", "joc", "frames 2\nback\nframes 1\n", "BtnContinuar",
-         with({"BtnContinuar", "BtnReiniciarPausa", "BtnInstruccionsPausa", "BtnMenuPrincipalPausa"})},
-        {"game over", "joc", "", "BtnReiniciarGameOver",
-         with({"BtnContinuarVideo", "InputNomUsuari", "BtnPuntuacionsGameOver", "BtnReiniciarGameOver",
-               "BtnMenuPrincipalGameOver"})},
+        {"pause",
+         "joc",
+         "frames 2\nback\nframes 1\n",
+         "BtnContinuar",
+         {"BtnContinuar", "BtnReiniciarPausa", "BtnInstruccionsPausa", "BtnMenuPrincipalPausa"}},
+        {"Top 100 over the game-over screen",
+         "joc",
+         "ball 7 0.5 1 0\nseconds 3\nclick BtnPuntuacionsGameOver\n",
+         "BtnTancarPuntuacions",
+         {"BtnTancarPuntuacions"}},
+        // The save form first, as the panel reads: name (and Save once a name is there), the video.
+        {"game over",
+         "joc",
+         "",
+         "BtnReiniciarGameOver",
+         {"InputNomUsuari", "BtnContinuarVideo", "BtnPuntuacionsGameOver", "BtnReiniciarGameOver",
+          "BtnMenuPrincipalGameOver"}},
+        {"game over with a name",
+         "joc",
+         "type InputNomUsuari Ann\nframes 1\n",
+         "BtnGuardarPuntuacio",
+         {"InputNomUsuari", "BtnGuardarPuntuacio", "BtnContinuarVideo", "BtnPuntuacionsGameOver",
+          "BtnReiniciarGameOver", "BtnMenuPrincipalGameOver"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(c.mode);
-        Run(c.open);
-        if (std::string(c.what) == "game over") {
+        const bool gameOver = std::string(c.what).starts_with("game over");
+        if (!gameOver) Run(c.open);
+        if (gameOver) {
             // Played until the ball is lost, with its screen up.
             for (int s = 0; s < 200 && State()["estat"] != "JocAcabat"; ++s) Run("seconds 1\n");
             Run("seconds 3\n");
+            Run(c.open);
         }
         ASSERT_EQ(Order(), c.order);
         EXPECT_EQ(Focused(), c.focus);
@@ -272,8 +298,11 @@ TEST_F(KeyboardPlay, BackKeysStartAndTypingTheName) {
         {"B pauses", "joc", "frames 2\nbutton b\nframes 2\n", "Pausa"},
         {"B in pause continues", "joc", "frames 2\nbutton b\nframes 2\nbutton b\nframes 2\n", "Jugant"},
         {"Start in the menu does nothing", "menu", "frames 2\nbutton start\nframes 2\n", "MenuPrincipal"},
-        {"Start in pause does not continue", "joc", "frames 2\nbutton start\nframes 2\nbutton start\nframes 2\n",
-         "Pausa"},
+        {"Start in pause continues", "joc", "frames 2\nbutton start\nframes 2\nbutton start\nframes 2\n", "Jugant"},
+        {"Start under a question in pause leaves it open", "joc",
+         "frames 2\nbutton start\nframes 2\nclick BtnReiniciarPausa\nbutton start\nframes 2\n", "Pausa"},
+        {"Start under the instructions in pause leaves them open", "joc",
+         "frames 2\nbutton start\nframes 2\nclick BtnInstruccionsPausa\nbutton start\nframes 2\n", "Pausa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,6 +310,81 @@ TEST_F(KeyboardPlay, BackKeysStartAndTypingTheName) {
         Run(c.script);
         EXPECT_EQ(State()["estat"], c.estat);
     }
+}
+
+// Every question that loses something opens with No focused: Return keeps what there is.
+TEST_F(KeyboardPlay, RiskyQuestionsOpenWithNoFocusedSoReturnKeepsWhatThereIs) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* ask;
+        const char* estat;  // after Return
+    };
+    const Case cases[] = {
+        {"unsaved score on game over", "joc", "frames 2\nball 7 0.5 1 0\nseconds 3\nkey Escape\nframes 1\n",
+         "JocAcabat"},
+        {"restart from pause", "joc", "frames 2\nback\nframes 1\nclick BtnReiniciarPausa\n", "Pausa"},
+        {"main menu from pause", "joc", "frames 2\nback\nframes 1\nclick BtnMenuPrincipalPausa\n", "Pausa"},
+        {"quit", "menu", "frames 2\nclick BtnSortir\n", "MenuPrincipal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.mode);
+        Run(c.ask);
+        ASSERT_EQ(State()["accioBack"], "DestruirPantalla") << "the question is open";
+        EXPECT_EQ(Focused(), "btnNo");
+        Run("key Return\nframes 2\n");
+        const json s = State();
+        EXPECT_EQ(s["estat"], c.estat);
+        EXPECT_NE(s["accioBack"], "DestruirPantalla") << "the question closed";
+        EXPECT_FALSE(runtime->QuitRequested());
+    }
+}
+
+// On the game-over screen, as a new player types a name: Tab to the field, the letters as the
+// window sends them (Space is text while the field takes typing), Return to save.
+TEST_F(KeyboardPlay, ANameTypedByKeysGoesInAtOnceAndReturnSavesIt) {
+    Start("joc");
+    Run("frames 2\nball 7 0.5 1 0\nseconds 3\n");
+    ASSERT_EQ(State()["estat"], "JocAcabat");
+    for (int k = 0; k < 10 && Focused() != "InputNomUsuari"; ++k) Run("key Tab\nframes 1\n");
+    ASSERT_EQ(Focused(), "InputNomUsuari");
+    Run("text Newbie\nframes 1\nkey Space\nframes 1\ntext K\nframes 1\n");
+    EXPECT_EQ(State()["inputs"]["InputNomUsuari"]["text"], "Newbie K");
+    EXPECT_EQ(Focused(), "InputNomUsuari") << "the Save button that appears does not take the focus from the typing";
+    Run("key Return\nframes 2\n");
+    const json s = State();
+    EXPECT_EQ(s["prefs"]["NomUsuari"], "Newbie K") << "Return saved the score as the Save button does";
+    const json active = s["active"];
+    EXPECT_EQ(std::find(active.begin(), active.end(), "FormulariGuardarPuntuacio"), active.end()) << "the form is done";
+}
+
+// A question opened over the field being typed into takes the keys: its Return is No, not Save.
+TEST_F(KeyboardPlay, EscapeWhileTypingTheNameAsksAndReturnThereKeepsTheScoreUnsent) {
+    Start("joc");
+    Run("frames 2\nball 7 0.5 1 0\nseconds 3\n");
+    for (int k = 0; k < 10 && Focused() != "InputNomUsuari"; ++k) Run("key Tab\nframes 1\n");
+    Run("text Ann\nframes 1\nkey Escape\nframes 1\n");
+    ASSERT_EQ(Focused(), "btnNo");
+    Run("text x\nkey Return\nframes 2\n");
+    const json s = State();
+    EXPECT_EQ(s["estat"], "JocAcabat");
+    EXPECT_FALSE(s["prefs"].contains("NomUsuari")) << "nothing was saved";
+    EXPECT_EQ(s["inputs"]["InputNomUsuari"]["text"], "Ann") << "nothing typed went under the question";
+    EXPECT_NE(s["accioBack"], "DestruirPantalla") << "No closed the question";
+}
+
+// Return in an empty field only ends the typing: nothing is saved.
+TEST_F(KeyboardPlay, ReturnInAnEmptyNameFieldSavesNothing) {
+    Start("joc");
+    Run("frames 2\nball 7 0.5 1 0\nseconds 3\n");
+    for (int k = 0; k < 10 && Focused() != "InputNomUsuari"; ++k) Run("key Tab\nframes 1\n");
+    ASSERT_EQ(Focused(), "InputNomUsuari");
+    Run("key Return\nframes 2\n");
+    const json s = State();
+    EXPECT_FALSE(s["prefs"].contains("NomUsuari")) << s["prefs"];
+    const json active = s["active"];
+    EXPECT_NE(std::find(active.begin(), active.end(), "FormulariGuardarPuntuacio"), active.end());
 }
 
 TEST_F(KeyboardPlay, UnknownKeyAndButtonNamesAreRefusedWithTheKnownOnes) {

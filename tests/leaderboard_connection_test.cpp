@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -66,6 +67,7 @@ public:
             if (::poll(&wait, 1, 50) <= 0) continue;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) {
+                reset = n < 0 && errno == ECONNRESET;
                 closed = true;
                 break;
             }
@@ -74,28 +76,37 @@ public:
         return got;
     }
 
-    // One request on a connection kept open, its answer read whole (head and Content-Length body):
-    // the answer's status line, "" when the service closes without one. A connection answered is
-    // one the service has taken.
-    std::string KeptOpenStatusLineOf(const std::string& target) {
-        if (!Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) return "";
+    // Whether the service has closed it (seen at once, without waiting); once true, stays true.
+    bool ClosedByPeer() {
+        if (peerClosed) return true;
+        pollfd wait{fd, POLLIN, 0};
+        char byte;
+        peerClosed = fd < 0 || (::poll(&wait, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0);
+        return peerClosed;
+    }
+
+    // Whether the last read failed with a reset.
+    bool WasReset() const { return reset; }
+
+    // What arrives until it holds `marker` (then all of it), or "" when the connection closes or `limit` passes.
+    std::string ReadUntil(std::string_view marker, std::chrono::milliseconds limit) {
         std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         char buffer[4096];
-        while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
-            const size_t headEnd = got.find("\r\n\r\n");
-            if (headEnd != std::string::npos) {
-                const size_t length = got.find("Content-Length: ");
-                const size_t body = length == std::string::npos ? 0 : std::stoul(got.substr(length + 16));
-                if (got.size() >= headEnd + 4 + body) return got.substr(0, got.find("\r\n"));
-            }
+        while (fd >= 0 && got.find(marker) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline) return "";
             pollfd wait{fd, POLLIN, 0};
             if (::poll(&wait, 1, 50) <= 0) continue;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) return "";
             got.append(buffer, static_cast<size_t>(n));
         }
-        return "";
+        return got;
+    }
+
+    // A health check on a connection kept open after it; true when it was answered.
+    bool CheckHealthKeepingOpen() {
+        return Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") && !ReadUntil("\r\n\r\nok\n", 10s).empty();
     }
 
     // One request and its answer's status line ("" when the service closes without one).
@@ -115,6 +126,8 @@ private:
         fd = -1;
     }
     int fd = -1;
+    bool reset = false;
+    bool peerClosed = false;
 };
 
 // Source addresses for `count` connections, `perAddress` on each of 127.0.0.10 onwards.
@@ -208,13 +221,109 @@ TEST_F(LeaderboardConnections, ARequestBodyIsBoundInTimeAndInSize) {
     EXPECT_EQ(small.StatusLineOf("/healthz", "Content-Length: 5\r\n", "hello"), "HTTP/1.1 200 OK");
 }
 
+// Each head frames its body in a way a proxy in front could read otherwise; the bytes after it
+// would be a second request. Answered 400 and closed at once, long before either time-out.
+TEST_F(LeaderboardConnections, AmbiguouslyFramedRequestsAreRefusedAndClosedAtOnce) {
+    Start({"--header-timeout", "60", "--body-timeout", "60"});
+    const std::string smuggled = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string headers;
+        std::string body;
+        std::string status;
+    } cases[] = {
+        {"two lengths", "Content-Length: 0\r\nContent-Length: " + std::to_string(smuggled.size()) + "\r\n", smuggled,
+         "HTTP/1.1 400"},
+        {"a length and chunks", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n" + smuggled,
+         "HTTP/1.1 400"},
+        {"an unknown coding", "Transfer-Encoding: gzip\r\n", smuggled, "HTTP/1.1 400"},
+        {"chunks, then an unknown coding", "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n", smuggled,
+         "HTTP/1.1 400"},
+        {"a length that is no number", "Content-Length: 5x\r\n", "hello" + smuggled, "HTTP/1.1 400"},
+        {"a signed length", "Content-Length: +5\r\n", "hello" + smuggled, "HTTP/1.1 400"},
+        // The sound forms are served, and only the one request is answered.
+        {"chunks alone", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 200"},
+        {"one length", "Content-Length: 5\r\n", "hello", "HTTP/1.1 200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection client(service.Port(), "127.0.0.1");
+        ASSERT_TRUE(client.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.headers + "\r\n" + c.body));
+        bool closed = false;
+        const std::string reply = client.ReadUntilClosed(c.status == "HTTP/1.1 400" ? 20s : 1s, closed);
+        EXPECT_EQ(reply.substr(0, c.status.size()), c.status) << reply;
+        EXPECT_EQ(reply.find("rollguard_"), std::string::npos) << "a second request was read from the body";
+        if (c.status == "HTTP/1.1 400") {
+            EXPECT_TRUE(closed) << "kept open after a refused framing";
+        }
+    }
+}
+
+// A declared body over the limit is answered 413 before it is read, and the bytes the client is
+// still sending meanwhile do not turn the answer into a reset.
+TEST_F(LeaderboardConnections, AnOversizeBodyGetsItsAnswerNotAReset) {
+    Start();
+    for (const size_t size : {size_t{5000}, size_t{300000}}) {
+        SCOPED_TRACE(size);
+        Connection client(service.Port(), "127.0.0.1");
+        ASSERT_TRUE(client.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
+                                "\r\n\r\n"));
+        // As a client that uploads while it reads: the body goes on in pieces after the answer came.
+        bool closed = false;
+        std::string reply = client.ReadUntil("\r\n\r\n", 10s);
+        EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 413") << reply;
+        for (size_t sent = 0; sent < size; sent += 1000) client.Send(std::string(1000, 'x'));
+        reply = client.ReadUntilClosed(10s, closed);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(client.WasReset()) << "the connection was reset";
+    }
+    // A body of no announced length is read to its end, and then answered 413.
+    std::string chunks;
+    for (int i = 0; i < 10; ++i) chunks += "3e8\r\n" + std::string(1000, 'x') + "\r\n";
+    Connection chunked(service.Port(), "127.0.0.1");
+    ASSERT_TRUE(chunked.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks +
+                             "0\r\n\r\n"));
+    bool closed = false;
+    const std::string reply = chunked.ReadUntilClosed(10s, closed);
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 413") << reply;
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(LeaderboardConnections, AtTheCapTheLongestIdleMakeRoomForANewClient) {
+    constexpr int kCap = 8;
+    Start({"--max-connections", std::to_string(kCap), "--header-timeout", "60"});
+    // Each connection has had an answer, so the service has taken it, and it stays open and idle.
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < kCap; ++i) {
+        held.push_back(std::make_unique<Connection>(service.Port(), SpreadAddress(i, 1)));
+        ASSERT_TRUE(held.back()->CheckHealthKeepingOpen()) << "connection " << i;
+    }
+    std::vector<std::unique_ptr<Connection>> fresh;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        fresh.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.200"));
+        EXPECT_TRUE(fresh.back()->CheckHealthKeepingOpen()) << "a new client was kept out by idle connections";
+        // One of those idle longer made the room each time (which one, among answers a moment
+        // apart, depends on when the service saw each answer done); the newer ones stay.
+        int closed = 0;
+        for (int wait = 0; wait < 500 && closed < round; ++wait) {
+            closed =
+                static_cast<int>(std::count_if(held.begin(), held.end(), [](auto& c) { return c->ClosedByPeer(); }));
+            if (closed < round) std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(closed, round);
+        for (auto& connection : fresh) EXPECT_FALSE(connection->ClosedByPeer());
+    }
+    EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"capacity\"}"), std::string::npos);
+}
+
 TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServed) {
     Start({"--max-connections-per-address", "4", "--trusted-proxy", "127.0.0.3"});
     std::vector<std::unique_ptr<Connection>> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.2"));
         // Answered, so taken by the service before the fifth comes.
-        ASSERT_EQ(held.back()->KeptOpenStatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+        ASSERT_TRUE(held.back()->CheckHealthKeepingOpen());
     }
     Connection fifth(service.Port(), "127.0.0.2");
     EXPECT_EQ(fifth.StatusLineOf("/healthz"), "") << "the fifth connection of one address was served";
@@ -320,7 +429,7 @@ public:
     void Handle(const lbserver::HttpRequest&, lbserver::HttpReply reply) override {
         lbserver::HttpResponse response;
         response.status = 200;
-        response.SetBody("ok", "text/plain");
+        response.SetBody("ok\n", "text/plain");
         reply(std::move(response));
     }
 };
@@ -336,11 +445,11 @@ TEST(HttpServerStop, NewConnectionsAreClosedOpenOnesServedAndStoppingUnderConnec
     {
         lbserver::HttpServer server(handler, options);
         Connection kept(server.Port(), "127.0.0.1");
-        ASSERT_EQ(kept.KeptOpenStatusLineOf("/"), "HTTP/1.1 200 OK");
+        ASSERT_TRUE(kept.CheckHealthKeepingOpen());
         server.StopListening();
         Connection late(server.Port(), "127.0.0.1");
         EXPECT_EQ(late.StatusLineOf("/"), "") << "a connection made after StopListening was served";
-        EXPECT_EQ(kept.KeptOpenStatusLineOf("/"), "HTTP/1.1 200 OK") << "an open connection lost its service";
+        EXPECT_TRUE(kept.CheckHealthKeepingOpen()) << "an open connection lost its service";
         server.Stop();
     }
     for (int round = 0; round < 1000; ++round) {
@@ -350,7 +459,7 @@ TEST(HttpServerStop, NewConnectionsAreClosedOpenOnesServedAndStoppingUnderConnec
             while (!done) Connection(server.Port(), "127.0.0.1").StatusLineOf("/");
         });
         Connection first(server.Port(), "127.0.0.1");
-        ASSERT_EQ(first.KeptOpenStatusLineOf("/"), "HTTP/1.1 200 OK");
+        ASSERT_TRUE(first.CheckHealthKeepingOpen());
         server.StopListening();
         server.Stop();
         done = true;

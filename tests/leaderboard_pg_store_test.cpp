@@ -306,4 +306,13 @@ TEST_F(PgStoreTest, LostSessionsAreOpenedAgainAndNothingAcknowledgedIsLost) {
     }
 }
 
+TEST_F(PgStoreTest, SessionsAreNamedForTheServersActivityView) {
+    PgStore store(url);
+    const std::string database = url.substr(url.rfind('/') + 1, url.find('?') - url.rfind('/') - 1);
+    const std::string named = "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = '" + database +
+                              "' AND application_name = 'rollguard-leaderboard') THEN RAISE EXCEPTION 'unnamed'; "
+                              "END IF; END $$";
+    EXPECT_TRUE(server->Execute(server->Url("postgres"), named)) << server->lastError;
+}
+
 }  // namespace

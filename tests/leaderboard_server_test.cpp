@@ -1,18 +1,24 @@
 // Integration tests of rollguard-leaderboard: the real program on a loopback port, with the game's
 // HTTP facility and row protocol as its client.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -201,9 +207,16 @@ TEST_P(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
     EXPECT_EQ(Shape(rows[0].dateString), "99/99/99") << rows[0].dateString;
 
     EXPECT_EQ(Get(*http, FetchUrl()).body, added.body);
+    // No cache between the game and the board may keep a list (or serve an add from one).
+    for (const std::string& target : {"/lb/" + readCode + "/pipe", "/lb/" + writeCode + "/add-pipe/Cy/5"}) {
+        const std::string raw =
+            lbtest::SendRaw(service->port, "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+        EXPECT_NE(head.find("\r\nCache-Control: no-store"), std::string::npos) << head;
+    }
     const std::string log = Log();
-    EXPECT_NE(log.find("GET /lb/<read>/pipe 200"), std::string::npos) << log;
-    EXPECT_NE(log.find("GET /lb/<write>/add-pipe/Ann+B/83456 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /lb/<code>/pipe 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /lb/<code>/add-pipe/<name>/<score> 200"), std::string::npos) << log;
 }
 
 TEST_P(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
@@ -297,6 +310,10 @@ TEST_P(LeaderboardService, RefusesWhatItCannotStore) {
         const Reply reply = Get(*http, c.url);
         EXPECT_EQ(reply.status, c.status) << c.url.substr(0, 200);
     }
+    // A HEAD never changes the board.
+    const std::string head =
+        "HEAD /lb/" + writeCode + "/add-pipe/Head/9 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(lbtest::SendRaw(service->port, head).substr(0, 12), "HTTP/1.1 405");
     const struct {
         std::string name;
         int score;
@@ -348,12 +365,17 @@ TEST_P(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
 
 TEST_P(LeaderboardService, LogsNoCodeForOffShapeTargets) {
     const std::string hostPort = base.substr(0, base.size() - 4);  // "http://127.0.0.1:PORT"
+    std::string spaced;
+    for (char c : writeCode) spaced += std::string(1, c) + "%20";
     const std::string targets[] = {
         "/lb//" + writeCode + "/add-pipe/Ann/5",
         "/lb/../lb/" + writeCode + "/add-pipe/Ann/5",
         "/lb/./" + readCode + "/pipe",
         "/x/" + readCode,
         "/lb/pipe?c=" + writeCode,
+        "/lb/" + writeCode.substr(0, 15) + "/" + writeCode.substr(15, 15) + "/" + writeCode.substr(30) + "/pipe",
+        "/lb/" + spaced + "/add-pipe/Ann/5",
+        "/lb/" + readCode + "/pipe?" + writeCode,
     };
     for (const std::string& target : targets) Get(*http, hostPort + target);
     // An absolute-form request line, written by hand on a socket.
@@ -361,10 +383,15 @@ TEST_P(LeaderboardService, LogsNoCodeForOffShapeTargets) {
                                  "/add-pipe/Abs/7 HTTP/1.1\r\nHost: x\r\n"
                                  "Connection: close\r\n\r\n";
     lbtest::SendRaw(service->port, absolute);
+    Get(*http, AddUrl("Ann", 5));
+    ASSERT_TRUE(WaitForLog("/lb/<code>/add-pipe/<name>/<score> 200"));
     const std::string log = Log();
-    EXPECT_EQ(log.find(readCode), std::string::npos) << log;
-    EXPECT_EQ(log.find(writeCode), std::string::npos) << log;
-    EXPECT_NE(log.find("/lb//<write>/add-pipe/Ann/5"), std::string::npos) << log;
+    for (const std::string& code : {readCode, writeCode}) {
+        for (size_t at = 0; at + 8 <= code.size(); ++at) {
+            ASSERT_EQ(log.find(code.substr(at, 8)), std::string::npos) << code.substr(at, 8) << " in\n" << log;
+        }
+    }
+    EXPECT_NE(log.find("/lb/<other> 404"), std::string::npos) << log;
 }
 
 TEST_P(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
@@ -491,6 +518,8 @@ TEST_P(LeaderboardServiceOnFile, AdminChangesAreSeenByTheRunningServiceAtOnce) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out.substr(0, 15), "1\tCheat\t999999\t") << listed.out;
     EXPECT_NE(listed.out.find("2\tFair\t5000\t"), std::string::npos) << listed.out;
+    const std::string date = listed.out.substr(15, listed.out.find('\n') - 15);
+    EXPECT_EQ(Shape(date), "9999-99-99T99:99:99Z") << listed.out;
 
     EXPECT_EQ(Admin(db, "remove Cheat").status, 0);
     EXPECT_EQ(Admin(db, "remove Cheat").status, 1);
@@ -649,7 +678,89 @@ TEST_P(LeaderboardServiceOnFile, AddsPerAddressAreLimited) {
     EXPECT_NE(metrics.body.find("rollguard_requests_total{route=\"fetch\",status=\"200\"} 1\n"), std::string::npos)
         << metrics.body;
     EXPECT_NE(metrics.body.find("rollguard_rows 6\n"), std::string::npos) << metrics.body;
-    EXPECT_NE(metrics.body.find("rollguard_request_seconds_count "), std::string::npos) << metrics.body;
+    EXPECT_NE(metrics.body.find("rollguard_request_seconds_count{route=\"add\"} 21\n"), std::string::npos)
+        << metrics.body;
+}
+
+bool IsMetricName(std::string_view name) {
+    return !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
+           std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':'; });
+}
+
+// Whether `labels` is `{name="value",...}` (values without quotes, backslashes or newlines).
+bool AreLabels(std::string_view labels) {
+    if (labels.size() < 2 || labels.front() != '{' || labels.back() != '}') return false;
+    std::string_view rest = labels.substr(1, labels.size() - 2);
+    while (!rest.empty()) {
+        const size_t equals = rest.find("=\"");
+        if (equals == std::string_view::npos || !IsMetricName(rest.substr(0, equals))) return false;
+        const size_t close = rest.find('"', equals + 2);
+        if (close == std::string_view::npos) return false;
+        if (rest.substr(equals + 2, close - equals - 2).find('\\') != std::string_view::npos) return false;
+        rest.remove_prefix(close + 1);
+        if (!rest.empty() && rest.front() == ',') rest.remove_prefix(1);
+    }
+    return true;
+}
+
+// The problems of a Prometheus text exposition, "" when there are none: every sample is
+// `name{label="value",...} number` of a family announced by # TYPE, with its # HELP, before it.
+std::string ExpositionProblems(const std::string& text) {
+    std::string problems, family, helped;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, second, third;
+        words >> first >> second >> third;
+        if (first == "#" && second == "HELP" && IsMetricName(third)) {
+            helped = third;
+            continue;
+        }
+        if (first == "#" && second == "TYPE") {
+            std::string kind;
+            words >> kind;
+            family = third;
+            const bool known = kind == "counter" || kind == "gauge" || kind == "histogram";
+            if (!known || helped != family) problems += "bad TYPE: " + line + "\n";
+            continue;
+        }
+        const size_t space = line.rfind(' ');
+        const std::string series = line.substr(0, space == std::string::npos ? 0 : space);
+        const size_t brace = series.find('{');
+        const std::string name = series.substr(0, brace);
+        const bool ofFamily =
+            name == family || name == family + "_bucket" || name == family + "_sum" || name == family + "_count";
+        char* end = nullptr;
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        std::strtod(value.c_str(), &end);
+        if (!IsMetricName(name) || !ofFamily || (brace != std::string::npos && !AreLabels(series.substr(brace))) ||
+            value.empty() || *end != '\0') {
+            problems += "malformed: " + line + "\n";
+        }
+    }
+    return problems;
+}
+
+TEST_P(LeaderboardServiceOnFile, MetricsAreWellFormedAndEverySeriesIsThereFromTheStart) {
+    const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
+    ASSERT_EQ(metrics.status, 200);
+    EXPECT_EQ(ExpositionProblems(metrics.body), "") << metrics.body;
+    for (const char* reason : {"code", "name", "score", "repeat", "rate", "storage"}) {
+        EXPECT_NE(metrics.body.find("rollguard_adds_refused_total{reason=\"" + std::string(reason) + "\"} 0\n"),
+                  std::string::npos)
+            << reason;
+    }
+    for (const char* series :
+         {"rollguard_build_info{version=\"", "process_cpu_seconds_total ", "process_resident_memory_bytes ",
+          "process_open_fds ", "process_max_fds ", "process_start_time_seconds ",
+          "rollguard_connections_closed_total{reason=\"capacity\"} 0"}) {
+        EXPECT_NE(metrics.body.find(series), std::string::npos) << series;
+    }
+    // The parser itself tells a malformed exposition.
+    EXPECT_NE(ExpositionProblems("# HELP a x\n# TYPE a counter\nb 1\n"), "");
+    EXPECT_NE(ExpositionProblems("# HELP a x\n# TYPE a counter\na{x=1} 1\n"), "");
+    EXPECT_NE(ExpositionProblems("# HELP a x\n# TYPE a counter\na one\n"), "");
 }
 
 TEST_P(LeaderboardServiceOnFile, HealthNeedsNoCodeAndGivesNone) {
@@ -659,6 +770,141 @@ TEST_P(LeaderboardServiceOnFile, HealthNeedsNoCodeAndGivesNone) {
     const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
     EXPECT_EQ(metrics.body.find(readCode), std::string::npos);
     EXPECT_EQ(metrics.body.find(writeCode), std::string::npos);
+}
+
+// Whether a TLS client limited to `version` ("TLS1.1", "TLS1.2", "TLS1.3") completes a handshake
+// with the service; nothing when GnuTLS's command-line client is not installed.
+std::optional<bool> HandshakeWith(int port, const std::string& version) {
+    if (std::system("command -v gnutls-cli >/dev/null 2>&1") != 0) return std::nullopt;
+    const std::string command = "gnutls-cli --insecure --priority 'NORMAL:-VERS-ALL:+VERS-" + version + "' --port " +
+                                std::to_string(port) + " 127.0.0.1 </dev/null >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST_P(LeaderboardServiceOnFile, TlsBelowVersion12IsRefused) {
+    const fs::path cert = MakeCertificate(dir);
+    if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
+    Relaunch({"--tls-cert", cert.string(), "--tls-key", (dir / "key.pem").string()});
+    if (!HandshakeWith(service->port, "TLS1.2")) GTEST_SKIP() << "gnutls-cli (Debian package gnutls-bin) is missing";
+    EXPECT_FALSE(*HandshakeWith(service->port, "TLS1.1"));
+    EXPECT_FALSE(*HandshakeWith(service->port, "TLS1.0"));
+    EXPECT_TRUE(*HandshakeWith(service->port, "TLS1.2"));
+    EXPECT_TRUE(*HandshakeWith(service->port, "TLS1.3"));
+}
+
+TEST_P(LeaderboardServiceOnFile, APublicUrlIsWhatTheSettingsNameAndTheFileIsKeptWhileItHolds) {
+    fs::create_directories(dir / "site");
+    const std::vector<std::string> options = {"--public-url", "https://games.example/board/",
+                                              "--web-root",   (dir / "site").string(),
+                                              "--verifier",   ROLLGUARD_BIN};
+    Relaunch(options);
+    const fs::path file = dir / "settings.toml";
+    const auto settings = ReadSettings(file);
+    EXPECT_EQ(settings.at("base_url"), "https://games.example/board/lb/");
+    EXPECT_EQ(settings.at("secure_base_url"), "https://games.example/board/lb/");
+    EXPECT_EQ(settings.at("use_secure"), "true");
+    EXPECT_EQ(settings.at("verified_url"), "https://games.example/board/verified/v1/");
+    EXPECT_EQ(settings.at("public_code"), readCode);
+    // The page gets the same addresses, whatever Host it was asked by.
+    const Reply page = RawGet(service->port, "/rollguard-settings.toml", "Host: 127.0.0.1:1\r\n");
+    EXPECT_NE(page.body.find("base_url = \"https://games.example/board/lb/\""), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("verified_url = \"https://games.example/board/verified/v1/\""), std::string::npos)
+        << page.body;
+
+    // Started again with the same address, the file is left as it is.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    Relaunch(options);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten with the same content";
+    EXPECT_NE(Log().find("unchanged"), std::string::npos) << Log();
+    Relaunch({"--public-url", "http://games.example:8080"});
+    const auto plain = ReadSettings(file);
+    EXPECT_EQ(plain.at("base_url"), "http://games.example:8080/lb/");
+    EXPECT_EQ(plain.at("secure_base_url"), "https://games.example:8080/lb/");
+    EXPECT_EQ(plain.at("use_secure"), "false");
+    EXPECT_EQ(plain.count("verified_url"), 0u);
+
+    for (const char* bad : {"games.example", "ftp://games.example", "https://", "https://user@games.example",
+                            "https://games.example/?q", "https://games.example/a b", "https://:80"}) {
+        SCOPED_TRACE(bad);
+        ServiceProcess refused;
+        EXPECT_FALSE(refused.Start({"--listen", "127.0.0.1:0", "--db", db, "--public-url", bad}, dir / "refused.log"));
+        const int status = refused.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+        EXPECT_NE(ReadFile(dir / "refused.log").find("--public-url wants"), std::string::npos);
+    }
+}
+
+// The service manager's side of the readiness protocol: a datagram socket whose path the service
+// is given in NOTIFY_SOCKET, and the states it sent.
+class NotifySocket {
+public:
+    explicit NotifySocket(const fs::path& path) {
+        fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            ::setenv("NOTIFY_SOCKET", path.c_str(), 1);
+    }
+    ~NotifySocket() {
+        ::unsetenv("NOTIFY_SOCKET");
+        ::close(fd);
+    }
+    // The next state sent, "" when none comes within 10 s.
+    std::string Next() {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 10000) != 1) return "";
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+    }
+
+private:
+    int fd = -1;
+};
+
+TEST_P(LeaderboardServiceOnFile, TheServiceManagerHearsOfEachReload) {
+    NotifySocket manager(dir / "notify");
+    Relaunch();
+    EXPECT_EQ(manager.Next(), "READY=1");
+    for (int reload = 0; reload < 2; ++reload) {
+        ::kill(ServicePid(), SIGHUP);
+        EXPECT_EQ(manager.Next().rfind("RELOADING=1\nMONOTONIC_USEC=", 0), 0u);
+        EXPECT_EQ(manager.Next(), "READY=1");
+    }
+    EXPECT_EQ(Get(*http, FetchUrl()).status, 200);
+}
+
+TEST_P(LeaderboardServiceOnFile, EachLineHasItsTimeAndLevelAndUnderTheJournalItsPriority) {
+    // Started by hand: lines of time, level and text.
+    Get(*http, FetchUrl());
+    ASSERT_TRUE(WaitForLog("/lb/<code>/pipe 200"));
+    std::istringstream lines(Log());
+    int seen = 0;
+    for (std::string line; std::getline(lines, line); ++seen) {
+        EXPECT_EQ(Shape(line.substr(0, 21)), "9999-99-99T99:99:99Z ") << line;
+        const std::string level = line.substr(21, line.find(' ', 21) - 21);
+        EXPECT_TRUE(level == "info" || level == "warning" || level == "error") << line;
+    }
+    EXPECT_GE(seen, 3);
+    // Started by systemd with its standard error on the journal: each line leads with its priority.
+    struct stat log {};
+    ASSERT_EQ(::stat((dir / "service.log").c_str(), &log), 0);
+    ::setenv("JOURNAL_STREAM", (std::to_string(log.st_dev) + ":" + std::to_string(log.st_ino)).c_str(), 1);
+    Relaunch();
+    ::unsetenv("JOURNAL_STREAM");
+    Get(*http, base + "wrong/pipe");
+    ASSERT_TRUE(WaitForLog("/lb/<code>/pipe 403"));
+    const std::string stopped = "info stopped\n";  // The last line of the service started by hand.
+    const std::string journal = Log().substr(Log().find(stopped) + stopped.size());
+    EXPECT_NE(journal.find("<6>"), std::string::npos) << journal;
+    std::istringstream journalLines(journal);
+    for (std::string line; std::getline(journalLines, line);) {
+        EXPECT_TRUE(line.rfind("<6>", 0) == 0 || line.rfind("<4>", 0) == 0 || line.rfind("<3>", 0) == 0) << line;
+    }
 }
 
 TEST_P(LeaderboardServiceOnFile, SighupReloadsTheCertificateAndKeepsServing) {
@@ -705,8 +951,13 @@ TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
     std::ofstream(root / "assets" / "style.css") << "body{}";
     std::ofstream(root / "assets" / "app-0123abcd.js") << "let a;";
     std::ofstream(root / "assets" / "app-0123abcd.js.gz", std::ios::binary) << "js-gzip";
+    std::ofstream(root / "assets" / "app-0123abcd.js.br", std::ios::binary) << "js-brotli";
     std::ofstream(root / ".secret") << "hidden";
     fs::create_symlink(dir / "board.db", root / "db-link");
+    // A compressed twin that leads out of the root is no twin: the plain file is served.
+    std::ofstream(root / "assets" / "plain.txt") << "plain";
+    std::ofstream(dir / "outside.txt.gz", std::ios::binary) << "outside";
+    fs::create_symlink(dir / "outside.txt.gz", root / "assets" / "plain.txt.gz");
     Relaunch({"--web-root", root.string()});
 
     const struct {
@@ -716,23 +967,25 @@ TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
         std::string type;
         std::string cache;
         std::string body;
-        bool gzip;
+        std::string encoding;
     } cases[] = {
-        {"/", "", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>", false},
+        {"/", "", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>", ""},
         {"/index.html", "identity", 200, "text/html; charset=utf-8", "no-cache", "<!DOCTYPE html><title>game</title>",
-         false},
-        {"/assets/game.3f2a9c01.wasm", "", 200, "application/wasm", "max-age=31536000", "wasm-bytes", false},
-        {"/assets/game.3f2a9c01.wasm", "br, gzip", 200, "application/wasm", "max-age=31536000", "gzip-bytes", true},
-        {"/assets/style.css", "", 200, "text/css; charset=utf-8", "no-cache", "body{}", false},
-        {"/assets/app-0123abcd.js", "gzip", 200, "text/javascript; charset=utf-8", "immutable", "js-gzip", true},
-        {"/../board.db", "", 404, "", "", "", false},
-        {"/%2e%2e/board.db", "", 404, "", "", "", false},
-        {"/assets/..%2f..%2fboard.db", "", 404, "", "", "", false},
-        {"/assets/%2e%2e/%2e%2e/board.db", "", 404, "", "", "", false},
-        {"/.secret", "", 404, "", "", "", false},
-        {"/db-link", "", 404, "", "", "", false},
-        {"/missing.js", "", 404, "", "", "", false},
-        {"//etc/passwd", "", 404, "", "", "", false},
+         ""},
+        {"/assets/game.3f2a9c01.wasm", "", 200, "application/wasm", "max-age=31536000", "wasm-bytes", ""},
+        {"/assets/game.3f2a9c01.wasm", "br, gzip", 200, "application/wasm", "max-age=31536000", "gzip-bytes", "gzip"},
+        {"/assets/style.css", "", 200, "text/css; charset=utf-8", "no-cache", "body{}", ""},
+        {"/assets/app-0123abcd.js", "gzip", 200, "text/javascript; charset=utf-8", "immutable", "js-gzip", "gzip"},
+        {"/assets/app-0123abcd.js", "gzip, br", 200, "text/javascript; charset=utf-8", "immutable", "js-brotli", "br"},
+        {"/assets/plain.txt", "gzip", 200, "text/plain; charset=utf-8", "no-cache", "plain", ""},
+        {"/../board.db", "", 404, "", "", "", ""},
+        {"/%2e%2e/board.db", "", 404, "", "", "", ""},
+        {"/assets/..%2f..%2fboard.db", "", 404, "", "", "", ""},
+        {"/assets/%2e%2e/%2e%2e/board.db", "", 404, "", "", "", ""},
+        {"/.secret", "", 404, "", "", "", ""},
+        {"/db-link", "", 404, "", "", "", ""},
+        {"/missing.js", "", 404, "", "", "", ""},
+        {"//etc/passwd", "", 404, "", "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -750,8 +1003,32 @@ TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
         EXPECT_NE(headers.find("Content-Type: " + c.type + "\r\n"), std::string::npos) << headers;
         EXPECT_NE(headers.find("Cache-Control: "), std::string::npos) << headers;
         EXPECT_NE(headers.find(c.cache), std::string::npos) << headers;
-        EXPECT_EQ(headers.find("Content-Encoding: gzip") != std::string::npos, c.gzip) << headers;
+        EXPECT_EQ(headers.find("Content-Encoding: ") != std::string::npos, !c.encoding.empty()) << headers;
+        if (!c.encoding.empty()) {
+            EXPECT_NE(headers.find("Content-Encoding: " + c.encoding + "\r\n"), std::string::npos) << headers;
+        }
+        EXPECT_NE(headers.find("ETag: \""), std::string::npos) << headers;
+        EXPECT_NE(headers.find("Last-Modified: "), std::string::npos) << headers;
         EXPECT_EQ(body, c.body);
+    }
+
+    // A page loaded again asks whether it changed: 304, the validators again, no body.
+    const std::string first = Headers(lbtest::SendRaw(
+        service->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip\r\nConnection: close\r\n\r\n"));
+    const size_t at = first.find("ETag: ");
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string etag = first.substr(at + 6, first.find("\r\n", at) - at - 6);
+    for (const std::string& condition :
+         {"If-None-Match: " + etag, std::string("If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT")}) {
+        SCOPED_TRACE(condition);
+        const std::string reply =
+            lbtest::SendRaw(service->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip\r\n" +
+                                               condition + "\r\nConnection: close\r\n\r\n");
+        ASSERT_GE(reply.size(), 12u);
+        EXPECT_EQ(reply.substr(9, 3), "304") << reply;
+        EXPECT_NE(reply.find("ETag: " + etag + "\r\n"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("Cache-Control: no-cache\r\n"), std::string::npos) << reply;
+        EXPECT_EQ(reply.substr(Headers(reply).size() + 2), "");
     }
     EXPECT_EQ(Rows(Get(*http, AddUrl("Web", 5))).size(), 1u);  // The API still answers next to the files.
 }
@@ -775,6 +1052,15 @@ TEST_P(LeaderboardServiceOnFile, ThePageGetsTheGamesSettingsForItsOrigin) {
         RawGet(service->port, "/rollguard-settings.toml", "Host: game.example:8443\r\nX-Forwarded-Proto: https\r\n");
     EXPECT_NE(viaProxy.body.find("base_url = \"https://game.example:8443/lb/\""), std::string::npos) << viaProxy.body;
     EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "Host: a\"b\r\n").status, 400);
+
+    // Loaded again, the page revalidates its settings: unchanged, a 304 without them.
+    const std::string headers = Headers(lbtest::SendRaw(
+        service->port, "GET /rollguard-settings.toml HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const size_t at = headers.find("ETag: ");
+    ASSERT_NE(at, std::string::npos) << headers;
+    const std::string etag = headers.substr(at + 6, headers.find("\r\n", at) - at - 6);
+    EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "If-None-Match: " + etag + "\r\n").status, 304);
+    EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "If-None-Match: \"other\"\r\n").status, 200);
 }
 
 TEST_P(LeaderboardServiceOnFile, OnlyAllowedOriginsGetCorsHeaders) {

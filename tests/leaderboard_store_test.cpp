@@ -3,13 +3,17 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "BoardStore.h"
 #include "LeaderboardServiceFixture.h"
 #include "Service.h"
+#include "ServiceLog.h"
 #include "SqliteStore.h"
 #include "TrustedProxies.h"
 
@@ -184,6 +189,181 @@ TEST_F(BoardFile, BackupIsAPrivateCopyOfTheBoard) {
     EXPECT_EQ(restored.GetCodes().writeCode, store.GetCodes().writeCode);
 }
 
+TEST_F(BoardFile, BackupOntoAFileOfTheLiveBoardIsRefused) {
+    lbserver::SqliteStore store(db().string());
+    Add(store, {{"Ann", 10, 1}});
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(db(), dir / "link.db");
+    fs::create_hard_link(db(), dir / "hard.db");
+    const std::string viaDots = (dir / "sub" / ".." / "board.db").string();
+    const struct {
+        const char* name;
+        std::string target;
+    } cases[] = {
+        {"the database", db().string()},
+        {"its write-ahead log", db().string() + "-wal"},
+        {"its shared memory", db().string() + "-shm"},
+        {"its lock file", db().string() + ".lock"},
+        {"the database by another path", viaDots},
+        {"a symbolic link to it", (dir / "link.db").string()},
+        {"a hard link to it", (dir / "hard.db").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            store.Backup(c.target);
+            ADD_FAILURE() << "backup onto " << c.target << " was written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("live board"), std::string::npos) << e.what();
+        }
+    }
+    // The board is whole and still takes adds.
+    Add(store, {{"Bo", 20, 2}});
+    EXPECT_EQ(Names(store), (std::vector<std::string>{"Bo", "Ann"}));
+    lbserver::SqliteStore reopened(db().string());
+    EXPECT_EQ(Names(reopened), (std::vector<std::string>{"Bo", "Ann"}));
+}
+
+// What opening `db` as a board says ("opened" when it opens), asked by a process of an unprivileged
+// user when this one is root, as root may write any file whatever its mode.
+std::string OpeningVerdict(const fs::path& db) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string verdict = "opened";
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) verdict = "cannot drop root";
+        try {
+            if (verdict == "opened") lbserver::SqliteStore store(db.string());
+        } catch (const std::exception& e) {
+            verdict = e.what();
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], verdict.data(), verdict.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string verdict;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        verdict.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return verdict;
+}
+
+TEST_F(BoardFile, ABoardItMayNotWriteIsToldFromADamagedOne) {
+    ::chmod(dir.c_str(), 0755);
+    for (const char* folder : {"file", "folder", "damaged"}) {
+        fs::create_directory(dir / folder);
+        { lbserver::SqliteStore made((dir / folder / "board.db").string()); }
+        ::chmod((dir / folder / "board.db").c_str(), 0666);
+    }
+    ::chmod((dir / "file" / "board.db").c_str(), 0444);
+    ::chmod((dir / "folder").c_str(), 0555);
+    ::chmod((dir / "damaged").c_str(), 0777);
+    Write(dir / "damaged" / "board.db", std::string(8192, '\x5a'));
+
+    const std::string readOnlyFile = OpeningVerdict(dir / "file" / "board.db");
+    EXPECT_NE(readOnlyFile.find("for writing: Permission denied"), std::string::npos) << readOnlyFile;
+    EXPECT_NE(readOnlyFile.find("not damaged"), std::string::npos) << readOnlyFile;
+    const std::string readOnlyFolder = OpeningVerdict(dir / "folder" / "board.db");
+    EXPECT_NE(readOnlyFolder.find("-wal and -shm files: Permission denied"), std::string::npos) << readOnlyFolder;
+    EXPECT_NE(readOnlyFolder.find("not damaged"), std::string::npos) << readOnlyFolder;
+    const std::string damaged = OpeningVerdict(dir / "damaged" / "board.db");
+    EXPECT_NE(damaged.find("is damaged or not a database"), std::string::npos) << damaged;
+    EXPECT_EQ(damaged.find("Permission"), std::string::npos) << damaged;
+    ::chmod((dir / "folder").c_str(), 0755);  // So the fixture can remove it.
+}
+
+TEST_F(BoardFile, AFailedSystemCallSaysWhy) {
+    lbserver::SqliteStore store(db().string());
+    try {
+        store.Backup((dir / "no-such-folder" / "copy.db").string());
+        ADD_FAILURE() << "a backup into a missing folder was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("copy.db.partial: No such file or directory"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(ServiceLog, EveryLineHasItsTimeAndLevelAndThePriorityForTheJournal) {
+    const std::time_t wall = 1798761600;  // 2027-01-01T00:00:00Z
+    const struct {
+        lbserver::LogLevel level;
+        bool journal;
+        const char* line;
+    } cases[] = {
+        {lbserver::LogLevel::Info, false, "2027-01-01T00:00:00Z info text\n"},
+        {lbserver::LogLevel::Warning, false, "2027-01-01T00:00:00Z warning text\n"},
+        {lbserver::LogLevel::Error, true, "<3>2027-01-01T00:00:00Z error text\n"},
+        {lbserver::LogLevel::Info, true, "<6>2027-01-01T00:00:00Z info text\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lbserver::FormatLogLine(c.level, "text", wall, c.journal), c.line);
+}
+
+TEST(ServiceLog, AFastRepeatingMessageIsLoggedOnceASecondWithItsCount) {
+    lbserver::SteadyTime now{std::chrono::hours(1)};
+    std::vector<std::string> lines;
+    lbserver::ThrottledLog log(
+        1s, [&] { return now; }, [&](lbserver::LogLevel, std::string_view line) { lines.emplace_back(line); });
+    for (int i = 0; i < 5; ++i) {
+        log.Report(lbserver::LogLevel::Error, "disk full");
+        now += 100ms;
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"disk full"});
+    now += 500ms;  // A second after the first.
+    log.Report(lbserver::LogLevel::Error, "disk full");
+    now += 3s;
+    log.Report(lbserver::LogLevel::Error, "disk full");
+    EXPECT_EQ(lines, (std::vector<std::string>{"disk full", "disk full (and 4 more like it since the last one logged)",
+                                               "disk full"}));
+}
+
+// A board whose adds fail while `failing` is set, as on a full disk.
+class FailingWrites final : public lbserver::BoardStore {
+public:
+    explicit FailingWrites(const std::string& path) : inner(path) {}
+    lbserver::Codes GetCodes() override { return inner.GetCodes(); }
+    void SetCodes(const lbserver::Codes& codes) override { inner.SetCodes(codes); }
+    bool Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) override {
+        if (failing) error = "database or disk is full";
+        return !failing && inner.Add(entries, maxStoredRows, error);
+    }
+    std::vector<Entry> Top(int maxRows, std::string& error) override { return inner.Top(maxRows, error); }
+    bool Remove(const std::string& name) override { return inner.Remove(name); }
+    std::int64_t RowCount() override { return inner.RowCount(); }
+    std::uint64_t ChangeStamp() override { return inner.ChangeStamp(); }
+    void Backup(const std::string& file) override { inner.Backup(file); }
+
+    std::atomic<bool> failing = false;
+
+private:
+    lbserver::SqliteStore inner;
+};
+
+TEST_F(BoardFile, HealthIsBadWhileTheStoreCannotTakeWrites) {
+    FailingWrites store(db().string());
+    lbserver::Board board(store, 100);
+    const auto limits = lbserver::MakeMemoryLimits({});
+    lbserver::Service service(store, board, *limits);
+    const auto health = [&] {
+        lbserver::HttpRequest request;
+        request.method = "GET";
+        request.target = "/healthz";
+        std::promise<int> status;
+        service.Handle(request, [&](lbserver::HttpResponse response) { status.set_value(response.status); });
+        return status.get_future().get();
+    };
+    EXPECT_EQ(health(), 200);
+    store.failing = true;
+    EXPECT_EQ(board.Add("Ann", 5), nullptr);
+    EXPECT_EQ(health(), 503);
+    store.failing = false;
+    EXPECT_NE(board.Add("Ann", 5), nullptr);
+    EXPECT_EQ(health(), 200);
+}
+
 // A clock the test moves by hand.
 struct FakeClock {
     lbserver::SteadyTime now{std::chrono::hours(1)};
@@ -232,30 +412,45 @@ TEST(RedactTarget, NoCodeSurvivesWhereverItStands) {
     const lbserver::Codes codes{"0123456789abcdef01234567", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr"};
     const std::string& r = codes.readCode;
     const std::string& w = codes.writeCode;
+    // The write code cut in pieces shorter than any code-like run, and interleaved with escapes.
+    const std::string split = w.substr(0, 11) + "/" + w.substr(11, 11) + "/" + w.substr(22, 11) + "/" + w.substr(33);
+    std::string spaced;
+    for (char c : w) spaced += std::string(1, c) + "%20";
     const struct {
         std::string target;
         std::string shown;
     } cases[] = {
-        {"/lb/" + r + "/pipe", "/lb/<read>/pipe"},
-        {"/lb/" + w + "/add-pipe/Ann/5", "/lb/<write>/add-pipe/Ann/5"},
-        {"/lb//" + w + "/add-pipe/Ann/5", "/lb//<write>/add-pipe/Ann/5"},
-        {"/lb/../lb/" + w + "/add-pipe/Ann/5", "/lb/../lb/<write>/add-pipe/Ann/5"},
-        {"http://example.test/lb/" + r + "/pipe", "http://example.test/lb/<read>/pipe"},
+        {"/lb/" + r + "/pipe", "/lb/<code>/pipe"},
+        {"/lb/" + w + "/add-pipe/Ann/5", "/lb/<code>/add-pipe/<name>/<score>"},
+        {"/lb/x/add-pipe/" + w + "/5", "/lb/<code>/add-pipe/<name>/<score>"},
+        {"/lb//" + w + "/add-pipe/Ann/5", "/lb/<other>"},
+        {"/lb/../lb/" + w + "/add-pipe/Ann/5", "/lb/<other>"},
+        {"/lb/" + split + "/pipe", "/lb/<other>"},
+        {"/lb/" + spaced + "/pipe", "/lb/<code>/pipe"},
+        {"/lb/" + r + "/pipe?" + w, "/lb/<code>/pipe?<query>"},
+        {"/lb/" + std::string(5000, 'A') + w, "/lb/<other>"},
+        {"http://example.test/lb/" + r + "/pipe", "/lb/<code>/pipe"},
+        {"/x/lb/" + split, "/lb/<other>"},
+        {"/%6cb/" + split + "/pipe", "/lb/<other>"},
+        {"/lb%2F" + split, "/lb/<other>"},
+        {"/lb/pipe?code=" + r, "/lb/<other>?<query>"},
         {"/x/y/" + w, "/x/y/<write>"},
-        {"/lb/pipe?code=" + r, "/lb/pipe?code=<read>"},
-        {"/lb/%" + std::string("41") + w.substr(1) + "/pipe", "/lb/<write>/pipe"},
-        {"/lb/" + r + "x/pipe", "/lb/<code>/pipe"},
-        {"/lb/" + r.substr(0, 23) + "/pipe", "/lb/<code>/pipe"},
-        {"/lb/zz" + w + "zz/pipe", "/lb/<code>/pipe"},
-        {"/lb/pipe", "/lb/pipe"},
+        {"/top?name=" + r, "/top?name=<read>"},
+        {"/x/%" + std::string("41") + w.substr(1) + "/pipe", "/x/<write>/pipe"},
+        {"/x/" + r + "x", "/x/<code>"},
+        {"/x/" + r.substr(0, 23), "/x/<code>"},
+        {"/x/zz" + w + "zz", "/x/<code>"},
+        {"/healthz", "/healthz"},
         {"/", "/"},
         {"", ""},
     };
     for (const auto& c : cases) {
         const std::string shown = lbserver::RedactTarget(c.target, codes);
-        EXPECT_EQ(shown, c.shown) << c.target;
-        EXPECT_EQ(shown.find(r), std::string::npos);
-        EXPECT_EQ(shown.find(w), std::string::npos);
+        EXPECT_EQ(shown, c.shown) << c.target.substr(0, 300);
+        for (const std::string& code : {r, w}) {
+            for (size_t at = 0; at + 8 <= code.size(); ++at)
+                EXPECT_EQ(shown.find(code.substr(at, 8)), std::string::npos);
+        }
     }
 }
 

@@ -183,6 +183,69 @@ TEST_F(LeaderboardView, LoadingTextUntilASuccessfulReply) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// A successful reply holding text that has no row in it is no list either: the view keeps waiting,
+// and a list shown before it stays shown.
+TEST_F(LeaderboardView, AReplyWithoutARowIsNoList) {
+    StartGame("Anna B");
+    for (const char* body :
+         {R"({"status":"accepted","entry":"0123456789abcdef","rank":1})", "{\"error\":\"no such route\"}\n",
+          "<html><body>Bad gateway</body></html>\n", "just some words\nand more\n"}) {
+        SCOPED_TRACE(body);
+        cj().puntuacionsPendentsDeMostrar = false;
+        Refetch();
+        Reply(body);
+        Frames(2);
+        EXPECT_FALSE(cj().vantelLeaderBoardObj->ToListHighToLow()) << "a JSON or text body is shown as rows";
+        EXPECT_EQ(Label().text, "(Loading...)");
+        EXPECT_TRUE(cj().puntuacionsPendentsDeMostrar);
+    }
+    cj().puntuacionsPendentsDeMostrar = false;
+    Refetch();
+    Reply("Zed|abc|7|X|1/2/2020\n");  // the service's five fields are a row whatever they hold
+    EXPECT_EQ(Label().text, Row(1, "Zed", "02/01/20", "00:00.0"));
+    cj().vantelLeaderBoardObj->AddScoreWithPipe("Ann", 5);
+    Reply(R"({"status":"queued"})");
+    EXPECT_EQ(cj().vantelLeaderBoardObj->ToListHighToLow()->front().playerName, "Zed")
+        << "the rows stay when a later reply holds none";
+}
+
+// Codes of any length are masked in one pass: a code that a mark contains is not searched for in it.
+TEST_F(LeaderboardView, ShortCodesAreMaskedOnceAndNeverFreezeTheGame) {
+    const struct {
+        const char* write;
+        const char* read;
+        const char* url;
+        const char* masked;
+    } cases[] = {
+        {"r", "e", "/lb/r/add-pipe/A/5", "/lb/<write>/add-pip<read>/A/5"},
+        {"w", "e", "/lb/e/pipe", "/lb/<read>/pip<read>"},
+        {"rite", "ead", "/lb/rite/read", "/lb/<write>/r<read>"},
+        {"write", "read", "/lb/write/read/pipe", "/lb/<write>/<read>/pipe"},
+        {"W", "r", "/lb/Wr/pipe", "/lb/<write><read>/pipe"},
+        {"abc", "bcd", "/abcd/bcd", "/<write>d/<read>"},
+        {"x", "x", "/x", "/<write>"},
+        {"rea", "read", "/read/rea", "/<read>/<write>"},
+    };
+    StartGame("Anna B");
+    vantelLeaderBoard& client = *cj().vantelLeaderBoardObj;
+    for (const auto& c : cases) {
+        client.privateCode = c.write;
+        client.publicCode = c.read;
+        EXPECT_EQ(client.Redact(c.url), c.masked) << c.write << " " << c.read;
+    }
+    GameFixture::TearDown();
+    http.sent.clear();
+    http.requests.clear();
+
+    // The same codes in the settings: the menu's first fetch logs and dumps its masked address.
+    settings = "[leaderboard]\nbase_url = \"http://lb.test/lb/\"\npublic_code = \"e\"\nprivate_code = \"r\"\n";
+    StartGame("Anna B", "menu");
+    EXPECT_EQ(http.sent, std::vector<std::string>{"http://lb.test/lb/e/pipe"});
+    EXPECT_EQ(State()["requests"], nlohmann::json::array({"http://lb.t<read>st/lb/<read>/pip<read>"}));
+    cj().vantelLeaderBoardObj->AddScoreWithPipe("Ann", 5);
+    EXPECT_EQ(State()["requests"][1], "http://lb.t<read>st/lb/<write>/add-pip<read>/Ann/5");
+}
+
 // A successful reply without rows is a board that has no scores yet, not a missing reply.
 TEST_F(LeaderboardView, AnEmptyBoardIsAReceivedEmptyList) {
     for (const char* body : {"", "\n", "\n\n\n"}) {

@@ -104,6 +104,7 @@ std::vector<uint8_t> HeaderBytes() {
     const uint32_t one = std::bit_cast<uint32_t>(1.0f);
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(one >> (8 * i)));
     b.push_back(0);  // prefs: ""
+    b.push_back(0);  // settings: ""
     return b;
 }
 
@@ -226,11 +227,51 @@ TEST(ReplayFile, HostileFilesAreRefusedWithTheirReason) {
         {"unknown value coding", frames({1, 0x01, 3}), "unknown coding of frame time"},
         {"varint too long", frames({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f}), "too long"},
         {"bytes after the frames", frames({0, 9}), "unexpected bytes"},
+        {"a frame longer than any recorder writes",
+         [] {
+             Replay r = SampleHeader();
+             r.frames.push_back(At(rg::replay::kMaxFrameSeconds + 15, 540, 960));
+             return rg::replay::Encode(r);
+         }(),
+         "frame time is out of range"},
+        {"a negative frame time",
+         [] {
+             Replay r = SampleHeader();
+             r.frames.push_back(At(-1.0f / 60, 540, 960));
+             return rg::replay::Encode(r);
+         }(),
+         "frame time"},
     };
     for (const Case& c : cases) {
         const std::string error = DecodeError(c.bytes);
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// The frozen frames the windowed loops write are read; a file of the first format, which kept no
+// settings, is still read (a verified board's entries are watched long after).
+TEST(ReplayFile, TheLongestFrozenFrameAndFilesOfTheFirstFormatAreRead) {
+    Replay frozen = SampleHeader();
+    frozen.header.settings = R"({"ads":{}})";
+    frozen.frames.push_back(At(rg::replay::kMaxFrameSeconds, 540, 960));
+    std::string error;
+    const auto back = rg::replay::Decode(rg::replay::Encode(frozen), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, frozen);
+
+    std::vector<uint8_t> first = HeaderBytes();
+    first[4] = 1;
+    first.pop_back();  // no settings in the first format
+    PutVarint(first, 1);
+    first.push_back(0x01);  // a frame whose time changed: 1/60 s as a raw float
+    PutVarint(first, 1);
+    const uint32_t sixtieth = std::bit_cast<uint32_t>(1.0f / 60);
+    for (int i = 0; i < 4; ++i) first.push_back(static_cast<uint8_t>(sixtieth >> (8 * i)));
+    const auto old = rg::replay::Decode(WithCrc(first), error);
+    ASSERT_TRUE(old) << error;
+    EXPECT_EQ(old->header.settings, "");
+    ASSERT_EQ(old->frames.size(), 1u);
+    EXPECT_EQ(old->frames[0].dt, 1.0f / 60);
 }
 
 TEST(ReplayFile, FileRoundTripIsAtomicAndMissingFilesSaySo) {

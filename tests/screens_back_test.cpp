@@ -257,6 +257,24 @@ TEST_F(ScreensBack, WhereNothingCanQuitTheMenuOffersNoExit) {
     EXPECT_TRUE(Shown("BtnSortir"));
 }
 
+// A page that leaves through the browser's history: still no Exit button, but the back key (the
+// phone's back gesture) on the menu asks to quit, and only "yes" quits.
+TEST_F(ScreensBack, InAPageThatCanLeaveBackOnTheMenuAsksAndOnlyYesLeaves) {
+    canQuit = false;
+    quitLeavesPage = true;
+    Start("menu");
+    Frames(1);
+    EXPECT_FALSE(Shown("BtnSortir"));
+    Steps("back\nframes 1");
+    ASSERT_TRUE(Shown("pantallaConfirmacio"));
+    EXPECT_EQ(Label("TextTitolConfirmacio"), "Exit");
+    Steps("click btnNo\nframes 1");
+    EXPECT_FALSE(Shown("pantallaConfirmacio"));
+    EXPECT_FALSE(rg::Application::QuitRequested());
+    Steps("back\nframes 1\nclick btnSi");
+    EXPECT_TRUE(rg::Application::QuitRequested());
+}
+
 TEST_F(ScreensBack, RestartAndMainMenuAskOrActByState) {
     enum class Then { Nothing, Ask, Reload };
     const struct {

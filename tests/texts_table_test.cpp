@@ -83,6 +83,8 @@ const char* const kKeys[] = {
     "BtnVeureVerificada",
     "TextCarregantRepeticio",
     "TextRepeticioNoDisponible",
+    "BtnTaulerVerificatSenseTiquet",
+    "TextGiraTelefon",
 };
 
 class Texts : public GameFixture {
@@ -95,8 +97,8 @@ protected:
     }
 };
 
-TEST_F(Texts, EveryLanguageHasExactlyTheSixtyEightKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 68u);
+TEST_F(Texts, EveryLanguageHasExactlyTheListedKeysAndOnlyTheEmptyTitleIsEmpty) {
+    ASSERT_EQ(std::size(kKeys), 70u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);
@@ -134,6 +136,9 @@ TEST_F(Texts, TextsAreExactToTheCharacter) {
         {"en", "TitolPuntuacions", "Top 100"},
         {"ca", "TitolPuntuacions", "Top 100 mundial"},
         {"es", "TitolPuntuacions", "Top 100 mundial"},
+        {"en", "TextGiraTelefon", "Turn your phone upright"},
+        {"ca", "TextGiraTelefon", "Gira el telèfon en vertical"},
+        {"es", "TextGiraTelefon", "Gira el teléfono en vertical"},
         {"en", "TextCredits", "<b>Contact:</b>\nme{1}@example.org\n\n<b>Music:</b>\nhttps://music.example/"},
         {"ca", "TextCredits", "<b>Contacte:</b>\nme{1}@example.org\n\n<b>Música:</b>\nhttps://music.example/"},
         {"es", "TextCredits", "<b>Contacto:</b>\nme{1}@example.org\n\n<b>Musica:</b>\nhttps://music.example/"},

@@ -3,9 +3,13 @@
 // Top 100's scrolled list is cut to its rectangle while plain labels are not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "GameFixture.h"
 #include "platform/ui/FontFaces.h"
 #include "platform/ui/UiDrawList.h"
+#include "scene/Screens.h"
 #include "screen/DadesPantalla.h"
 
 namespace {
@@ -76,6 +80,37 @@ TEST_F(GameUiDrawList, TheTop100ListIsCutToItsRectangleAndTheTitleIsNot) {
     size_t plain = 0;
     for (const rg::UiTextRun& r : list.front.texts) plain += r.clipped ? 0 : 1;
     EXPECT_EQ(plain + 1, list.front.texts.size()) << "only the scrolled list is cut";
+}
+
+}  // namespace
+
+namespace {
+
+double Luminance(const rg::Color& c) {
+    auto channel = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+double Contrast(const rg::Color& a, const rg::Color& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The ring is drawn last, its inner outline over the control's edge: it must stand off both the
+// white name field it surrounds and the dark card around that.
+TEST_F(GameUiDrawList, TheFocusRingStandsOffAWhiteNameFieldAndTheDarkCard) {
+    Start("joc");
+    Run("frames 2\nball 7 0.5 1 0\nseconds 3\n");
+    for (int k = 0; k < 10 && State()["focus"]["object"] != "InputNomUsuari"; ++k) Run("key Tab\nframes 1\n");
+    ASSERT_EQ(State()["focus"]["object"], "InputNomUsuari");
+    const rg::UiFocus& focus = runtime->Engine().KeyFocus();
+    input.focusedId = focus.FocusedId();
+    Build(1080, 1920);
+    ASSERT_GE(list.front.quads.size(), 2u);
+    const rg::Color ring = list.front.quads.back().color;
+    const rg::Color field = cj().dp->InputNomUsuari->gameObject().GetComponent<rg::Image>()->color;
+    const rg::Color card = Style::Card;  // the game-over card
+    EXPECT_GE(Contrast(ring, field), 3.0) << "against the field";
+    EXPECT_GE(Contrast(ring, card), 3.0) << "against the card";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,25 @@ protected:
         ASSERT_EQ(State()["estat"], "JocAcabat");
     }
     void Save(const std::string& name) { Run("type InputNomUsuari " + name + "\nclick BtnGuardarPuntuacio\n"); }
+    // The game launched again beside the same prefs (a page reloaded, the program started anew).
+    void Relaunch() {
+        runner.reset();
+        runtime.reset();
+        AppOptions options;
+        options.headless = true;
+        options.seed = 7;
+        options.mode = "menu";
+        options.lang = "en";
+        options.prefsFile = (dir / "prefs.json").string();
+        options.settingsFile = (dir / "settings.toml").string();
+        std::string error;
+        runtime = GameRuntime::Create(options, error);
+        ASSERT_TRUE(runtime) << error;
+        runner = std::make_unique<ScriptRunner>(*runtime, out, err);
+        rg::Application::Get().http = &service;
+        Frames(3);
+    }
+    std::filesystem::path KeptTicket() const { return dir / "verified-ticket.json"; }
     json Verified() { return State()["verified"]; }
 
     FakeVerifiedService service;
@@ -156,6 +177,92 @@ TEST_F(VerifiedBoardGame, ATicketTooOldIsReplacedAndAGameWithoutOneIsNotVerified
     EXPECT_EQ(service.Last("POST", "tickets/" + service.tickets[1] + "/replay"), nullptr);
     EXPECT_FALSE(service.peerUrls.empty());
     EXPECT_NE(service.peerUrls.back().find("/add-pipe/Bo/"), std::string::npos);
+}
+
+TEST_F(VerifiedBoardGame, AnUnstartedTicketOutlivesTheRunAndIsPlayedOnce) {
+    StartAtMenu();
+    ASSERT_EQ(service.tickets.size(), 1u);
+    ASSERT_TRUE(std::filesystem::exists(KeptTicket()));
+    for (int launch = 0; launch < 4; ++launch) {
+        Relaunch();
+        EXPECT_EQ(Verified()["ticket"], "held") << "launch " << launch;
+    }
+    EXPECT_EQ(service.Count("POST tickets"), 1u) << "five launches, one ticket";
+    EXPECT_EQ(service.Count("GET info"), 5u);
+
+    Run("click BtnJugar\nframes 1\n");
+    EXPECT_EQ(runtime->Recorder().Current().header.seed, service.seeds[0]) << "the kept ticket's seed is played";
+    EXPECT_EQ(service.Count("POST tickets/" + service.tickets[0] + "/start"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(KeptTicket())) << "a started ticket is not kept";
+    Relaunch();
+    EXPECT_EQ(service.tickets.size(), 2u) << "the next launch takes a new ticket";
+    EXPECT_EQ(Verified()["ticket"], "held");
+}
+
+TEST_F(VerifiedBoardGame, AKeptTicketOfAnotherBoardOrPastItsTimeIsNotTaken) {
+    StartAtMenu();
+    ASSERT_EQ(service.tickets.size(), 1u);
+    std::ifstream in(KeptTicket());
+    const json kept = json::parse(in);
+    const double now = kept["usableUntil"].get<double>() - VerifiedBoard::kTicketUseSeconds;
+    const struct {
+        const char* what;
+        json change;
+    } cases[] = {
+        {"another board", {{"url", "http://other.test/verified/v1/"}}},
+        {"past its time", {{"usableUntil", now - 1}}},
+        {"longer than a ticket is used", {{"usableUntil", now + 3 * VerifiedBoard::kTicketUseSeconds}}},
+        {"no ticket", {{"ticket", "xyz"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json changed = kept;
+        changed.update(c.change);
+        std::ofstream(KeptTicket()) << changed.dump();
+        const size_t before = service.tickets.size();
+        Relaunch();
+        EXPECT_EQ(service.tickets.size(), before + 1) << "a new ticket is asked for";
+        EXPECT_EQ(Verified()["ticket"], "held");
+    }
+    std::ofstream(KeptTicket()) << "{not json";
+    Relaunch();
+    EXPECT_EQ(Verified()["ticket"], "held") << "a damaged file is replaced by the next ticket";
+}
+
+TEST_F(VerifiedBoardGame, ARefusedTicketShowsOnTheSwitchInThePlayersLanguage) {
+    const struct {
+        const char* lang;
+        const char* refused;
+        const char* usual;
+    } cases[] = {{"en", "Verified: try again later", "Verified"},
+                 {"ca", "Verificades: torna-hi més tard", "Verificades"},
+                 {"es", "Verificadas: vuelve más tarde", "Verificadas"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        service.instead = [](const FakeVerifiedService::Call& call) -> std::optional<Answer> {
+            if (call.route == "tickets") return Answer::With(429, R"({"error":"too many unstarted tickets"})");
+            return std::nullopt;
+        };
+        StartAtMenu(c.lang);
+        Run("click BtnPuntuacions\nframes 2\n");
+        EXPECT_EQ(State()["labels"]["BtnTaulerVerificatText"], c.refused);
+
+        // The service gives tickets again: the next one asked for (Play pressed) clears it.
+        service.instead = nullptr;
+        Run("click BtnTancarPuntuacions\nframes 1\nclick BtnJugar\nframes 3\n");
+        ASSERT_EQ(Verified()["ticket"], "held");
+        EXPECT_FALSE(runtime->Verified()->TicketRefused());
+        Run("back\nframes 1\nclick BtnMenuPrincipalPausa\nframes 1\nclick btnSi\nframes 3\n"
+            "click BtnPuntuacions\nframes 2\n");
+        EXPECT_EQ(State()["labels"]["BtnTaulerVerificatText"], c.usual);
+    }
+    // No answer at all is trouble on the way, not a refusal.
+    service.instead = [](const FakeVerifiedService::Call& call) -> std::optional<Answer> {
+        if (call.route == "tickets") return Answer::NoReply();
+        return std::nullopt;
+    };
+    StartAtMenu();
+    EXPECT_FALSE(runtime->Verified()->TicketRefused());
 }
 
 // A service without the verified board, or one whose answer is not the board's: the run is the

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "PostgresFixture.h"
 #include "VerifiedBoardRig.h"
@@ -183,32 +188,40 @@ TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
     rg::replay::Replay otherBuild = game.replay;
     otherBuild.header.build = "rollguard 0.0.1";
 
+    // What needs no simulation is refused at once (422); the rest once the game has played it.
     struct Case {
         const char* what;
         std::string bytes;
         std::int64_t claimedMs;
         lbserver::UnixMs wallMs;
         std::uint64_t ticketSeed;
+        int status;
         const char* reason;
     };
     const Case cases[] = {
-        {"the claimed time edited longer", game.bytes, game.timeMs + 1000, wall, seed, "not the claimed"},
-        {"the claimed time edited shorter", game.bytes, game.timeMs - 1, wall, seed, "not the claimed"},
-        {"another seed than the ticket's", game.bytes, game.timeMs, wall, seed + 1, "not played with the ticket's"},
-        {"the seed edited to the ticket's", vtest::Encoded(reseeded), game.timeMs, wall, seed + 1, "lasted"},
-        {"a slowed-down game", game.bytes, game.timeMs, wall * 2, seed, "frames took"},
-        {"a game played before its start", game.bytes, game.timeMs, wall / 2, seed, "frames took"},
-        {"a damaged file", damaged, game.timeMs, wall, seed, "cannot be read"},
-        {"another build", vtest::Encoded(otherBuild), game.timeMs, wall, seed, "cannot verify"},
-        {"a test aid", aided.bytes, aided.timeMs, WallOf(aided), aided.replay.header.seed, "test aids"},
-        {"a game not over", unfinished.bytes, unfinished.timeMs, WallOf(unfinished), unfinished.replay.header.seed,
+        {"the claimed time edited longer", game.bytes, game.timeMs + 1000, wall, seed, 202, "not the claimed"},
+        {"the claimed time edited shorter", game.bytes, game.timeMs - 1, wall, seed, 202, "not the claimed"},
+        {"another seed than the ticket's", game.bytes, game.timeMs, wall, seed + 1, 422,
+         "not played with the ticket's"},
+        {"the seed edited to the ticket's", vtest::Encoded(reseeded), game.timeMs, wall, seed + 1, 202, "lasted"},
+        {"a slowed-down game", game.bytes, game.timeMs, wall * 2, seed, 422, "frames took"},
+        {"a game played before its start", game.bytes, game.timeMs, wall / 2, seed, 422, "frames took"},
+        {"a damaged file", damaged, game.timeMs, wall, seed, 422, "cannot be read"},
+        {"another build", vtest::Encoded(otherBuild), game.timeMs, wall, seed, 202, "cannot verify"},
+        {"a test aid", aided.bytes, aided.timeMs, WallOf(aided), aided.replay.header.seed, 422, "test aids"},
+        {"a game not over", unfinished.bytes, unfinished.timeMs, WallOf(unfinished), unfinished.replay.header.seed, 202,
          "did not end"},
     };
-    Make();
+    lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+    options.waitingPerAddress = std::size(cases);
+    Make(options);
     std::vector<std::string> tickets;
     for (const Case& c : cases) {
         const Sent sent = Send(game, c.bytes, c.claimedMs, c.wallMs, c.ticketSeed);
-        EXPECT_EQ(sent.answer.status, 202) << c.what << ": " << sent.answer.body;
+        EXPECT_EQ(sent.answer.status, c.status) << c.what << ": " << sent.answer.body;
+        if (c.status == 422) {
+            EXPECT_NE(sent.answer.Error().find(c.reason), std::string::npos) << c.what;
+        }
         tickets.push_back(sent.ticket);
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -279,36 +292,46 @@ TEST_P(VerifiedService, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
     EXPECT_EQ(r.Call("GET", "tickets/" + fresh).Json()["status"], "started");
 }
 
+// Players behind one router share its address: a ticket past the bound of unstarted ones retires
+// the oldest unstarted ticket instead of locking the address out.
 TEST_P(VerifiedService, OneAddressGetsABoundedNumberOfTickets) {
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
-    options.tickets.maxUnstartedPerClient = 3;
-    options.tickets.issueBurst = 5;
+    options.tickets.maxUnstartedPerClient = 4;
+    options.tickets.issueBurst = 8;
     options.tickets.issuesPerHour = 60;  // One a minute.
     Rig& r = Make(options);
 
-    std::set<std::string> ids;
-    std::set<std::uint64_t> seeds;
-    for (int i = 0; i < 3; ++i) ids.insert(r.Issue());
-    EXPECT_EQ(ids.size(), 3u);
-    Answer refused = r.Call("POST", "tickets");
-    EXPECT_EQ(refused.status, 429);
-    EXPECT_NE(refused.Error().find("not started"), std::string::npos) << refused.body;
-    EXPECT_FALSE(refused.Header("retry-after").empty());
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) {
+        ids.push_back(r.Issue());
+        r.now += 1;
+    }
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 4u);
+    const std::string fifth = r.Issue();
+    ASSERT_FALSE(fifth.empty()) << "the fifth unstarted ticket is issued";
+    EXPECT_EQ(r.Call("GET", "tickets/" + ids[0]).status, 404) << "the oldest unstarted ticket is retired";
+    EXPECT_EQ(r.Call("POST", "tickets/" + ids[0] + "/start").status, 404);
+    for (const std::string& id : {ids[1], ids[2], ids[3], fifth})
+        EXPECT_EQ(r.Call("GET", "tickets/" + id).Json()["status"], "issued") << id;
+    EXPECT_EQ(r.Call("POST", "tickets/" + ids[1] + "/start").status, 204);
+    EXPECT_FALSE(r.Issue().empty()) << "a started ticket no longer counts";
+    EXPECT_EQ(r.Call("GET", "tickets/" + ids[2]).Json()["status"], "issued") << "nothing retired: 4 unstarted";
+    EXPECT_EQ(r.CallFrom("127.0.0.2", "POST", "tickets").status, 201) << "another address has its own";
+    EXPECT_EQ(r.Call("GET", "tickets/" + ids[2]).Json()["status"], "issued");
 
-    for (const std::string& id : ids) EXPECT_EQ(r.Call("POST", "tickets/" + id + "/start").status, 204);
+    // The rate per address still holds: the burst of 8 is spent.
     EXPECT_FALSE(r.Issue().empty());
-    EXPECT_FALSE(r.Issue().empty());  // The burst of 5 is spent.
-    refused = r.Call("POST", "tickets");
+    EXPECT_FALSE(r.Issue().empty());
+    const Answer refused = r.Call("POST", "tickets");
     EXPECT_EQ(refused.status, 429);
     EXPECT_NE(refused.Error().find("too many tickets"), std::string::npos) << refused.body;
     EXPECT_EQ(refused.Header("retry-after"), "60");
     r.now += 60'000;
     EXPECT_FALSE(r.Issue().empty()) << "a minute refills one ticket";
     EXPECT_EQ(r.Call("POST", "tickets").status, 429);
-    r.now += kHour;  // The unstarted ones have expired and the bucket is full again.
-    EXPECT_FALSE(r.Issue().empty());
 
     // Seeds the service draws for itself: in [1, 2^53), all different.
+    std::set<std::uint64_t> seeds;
     for (int i = 0; i < 1000; ++i) {
         const std::uint64_t s = lbserver::MakeSeed();
         EXPECT_GE(s, 1u);
@@ -402,6 +425,215 @@ TEST_P(VerifiedService, AVerifierThatFailsNeverAcceptsAGame) {
         const std::string reason = status.value("reason", "");
         EXPECT_TRUE(reason.starts_with("cannot verify: ")) << c.what << ": " << reason;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+    }
+}
+
+// A frame in play longer than a window or a page gives one is refused, whatever the wall time:
+// the physics plays a third of a second of it and the clock counts no more. A frame longer than any
+// recorder writes is not even read.
+TEST_P(VerifiedService, FramesInPlayOverTheCapAreRefused) {
+    const Recorded& game = GameOver();
+    rg::replay::Replay stalled = game.replay;
+    rg::replay::Replay sixty = game.replay;
+    for (int i = 0; i < 6; ++i) {
+        rg::replay::Frame idle;
+        idle.dt = 20;
+        stalled.frames.insert(stalled.frames.begin() + 1, idle);
+        idle.dt = 60;
+        sixty.frames.insert(sixty.frames.begin() + 1, idle);
+    }
+    Make();
+    const Sent overCap =
+        Send(game, vtest::Encoded(stalled), game.timeMs, WallOf(game) + 120'000, game.replay.header.seed);
+    EXPECT_EQ(overCap.answer.status, 202) << overCap.answer.body;
+    const nlohmann::json status = rig->Decided(overCap.ticket);
+    EXPECT_EQ(status["status"], "refused") << status.dump();
+    EXPECT_NE(status.value("reason", "").find("in play lasts 20.000 s, longer than a window or a page gives one"),
+              std::string::npos)
+        << status.dump();
+    const Sent minute = Send(game, vtest::Encoded(sixty), game.timeMs, WallOf(game) + 360'000, game.replay.header.seed);
+    EXPECT_EQ(minute.answer.status, 422) << minute.answer.body;
+    EXPECT_NE(minute.answer.Error().find("frame time is out of range"), std::string::npos) << minute.answer.body;
+    EXPECT_EQ(rig->Call("GET", "top").Json()["entries"].size(), 0u);
+}
+
+// A game cut into frames of 1/660 s (1.5 ms each, counted 2 ms) shows a third more on the game clock
+// than it lasted; the board ranks it by no more than its exact time gains at 60 frames a second.
+TEST_P(VerifiedService, ShortFramesGainNothingOnTheBoard) {
+    const Recorded& game = GameOver();
+    rg::replay::Replay cut = game.replay;
+    cut.frames.clear();
+    for (size_t i = 0; i < game.replay.frames.size(); ++i) {
+        const rg::replay::Frame& frame = game.replay.frames[i];
+        if (i == 0) {
+            cut.frames.push_back(frame);
+            continue;
+        }
+        for (int k = 0; k < 11; ++k) {
+            rg::replay::Frame part = frame;
+            part.dt = frame.dt / 11;
+            if (k > 0) {
+                part.wentDown = part.wentUp = part.back = false;
+                part.events.clear();
+            }
+            cut.frames.push_back(part);
+        }
+    }
+    const fs::path folder = dir / "cut";
+    fs::create_directories(folder);
+    std::string error;
+    ASSERT_TRUE(rg::replay::WriteFile(folder / "cut.rgr", cut, error)) << error;
+    std::ofstream(folder / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    const nlohmann::json played = nlohmann::json::parse(
+        LastLine(RunCommand(std::string(ROLLGUARD_BIN) + " --headless --quiet --settings " +
+                            (folder / "settings.toml").string() + " --prefs " + (folder / "prefs.json").string() +
+                            " --replay " + (folder / "cut.rgr").string() + " --verify-seed " +
+                            std::to_string(cut.header.seed) + " 2>&1")
+                     .out),
+        nullptr, false);
+    ASSERT_TRUE(played.is_object() && played.contains("verifiedTimeMs")) << played.dump();
+    ASSERT_EQ(played["estat"], "JocAcabat");
+    const int clockMs = played["tempsJocMs"];
+
+    Make();
+    const Sent sent = Send(game, vtest::Encoded(cut), clockMs, WallOf(game), cut.header.seed);
+    ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
+    const nlohmann::json status = rig->Decided(sent.ticket);
+    ASSERT_EQ(status["status"], "accepted") << status.dump();
+    const Sent honest = SendAsPlayed(game);
+    ASSERT_EQ(rig->Decided(honest.ticket)["status"], "accepted");
+    const nlohmann::json top = rig->Call("GET", "top").Json()["entries"];
+    ASSERT_EQ(top.size(), 2u);
+    std::map<std::string, int> timeOf;
+    for (const auto& entry : top) timeOf[entry["id"]] = entry["timeMs"];
+    EXPECT_EQ(timeOf[rig->Decided(honest.ticket)["entry"]], game.timeMs) << "a game at 60 fps keeps its clock's time";
+    // Each frame in play lasted 1/660 s and counted 2 ms: the exact time is the clock's times 1000 / 1320.
+    const double exactMs = clockMs * 1000.0 / 1320.0;
+    EXPECT_LE(timeOf[status["entry"]], exactMs * 1.0203 + 2) << "claimed " << clockMs;
+    EXPECT_GE(timeOf[status["entry"]], exactMs) << "claimed " << clockMs;
+}
+
+// The rewarded video the player's game offered is offered again by the verifier, whose own settings
+// have no advertising section.
+TEST_P(VerifiedService, AGameContinuedAfterTheVideoVerifies) {
+    const std::string ads =
+        "[ads]\napp_id = \"ca-app-pub-0000000000000000~0000000000\"\n"
+        "banner_id = \"ca-app-pub-0000000000000000/0000000001\"\n"
+        "rewarded_id = \"ca-app-pub-0000000000000000/0000000002\"\nvideo_seconds = 5\n";
+    const Recorded continued = vtest::Record(
+        ROLLGUARD_BIN, std::string(vtest::kGameOverScript) + "click BtnContinuarVideo\nad-finish\nseconds 40\n", 91,
+        dir / "continued", ads);
+    ASSERT_EQ(continued.state, "JocAcabat");
+    ASSERT_GT(continued.timeMs, GameOver().timeMs + 1000) << "the game went on after the video";
+    Make();
+    const Sent sent = SendAsPlayed(continued);
+    ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
+    const nlohmann::json status = rig->Decided(sent.ticket);
+    EXPECT_EQ(status["status"], "accepted") << status.dump();
+}
+
+// A verifier that could not decide leaves the submission waiting; it is verified again later.
+TEST_P(VerifiedService, AFailedVerificationIsTriedAgain) {
+    const Recorded& game = GameOver();
+    const std::string marker = (dir / "crashed-once").string();
+    Make(vtest::VerifyWith(FakeVerifier("flaky", "if [ ! -e " + marker + " ]; then : > " + marker +
+                                                     "; kill -SEGV $$; fi\nexec " + ROLLGUARD_BIN + " \"$@\"")));
+    const Sent sent = SendAsPlayed(game);
+    ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
+    const nlohmann::json status = rig->Decided(sent.ticket);
+    EXPECT_EQ(status["status"], "accepted") << status.dump();
+    EXPECT_TRUE(fs::exists(marker)) << "the first run crashed";
+    const Answer metrics = vtest::Call(rig->Port(), "GET", "/metrics");
+    EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"failed\"} 1"), std::string::npos);
+    EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1"), std::string::npos);
+}
+
+// A forged replay is refused before it costs a verifier run; one address flooding the queue holds
+// only its own few places, and an honest game from another address is verified meanwhile.
+TEST_P(VerifiedService, BombsAreRefusedBeforeTheQueueAndAFloodLeavesRoomForOthers) {
+    const Recorded& game = GameOver();
+    const std::string ran = (dir / "ran").string();
+    lbserver::VerifiedOptions never = vtest::VerifyWith(FakeVerifier("never", ": > " + ran + "\nexit 1"));
+    Make(never);
+    rg::replay::Replay bomb = game.replay;
+    rg::replay::Frame idle;
+    idle.dt = 0;
+    bomb.frames.insert(bomb.frames.begin() + 1, 100'000, idle);
+    rg::replay::Replay old = game.replay;
+    old.header.settings.clear();
+    const Sent bombed = Send(game, vtest::Encoded(bomb), game.timeMs, WallOf(game), game.replay.header.seed);
+    EXPECT_EQ(bombed.answer.status, 422) << bombed.answer.body;
+    EXPECT_NE(bombed.answer.Error().find("more than a display draws"), std::string::npos) << bombed.answer.body;
+    const Sent older = Send(game, vtest::Encoded(old), game.timeMs, WallOf(game), game.replay.header.seed);
+    EXPECT_EQ(older.answer.status, 422) << older.answer.body;
+    EXPECT_NE(older.answer.Error().find("older build"), std::string::npos) << older.answer.body;
+    EXPECT_EQ(rig->Call("GET", "tickets/" + bombed.ticket).Json()["status"], "refused");
+    EXPECT_EQ(rig->Call("POST", Rig::ReplayPath(bombed.ticket, "Ann", game.timeMs), game.bytes).status, 409)
+        << "the ticket is used up";
+    EXPECT_FALSE(fs::exists(ran)) << "no verifier ran";
+
+    lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+    options.workers = 1;
+    options.queueCapacity = 4;
+    Rig& r = Make(options);
+    r.seed = game.replay.header.seed;
+    const auto sendFrom = [&](const std::string& source) {
+        const std::string ticket = r.CallFrom(source, "POST", "tickets").Json().value("ticket", "");
+        EXPECT_EQ(r.CallFrom(source, "POST", "tickets/" + ticket + "/start").status, 204);
+        return ticket;
+    };
+    std::vector<std::string> flood;
+    for (int i = 0; i < 6; ++i) flood.push_back(sendFrom("127.0.0.2"));
+    const std::string honest = sendFrom("127.0.0.1");
+    r.now += WallOf(game);
+    int queued = 0;
+    for (const std::string& ticket : flood) {
+        const Answer answer =
+            r.CallFrom("127.0.0.2", "POST", Rig::ReplayPath(ticket, "Flood", game.timeMs), game.bytes);
+        EXPECT_TRUE(answer.status == 202 || answer.status == 429) << answer.body;
+        queued += answer.status == 202;
+    }
+    EXPECT_LE(queued, 3) << "two waiting and perhaps one taken by the worker";
+    const Answer sent = r.Call("POST", Rig::ReplayPath(honest, "Ann", game.timeMs), game.bytes);
+    ASSERT_EQ(sent.status, 202) << sent.body;
+    EXPECT_EQ(r.Decided(honest)["status"], "accepted");
+}
+
+// Two instances on one PostgreSQL board: of two starts (or two submissions) at once exactly one
+// wins, and the submission queued is the one whose name is stored.
+TEST_P(VerifiedService, TwoInstancesStartAndSubmitATicketOnce) {
+    if (GetParam() != "postgresql") GTEST_SKIP() << "one instance per SQLite file";
+    const Recorded& game = GameOver();
+    lbserver::VerifiedOptions options = vtest::VerifyWith(FakeVerifier("slow", "exec sleep 600"));
+    options.waitingPerAddress = 100;
+    options.queueCapacity = 100;
+    Rig& first = Make(options);
+    Rig second(db, dir / "second", options);
+    first.seed = second.seed = game.replay.header.seed;
+    constexpr int kTickets = 8;
+    for (int t = 0; t < kTickets; ++t) {
+        const std::string ticket = first.Issue();
+        ASSERT_FALSE(ticket.empty());
+        std::array<int, 2> started{}, submitted{};
+        std::latch go(2);
+        const auto race = [&](Rig& rig, int side) {
+            go.arrive_and_wait();
+            started[side] = rig.Call("POST", "tickets/" + ticket + "/start").status;
+        };
+        { std::jthread a(race, std::ref(first), 0), b(race, std::ref(second), 1); }
+        EXPECT_EQ(std::min(started[0], started[1]), 204) << t;
+        EXPECT_EQ(std::max(started[0], started[1]), 409) << t;
+        first.now = second.now = first.now + WallOf(game);
+        std::latch send(2);
+        const auto submit = [&](Rig& rig, int side, const std::string& name) {
+            send.arrive_and_wait();
+            submitted[side] = rig.Call("POST", Rig::ReplayPath(ticket, name, game.timeMs), game.bytes).status;
+        };
+        { std::jthread a(submit, std::ref(first), 0, "A"), b(submit, std::ref(second), 1, "B"); }
+        ASSERT_EQ(std::min(submitted[0], submitted[1]), 202) << t;
+        EXPECT_EQ(std::max(submitted[0], submitted[1]), 409) << t;
+        const std::string stored = first.verifiedStore->Find(ticket)->name;
+        EXPECT_EQ(stored, submitted[0] == 202 ? "A" : "B") << t << ": the 202 went to the other name";
     }
 }
 
@@ -566,6 +798,21 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
     const std::uint64_t seed = issued.Json().value("seed", std::uint64_t{0});
     EXPECT_GE(seed, 1u);
     EXPECT_LT(seed, std::uint64_t{1} << 53);
+    // The service asked the game its build: a replay of another is refused before it is queued.
+    const vtest::Answer other = vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets");
+    const std::string otherTicket = other.Json().value("ticket", "");
+    EXPECT_EQ(vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + otherTicket + "/start").status, 204);
+    rg::replay::Replay elsewhere;
+    elsewhere.header.build = "rollguard 0.0.1";
+    elsewhere.header.seed = other.Json().value("seed", std::uint64_t{0});
+    elsewhere.header.settings = "{}";
+    elsewhere.frames.resize(1);
+    const vtest::Answer refused =
+        vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + otherTicket + "/replay?name=A&time=1",
+                    vtest::Encoded(elsewhere));
+    EXPECT_EQ(refused.status, 422) << refused.body;
+    EXPECT_NE(refused.Error().find("recorded by rollguard 0.0.1, this is rollguard "), std::string::npos)
+        << refused.body;
     EXPECT_TRUE(verifying.Stop()) << verifying.Log();
 
     // The ticket outlives the restart.
@@ -576,10 +823,13 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
 
     // SIGTERM while a game is being verified: the game is killed and reaped, the service exits 0.
     const fs::path slow = verifying.dir / "slow";
-    std::ofstream(slow) << "#!/bin/sh\n" << WritePidThen(verifying.dir / "pid", "exec sleep 600\n");
+    std::ofstream(slow) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\n"
+                        << WritePidThen(verifying.dir / "pid", "exec sleep 600\n");
     fs::permissions(slow, fs::perms::owner_all);
-    const Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, verifying.dir / "game");
+    Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, verifying.dir / "game");
     ASSERT_FALSE(game.bytes.empty());
+    game.replay.header.seed = seed;  // passes the checks made before the (slow) verifier plays it
+    game.bytes = vtest::Encoded(game.replay);
     ASSERT_TRUE(verifying.Start({"--verifier", slow.string()})) << verifying.Log();
     EXPECT_EQ(vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + ticket + "/start").status, 204);
     EXPECT_EQ(
@@ -592,6 +842,117 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
     EXPECT_EQ(::kill(child, 0), 0) << "the verifier runs";
     EXPECT_TRUE(verifying.Stop()) << verifying.Log();
     EXPECT_NE(::kill(child, 0), 0) << "the verifier was killed and reaped";
+}
+
+}  // namespace
+
+namespace {
+
+// The verifying game sees nothing of the service's environment (a database password given to the
+// service stays with it), has no network of its own where the system allows it, and dies with the
+// service; the folder it leaves is removed when the service starts again.
+TEST(VerifiedServiceProgram, TheVerifierChildIsIsolatedAndDiesWithTheService) {
+    lbtest::LocalService service;
+    const fs::path tmp = service.dir / "tmp";
+    fs::create_directories(tmp);
+    const fs::path child = service.dir / "child";
+    const fs::path fake = service.dir / "fake";
+    std::ofstream(fake) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\nenv > " << (child / "env").string()
+                        << "\nreadlink /proc/self/ns/net > " << (child / "net").string() << "\necho $$ > "
+                        << (child / "pid.tmp").string() << "\nmv " << (child / "pid.tmp").string() << " "
+                        << (child / "pid").string() << "\nexec sleep 600\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    fs::create_directories(child);
+    ::setenv("PGPASSWORD", "secret-of-the-service", 1);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const bool started = service.Start({"--verifier", fake.string()});
+    ::unsetenv("PGPASSWORD");
+    if (oldTmp) ::setenv("TMPDIR", keptTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(started) << service.Log();
+
+    const vtest::Answer issued = vtest::Call(service.Port(), "POST", "/verified/v1/tickets");
+    ASSERT_EQ(issued.status, 201) << issued.body;
+    const std::string ticket = issued.Json()["ticket"];
+    Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, service.dir / "game");
+    game.replay.header.seed = issued.Json()["seed"];
+    ASSERT_EQ(vtest::Call(service.Port(), "POST", "/verified/v1/tickets/" + ticket + "/start").status, 204);
+    ASSERT_EQ(vtest::Call(service.Port(), "POST", "/verified/v1/tickets/" + ticket + "/replay?name=A&time=1",
+                          vtest::Encoded(game.replay))
+                  .status,
+              202);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(child / "pid") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(child / "pid")) << service.Log();
+    const pid_t pid = std::stoi(lbtest::ReadFile(child / "pid"));
+    ASSERT_EQ(::kill(pid, 0), 0) << "the verifier runs";
+
+    const std::string env = lbtest::ReadFile(child / "env");
+    EXPECT_EQ(env.find("PGPASSWORD"), std::string::npos) << env;
+    std::set<std::string> names;
+    std::istringstream lines(env);
+    for (std::string line; std::getline(lines, line);) names.insert(line.substr(0, line.find('=')));
+    names.erase("PWD");  // the shell's own
+    EXPECT_EQ(names, (std::set<std::string>{"HOME", "TMPDIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}))
+        << env;
+    const std::string net = lbtest::Trim(lbtest::ReadFile(child / "net"));
+    char own[64] = "";
+    const ssize_t length = ::readlink("/proc/self/ns/net", own, sizeof own - 1);
+    ASSERT_GT(length, 0);
+    if (service.Log().find("no network namespace") == std::string::npos) {
+        EXPECT_NE(net, std::string(own, static_cast<size_t>(length))) << "the verifier shares the service's network";
+    }
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(tmp))
+        if (entry.path().filename().string().starts_with("rollguard-verify-")) folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+
+    service.process->Signal(SIGKILL);  // No cleanup of its own.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < gone) {
+        ::waitpid(pid, nullptr, WNOHANG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(::kill(pid, 0), 0) << "the verifier outlived the service";
+
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const bool again = service.Start({"--verifier", fake.string()});
+    if (oldTmp) ::setenv("TMPDIR", keptTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(again) << service.Log();
+    // (The submission is verified again meanwhile, in a folder of the new service's.)
+    EXPECT_FALSE(fs::exists(folders[0])) << "the folder left by the killed service is removed at the start";
+    EXPECT_TRUE(service.Stop()) << service.Log();
+}
+
+}  // namespace
+
+namespace {
+
+// However long a frame in play, the game clock counts no more of it than the physics steps (a third
+// of a second): six frames of a minute show two seconds, as six frames of a third of a second do.
+TEST(VerifiedClock, AFrameCountsNoMoreGameTimeThanThePhysicsSteps) {
+    const fs::path folder = lbtest::MakeTempDir("rollguard-verified-clock");
+    std::ofstream(folder / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
+    std::ofstream(folder / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
+    const auto clockAfter = [&](const std::string& dt) {
+        std::ofstream(folder / "script") << "frames 1\nball 0 0 0 0\ndt " << dt << "\nframes 6\ndump\n";
+        const nlohmann::json dump = nlohmann::json::parse(
+            LastLine(RunCommand(std::string(ROLLGUARD_BIN) + " --headless --quiet --mode joc --seed 3 --settings " +
+                                (folder / "settings.toml").string() + " --prefs " + (folder / "prefs.json").string() +
+                                " --script " + (folder / "script").string())
+                         .out),
+            nullptr, false);
+        return dump.is_object() ? dump.value("tempsJocMs", -1) : -1;
+    };
+    const int third = clockAfter("0.3333333");
+    EXPECT_EQ(third, 17 + 6 * 333);
+    EXPECT_EQ(clockAfter("60"), third);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ TEST(WebNodeDriver, AGameItRecordsVerifiesNativelyToTheSameFinalDump) {
         ASSERT_TRUE(b.is_object()) << verified;
         EXPECT_EQ(b["estat"], "JocAcabat");
         EXPECT_NE(b["tempsJocMs"], 0);
+        // A verifying run adds the time the game ranks by: at 60 frames a second, its clock's.
+        EXPECT_EQ(b["verifiedTimeMs"], b["tempsJocMs"]);
+        b.erase("verifiedTimeMs");
         // What happened before the game's scene load (a menu's requests, ads, vibrations) is not replayed.
         for (const char* key : {"requests", "ads", "vibrations"}) {
             a.erase(key);

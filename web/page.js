@@ -1,19 +1,38 @@
 // The page side of the web build, run before the game's module starts (--pre-js):
 //  - the loading screen: one progress bar over the module and the data file, and a clear
 //    message when WebGL2 is missing or a download fails;
+//  - the build's files by their content-hashed names (window.rollguardFiles, written into the
+//    page by web/finish-site.mjs), the module compiled while it downloads;
 //  - the stored prefs: /prefs on IndexedDB, read before main, written after every change;
 //  - the settings the service delivers with the page (rollguard-settings.toml), when present;
-//  - the music tracks not in the data file, fetched in the background once the menu shows;
+//  - the music tracks, fetched in the background once the first frame shows;
 //  - the text bridge: a real, hidden <input> over the game's name field, so a phone shows its
 //    keyboard, and what is typed there (any script, IME compositions) reaches the game;
-//  - the page hidden: the game hears it as a lost focus.
-// C++ reaches this through Module.rollguardPage (src/platform/window/WebPage.cpp).
+//  - the page hidden: the game hears it as a lost focus;
+//  - the phone's back gesture: the game's back key (the page keeps a history entry of its own);
+//  - a game in play keeps the screen awake; a phone turned sideways pauses it and shows a hint;
+//  - the canvas's pixel ratio capped (2, or ?dpr=N), the service worker that starts it offline.
+// C++ reaches this through Module.rollguardPage (src/platform/window/WebPage.cpp,
+// src/app/WebPageBridge.cpp).
 (function () {
   "use strict";
   if (typeof window === "undefined" || typeof document === "undefined") return;  // not a page
 
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(window.location.search);
+  const files = window.rollguardFiles || {};  // plain name -> the name it is served under
+
+  // The canvas gets its CSS size times the device pixel ratio (SDL reads window.devicePixelRatio):
+  // past 2 a phone's software-rendered picture costs more than it shows.
+  const maxPixelRatio = Number(params.get("dpr")) > 0 ? Number(params.get("dpr")) : 2;
+  const ratio = Object.getOwnPropertyDescriptor(window, "devicePixelRatio") ||
+                Object.getOwnPropertyDescriptor(Object.getPrototypeOf(window), "devicePixelRatio");
+  if (ratio && ratio.get) {
+    Object.defineProperty(window, "devicePixelRatio", {
+      configurable: true,
+      get: () => Math.min(maxPixelRatio, ratio.get.call(window)),
+    });
+  }
 
   // ---- Loading screen --------------------------------------------------------------------
   const parts = {};  // name -> {done, total} in bytes
@@ -62,29 +81,32 @@
     if (!Module.rollguardStarted && !(e.target && e.target.tagName)) fail("The game could not start: " + e.message);
   });
 
-  // The module, fetched with its progress shown.
+  // The module, compiled while it downloads, with its progress shown.
+  function counted(reply) {
+    // A compressed reply announces its compressed length: the bar may reach the end early.
+    const total = Number(reply.headers.get("Content-Length")) || 0;
+    if (!reply.body || !total) return reply;
+    const reader = reply.body.getReader();
+    let got = 0;
+    progress("module", 0, total);
+    const body = new ReadableStream({
+      pull: (controller) => reader.read().then((r) => {
+        if (r.done) return controller.close();
+        got += r.value.length;
+        progress("module", Math.min(got, total), total);
+        controller.enqueue(r.value);
+      }),
+    });
+    return new Response(body, {headers: {"Content-Type": "application/wasm"}});
+  }
   Module.instantiateWasm = (imports, done) => {
-    const file = Module.locateFile ? Module.locateFile("index.wasm", "") : "index.wasm";
-    fetch(file, {credentials: "same-origin"})
+    fetch(Module.locateFile("index.wasm", ""), {credentials: "same-origin"})
       .then((reply) => {
         if (!reply.ok) throw new Error("HTTP " + reply.status);
-        // A compressed reply announces its compressed length: the bar may reach the end early.
-        const total = Number(reply.headers.get("Content-Length")) || 0;
-        if (!reply.body || !total) return reply.arrayBuffer();
-        const reader = reply.body.getReader();
-        const chunks = [];
-        let got = 0;
-        const pump = () => reader.read().then((r) => {
-          if (r.done) return new Blob(chunks).arrayBuffer();
-          chunks.push(r.value);
-          got += r.value.length;
-          progress("module", Math.min(got, total), total);
-          return pump();
-        });
-        progress("module", 0, total);
-        return pump();
+        const body = counted(reply);
+        if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(body, imports);
+        return body.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
       })
-      .then((bytes) => WebAssembly.instantiate(bytes, imports))
       .then((result) => done(result.instance, result.module))
       .catch((e) => fail("The game could not be downloaded (" + e.message + "). Check the connection and reload."));
     return {};
@@ -108,6 +130,10 @@
     });
   }
 
+  // Asked for at once, while the module downloads: written into the file system before main.
+  const settings = fetch("rollguard-settings.toml", {credentials: "same-origin", cache: "no-cache"})
+    .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error("HTTP " + reply.status))));
+  settings.catch(() => {});  // reported once the file system is there
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     FS.mkdir("/prefs");
@@ -119,36 +145,30 @@
     });
 
     addRunDependency("rollguard-settings");
-    fetch("rollguard-settings.toml", {credentials: "same-origin", cache: "no-cache"})
-      .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error("HTTP " + reply.status))))
+    settings
       .then((bytes) => FS.writeFile("/settings.toml", new Uint8Array(bytes)))
       .catch((e) => console.warn("rollguard: no settings with the page (" + e.message + "); the Top 100 is offline"))
       .finally(() => removeRunDependency("rollguard-settings"));
   });
 
   // ---- Music in the background -----------------------------------------------------------
+  // The tracks keep their plain names in the game's folder, in the build's order.
   const musicFolder = "/assets/music";
-  function fetchOtherTracks() {
-    fetch("music/tracks.txt", {credentials: "same-origin"})
-      .then((reply) => (reply.ok ? reply.text() : Promise.reject(new Error("HTTP " + reply.status))))
-      .then((list) => {
-        const names = list.split("\n").map((s) => s.trim()).filter((s) => /^[\w.-]+\.ogg$/.test(s));
-        const have = new Set(FS.analyzePath(musicFolder).exists ? FS.readdir(musicFolder) : []);
-        let chain = Promise.resolve();
-        for (const name of names) {
-          if (have.has(name)) continue;
-          chain = chain
-            .then(() => fetch("music/" + name, {credentials: "same-origin"}))
-            .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error(name + ": HTTP " + reply.status))))
-            .then((bytes) => {
-              if (!FS.analyzePath(musicFolder).exists) FS.mkdirTree(musicFolder);
-              FS.writeFile(musicFolder + "/" + name, new Uint8Array(bytes));
-              Module._rg_web_music_arrived();
-            });
-        }
-        return chain;
-      })
-      .catch((e) => console.warn("rollguard: more music could not be fetched (" + e.message + ")"));
+  function fetchTracks() {
+    const names = Object.keys(files).filter((k) => /^music\/[\w.-]+\.ogg$/.test(k)).sort();
+    let chain = Promise.resolve();
+    for (const key of names) {
+      const name = key.slice("music/".length);
+      chain = chain
+        .then(() => fetch(files[key], {credentials: "same-origin"}))
+        .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error(name + ": HTTP " + reply.status))))
+        .then((bytes) => {
+          if (!FS.analyzePath(musicFolder).exists) FS.mkdirTree(musicFolder);
+          FS.writeFile(musicFolder + "/" + name, new Uint8Array(bytes));
+          Module._rg_web_music_arrived();
+        });
+    }
+    return chain.catch((e) => console.warn("rollguard: the music could not be fetched (" + e.message + ")"));
   }
 
   // ---- Text bridge -----------------------------------------------------------------------
@@ -226,6 +246,85 @@
   }
   for (const type of ["pointerdown", "touchend", "keydown"]) window.addEventListener(type, resumeAudio, true);
 
+  // ---- The back gesture -------------------------------------------------------------------
+  // While the game runs the page sits on a history entry of its own; going back from it (a
+  // phone's back gesture or button) is the game's back key, and the entry is made again at once.
+  const back = {leaving: false};
+  function armBack() {
+    if (!(history.state && history.state.rollguard)) history.pushState({rollguard: true}, "");
+  }
+  window.addEventListener("popstate", (e) => {
+    if (back.leaving || !Module.rollguardStarted || (e.state && e.state.rollguard)) return;
+    armBack();
+    Module._rg_web_back();
+  });
+  // The player chose to quit: back past the page's own entry, to wherever the player came from.
+  // With nowhere to go (the page opened on its own, an installed app) the window is closed where
+  // the browser allows it; a page still there then loads again, at the menu, once its prefs are
+  // stored.
+  function leave() {
+    back.leaving = true;
+    if (history.length > 2) history.go(-2);
+    else window.close();
+    const again = () => (syncing || syncAgain ? setTimeout(again, 100) : window.location.reload());
+    setTimeout(again, 1500);
+  }
+
+  // ---- A game in play: the screen kept awake, the phone held upright ---------------------
+  const play = {playing: false, hint: "", lock: null, asking: false};
+  function keepAwake() {
+    const want = play.playing && document.visibilityState === "visible";
+    if (want && !play.lock && !play.asking && navigator.wakeLock) {
+      play.asking = true;
+      navigator.wakeLock.request("screen")
+        .then((lock) => {
+          play.lock = lock;
+          lock.addEventListener("release", () => {
+            if (play.lock === lock) play.lock = null;
+          });
+        })
+        .catch(() => {})  // refused (no permission, a battery saver): the screen may dim
+        .finally(() => {
+          play.asking = false;
+          if (play.lock && !(play.playing && document.visibilityState === "visible")) keepAwake();
+        });
+    } else if (!want && play.lock) {
+      const lock = play.lock;
+      play.lock = null;
+      lock.release().catch(() => {});
+    }
+  }
+  // A phone held sideways: the portrait picture shrinks between bars. A game in play pauses
+  // when the phone turns, and a hint says to turn it back.
+  const phoneSized = () => Math.min(screen.width, screen.height) < 600;  // CSS pixels: not a tablet or laptop
+  const sideways = () => (navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches) && phoneSized() &&
+                         window.innerWidth > window.innerHeight;
+  function showUprightHint() {
+    const box = $("upright");
+    if (!box) return;
+    box.textContent = play.hint;
+    box.hidden = !(sideways() && play.hint);
+  }
+  let wasSideways = false;
+  function orientationChanged() {
+    const now = sideways();
+    if (now && !wasSideways && play.playing) Module._rg_web_focus_lost();
+    wasSideways = now;
+    showUprightHint();
+  }
+  window.addEventListener("resize", orientationChanged);
+  // An installed app may lock the orientation (a browser tab may not: the refusal is expected).
+  function lockPortrait() {
+    const installed = matchMedia("(display-mode: standalone), (display-mode: fullscreen)").matches;
+    if (installed && screen.orientation && screen.orientation.lock) screen.orientation.lock("portrait").catch(() => {});
+  }
+
+  // ---- Offline start ---------------------------------------------------------------------
+  function registerWorker() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext || params.has("noworker")) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("rollguard: no offline start (" + e.message + ")"));
+  }
+
   Module.rollguardPage = {
     showField: showField,
     takeEdit: takeEdit,
@@ -236,12 +335,25 @@
       Module.rollguardFirstFrameMs = performance.now();
       const box = $("loading");
       if (box && !failed) box.classList.add("gone");
-      fetchOtherTracks();
+      fetchTracks();
+      registerWorker();
     },
+    gameState: (playing, hint) => {
+      play.playing = playing;
+      play.hint = hint;
+      keepAwake();
+      showUprightHint();
+    },
+    wakeLocked: () => !!play.lock,
+    leave: leave,
   };
+  document.addEventListener("visibilitychange", keepAwake);
   Module.onRuntimeInitialized = () => {
     Module.rollguardStarted = true;
     status("Starting…");
     setupBridge();
+    armBack();
+    lockPortrait();
+    wasSideways = sideways();
   };
 })();

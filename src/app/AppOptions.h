@@ -22,6 +22,7 @@ struct AppOptions {
     std::string replayOutFile;           // "" = the default: where the last game is kept
     std::optional<uint64_t> verifySeed;  // with replayFile: refuse a replay not played with this seed
     bool canQuit = true;                 // false in a web page: no Exit button
+    bool quitLeavesPage = false;         // a web page: the quit question leaves the page
     bool canWatchLastGame = false;       // the desktop window: the game-over screen offers a replay
     bool verifiedBoard = true;           // take part in the verified board when the service offers it
     int fps = 0;                         // 0 = vsync

@@ -1,6 +1,6 @@
 // The game in a web page: the same host step and drawing as the windowed game, run by the
 // browser's main loop (one step per animation frame). The page (web/page.js) has already mounted the
-// stored prefs, fetched the settings and the first music track into the in-memory file system.
+// stored prefs and fetched the settings into the in-memory file system; the music follows.
 //
 // Page hooks (for the page and its tests): Module._rg_web_focus_lost() when the page is hidden,
 // Module._rg_web_music_arrived() when a background track has arrived, and
@@ -13,16 +13,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 
+#include "app/PageOptions.h"
 #include "app/driver/ScriptRunner.h"
 #include "app/dump/Dump.h"
 #include "app/host/Host.h"
+#include "app/host/WebPageBridge.h"
 #include "app/replay/ReplayWatch.h"
 #include "app/runtime/GameRuntime.h"
 #include "app/runtime/MusicTracks.h"
@@ -47,7 +48,7 @@ namespace {
 
 constexpr const char* kPrefsFile = "/prefs/prefs.json";  // /prefs is the page's stored folder
 constexpr const char* kSettingsFile = "/settings.toml";  // fetched with the page when it has one
-constexpr const char* kMusicFolder = "/assets/music";    // the first track is in the data file
+constexpr const char* kMusicFolder = "/assets/music";    // the page writes the tracks there as they arrive
 
 // Everything the main loop needs: the browser unwinds main's stack when the loop starts.
 struct WebGame {
@@ -129,6 +130,8 @@ void Frame(void* arg) {
     // As in the window: a stall (a hidden page) is no burst of game time.
     const HostFrame frame = g.host->Step(static_cast<float>((now - g.lastMs) / 1000.0));
     g.lastMs = now;
+    if (rg::web::LeavePageWhenEnded(*g.host)) return;
+    rg::web::AfterGameFrame(g.host->Playing());
     if (g.host->Playing()) PersistPrefsWhenChanged(g);
     FollowTheGamePlayed(g);
     if (!frame.game) {
@@ -158,6 +161,7 @@ EMSCRIPTEN_KEEPALIVE void rg_web_music_arrived() {
     for (const std::filesystem::path& track : FindMusicTracks({kMusicFolder}))
         if (const int id = player->LoadClip(track); id >= 0 && std::find(clips.begin(), clips.end(), id) == clips.end())
             clips.push_back(id);
+    if (GameRuntime* runtime = game ? game->host->Playing() : nullptr) rg::web::StartMusicWhenSilent(*runtime);
 }
 
 // The driver's dump, as JSON text (valid until the next call).
@@ -250,17 +254,12 @@ EM_JS(void, rg_web_install_hooks, (), {
 
 int main(int argc, char** argv) {
     AppOptions options;
-    CLI::App app{"Rollguard in a web page"};
-    app.add_option("--seed", options.seed, "Seed of the random generator");
-    app.add_option("--lang", options.lang, "Language of the texts: ca, es or en")
-        ->check(CLI::IsMember({"ca", "es", "en"}));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        rg::web::ShowFailure("Bad page options: " + std::string(e.what()));
+    if (std::string error; !ReadPageOptions(argc, argv, options, error)) {
+        rg::web::ShowFailure("Bad page options: " + error);
         return 2;
     }
     options.canQuit = false;
+    options.quitLeavesPage = true;    // back in the browser's history
     options.canWatchLastGame = true;  // the page plays a game again in its canvas
     options.prefsFile = kPrefsFile;
     if (std::filesystem::exists(kSettingsFile)) options.settingsFile = kSettingsFile;

@@ -18,10 +18,18 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "screen/EventFeed.h"
 
 namespace {
 constexpr float kLimit = 6.0f;             // board units from the centre, on x or z
 constexpr float kRetardTrencarCub = 0.1f;  // seconds a touched cube stays before it breaks
+constexpr float kVoraParets = 4.4f;        // a ball centre this far out on an axis is at a wall
+
+// Whether the physics step turned the ball back from a wall on one axis (`p` and `v` on it).
+bool RebotAParet(float p, float before, float after, float threshold) {
+    return std::abs(p) > kVoraParets && p * before > 0.0f && before * after < 0.0f && std::abs(before) > threshold &&
+           std::abs(after) > threshold;
+}
 }  // namespace
 
 void Bola::Awake() {
@@ -48,6 +56,11 @@ void Bola::Start() {
 }
 
 void Bola::Update() {
+    const glm::vec3 p = transform().Position(), v = rb->Velocity();
+    const float l = Ajust::llindarDesviacioBola;
+    if (RebotAParet(p.x, velocitatVista.x, v.x, l) || RebotAParet(p.z, velocitatVista.z, v.z, l))
+        EventFeed::Send({GameEvent::Kind::BallOnWall, &gameObject(), p});
+
     if (ForaDeLimits()) {
         PosarAnimacio();
         rg::Destroy(&gameObject());
@@ -57,9 +70,11 @@ void Bola::Update() {
     CorregirVelocitatSiCal();
 
     if (Moviment::DesviarDelsEixos(*rb, Ajust::llindarDesviacioBola)) AdaptarDireccioALaNovaVelocitat();
+    velocitatVista = rb->Velocity();
 }
 
 void Bola::OnTriggerEnter(rg::GameObject& other) {
+    if (other.tag == Tags::Cub) EventFeed::Send({GameEvent::Kind::BallOnCube, &other, other.transform.Position()});
     if (other.tag == Tags::Cub && !cj->bs->bonusCubsIrrompiblesActiu) rg::Destroy(&other, kRetardTrencarCub);
 
     if (other.tag == Tags::ColliderJoc) {
@@ -69,8 +84,14 @@ void Bola::OnTriggerEnter(rg::GameObject& other) {
 
     if (other.tag == Tags::GameobjectBonus) {
         if (const auto* pickup = other.GetComponent<GameobjectBonus>()) {
+            const auto* look = other.GetComponent<rg::Renderer>();
+            EventFeed::Send({GameEvent::Kind::PickupCollected, &other, other.transform.Position(),
+                             look && look->material ? look->material->color() : rg::Color::White()});
             if (pickup->enumBonus != Bonuses::Bonus::Triplicar) cj->bs->ActivarBonus(pickup->enumBonus, true);
-            else cj->MultiplicarBola(gameObject());
+            else {
+                cj->MultiplicarBola(gameObject());
+                EventFeed::Send(GameEvent::Kind::BonusStarted);
+            }
         }
         rg::Destroy(&other);
     }
@@ -102,6 +123,7 @@ void Bola::PosarMaterialIrrompible() {
 }
 
 void Bola::PosarAnimacio() {
+    EventFeed::Send({GameEvent::Kind::BallLost, &gameObject(), transform().Position()});
     rg::GameObject* trossos = rg::Instantiate(*cj->trossosBola, cj->recipientTrossos);
     trossos->transform.SetPosition(transform().Position());
     if (auto* t = trossos->GetComponent<TrossosObjecte>()) {

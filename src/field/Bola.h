@@ -2,6 +2,8 @@
 // The ball: moves in the board plane at exactly the controller's speed, keeps both horizontal
 // velocity components at least a threshold in size, breaks the cubes it touches, collects
 // pickups, and is lost with debris when it leaves the board.
+#include <glm/vec3.hpp>
+
 #include "platform/core/Component.h"
 #include "platform/render/Material.h"
 
@@ -21,6 +23,8 @@ public:
     rg::MaterialPtr materialIrrompible;  // template
     rg::MaterialPtr mat1;
     rg::MaterialPtr mat2;
+    // The velocity at the end of the last frame step; only to tell a wall's bounce (presentation).
+    glm::vec3 velocitatVista{0.0f};
 
     void Awake() override;
     void Start() override;

@@ -12,6 +12,7 @@
 #include "platform/core/Time.h"
 #include "platform/ui/UiComponents.h"
 #include "screen/DadesPantalla.h"
+#include "screen/EventFeed.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ void Bonuses::Update() {
 
     if (bonusCubsIlimitatsActiu) {
         dp.ActRodaTempsBonusCubsIlimitats(1 - deltaTimeBonusCubsIlimitats / segonsDuracioBonusCubsIlimitatsAfegit);
-        if (deltaTimeBonusCubsIlimitats > segonsDuracioBonusCubsIlimitatsAfegit) ActivarBonusCubsIlimitats(false);
+        if (deltaTimeBonusCubsIlimitats > segonsDuracioBonusCubsIlimitatsAfegit) {
+            ActivarBonusCubsIlimitats(false);
+            EventFeed::Send(GameEvent::Kind::BonusEnded);
+        }
         deltaTimeBonusCubsIlimitats += dt;
     }
 
@@ -59,7 +63,10 @@ void Bonuses::Update() {
         const float f = 1 - deltaTimeBonusBarreres / segonsDuracioBonusBarreresAfegit;
         dp.ActRodaTempsBonusBarreres(f);
         dp.ActColorParetsBonusBarreres(f);
-        if (deltaTimeBonusBarreres > segonsDuracioBonusBarreresAfegit) ActivarBonusBarreres(false);
+        if (deltaTimeBonusBarreres > segonsDuracioBonusBarreresAfegit) {
+            ActivarBonusBarreres(false);
+            EventFeed::Send(GameEvent::Kind::BonusEnded);
+        }
         deltaTimeBonusBarreres += dt;
     }
 
@@ -75,19 +82,26 @@ void Bonuses::Update() {
             deltaTimeBonusPlujaCubs += dt;
         } else {
             ActivarBonusPlujaCubs(false);
+            EventFeed::Send(GameEvent::Kind::BonusEnded);
         }
     }
 
     if (bonusAlentirActiu) {
         dp.ActRodaTempsBonusAlentir(1 - deltaTimeBonusAlentir / segonsDuracioBonusAlentirAfegit);
-        if (deltaTimeBonusAlentir > segonsDuracioBonusAlentirAfegit) ActivarBonusAlentir(false);
+        if (deltaTimeBonusAlentir > segonsDuracioBonusAlentirAfegit) {
+            ActivarBonusAlentir(false);
+            EventFeed::Send(GameEvent::Kind::BonusEnded);
+        }
         deltaTimeBonusAlentir += dt;
     }
 
     if (bonusCubsIrrompiblesActiu) {
         dp.ActRodaTempsBonusCubsIrrompibles(1 -
                                             deltaTimeBonusCubsIrrompibles / segonsDuracioBonusCubsIrrompiblesAfegit);
-        if (deltaTimeBonusCubsIrrompibles > segonsDuracioBonusCubsIrrompiblesAfegit) ActivarBonusCubsIrrompibles(false);
+        if (deltaTimeBonusCubsIrrompibles > segonsDuracioBonusCubsIrrompiblesAfegit) {
+            ActivarBonusCubsIrrompibles(false);
+            EventFeed::Send(GameEvent::Kind::BonusEnded);
+        }
         deltaTimeBonusCubsIrrompibles += dt;
     }
 }
@@ -95,6 +109,7 @@ void Bonuses::Update() {
 // --- Activation: a start while active only lengthens the bonus ----------------------------
 
 void Bonuses::ActivarBonus(Bonus enumBonus, bool sn) {
+    EventFeed::Send(sn ? GameEvent::Kind::BonusStarted : GameEvent::Kind::BonusEnded);
     switch (enumBonus) {
         case Bonus::CubsIlimitats: ActivarBonusCubsIlimitats(sn); break;
         case Bonus::Barreres: ActivarBonusBarreres(sn); break;

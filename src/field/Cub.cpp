@@ -7,6 +7,7 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "screen/EventFeed.h"
 
 void Cub::Awake() {
     cj = Utils::InstanciarCJ();
@@ -26,11 +27,13 @@ void Cub::Update() {
         p.y = 0.5f;
         transform().SetPosition(p);
         rb->constraints = rg::FreezePositionY;
+        EventFeed::Send({GameEvent::Kind::CubeLanded, &gameObject(), p});
     }
     if (p.y < 1.5f && !cl->enabled) cl->enabled = true;
 }
 
 void Cub::OnDestroy() {
+    EventFeed::Send({GameEvent::Kind::CubeBroken, &gameObject(), transform().Position()});
     PosarAnimacio();
     cj->ComptarCubs();
 }

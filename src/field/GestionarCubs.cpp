@@ -16,6 +16,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/ui/UiComponents.h"
+#include "screen/EventFeed.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ rg::GameObject* GestionarCubs::CrearCub(float x, float z, const rg::MaterialPtr&
     rg::GameObject* copia = rg::Instantiate(*cub, recipientCubs);
     copia->transform.SetPosition(p);
     cj->numCubs += 1;
+    EventFeed::Send({GameEvent::Kind::CubeCreated, copia, p});
     return copia;
 }
 

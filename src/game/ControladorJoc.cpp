@@ -25,6 +25,7 @@
 #include "scores/vantelLeaderBoard.h"
 #include "screen/Audio.h"
 #include "screen/DadesPantalla.h"
+#include "screen/EventFeed.h"
 #include "screen/MenuConfirmacio.h"
 #include "texts/Literals.h"
 
@@ -132,7 +133,12 @@ void ControladorJoc::Update() {
         const Accio accio = AccioBack;  // the action may install another one while it runs
         accio();
     }
-    if (rg::Input::KeyDown(rg::NavKey::Pause) && estat == Estat::Jugant) Pausa();
+    // Start pauses a game and resumes it from the pause screen itself (not under a question or
+    // the instructions opened from it: there the back key would not resume either).
+    if (rg::Input::KeyDown(rg::NavKey::Pause)) {
+        if (estat == Estat::Jugant) Pausa();
+        else if (estat == Estat::Pausa && AccioBack.nom == "Continuar") Continuar();
+    }
 }
 
 void ControladorJoc::OnDestroy() { rg::Application::SetFocusLostHandler(nullptr); }
@@ -178,6 +184,7 @@ void ControladorJoc::RunningFrame() {
 
     if (numBoles <= 0) {
         if (estat == Estat::Jugant) {
+            EventFeed::Send(GameEvent::Kind::GameOver);
             StartRoutine(GameOver());
             estat = Estat::JocAcabat;
             Vibrar(static_cast<int64_t>(Ajust::retardGameOver * 1000.0f));
@@ -213,7 +220,8 @@ void ControladorJoc::PlayingFrame() {
         }
     }
 
-    const float ms = dt * 1000.0f;  // single precision, as the frame time itself
+    // Single precision, as the frame time itself; no more than the physics played of the frame.
+    const float ms = std::min(dt, rg::Time::kMaxSteppedSeconds) * 1000.0f;
     tempsJoc = tempsJoc.AddMilliseconds(static_cast<double>(ms));
     dp->ActTemps();
     dp->ActTextTempsABatir();
@@ -294,14 +302,18 @@ void ControladorJoc::AreaClickablePosarCub_OnPointerUp() {
 void ControladorJoc::DeixarCub(const glm::vec3& posCella) {
     const bool clickDisponible = ClickDisponible();
     const std::vector<int64_t> error(Ajust::patroVibracioError.begin(), Ajust::patroVibracioError.end());
+    const GameEvent refused{GameEvent::Kind::CubeRefused, nullptr, posCella};
     if (!clickDisponible) Vibrar(error);
+    if (estat == Estat::Jugant && !clickDisponible) EventFeed::Send(refused);
     if (estat != Estat::Jugant || !clickDisponible) return;
     gc->MostrarCubSilueta(false);
     if (!gc->DeixarAnar(posCella)) {
         Vibrar(error);
+        EventFeed::Send(refused);
         return;
     }
     Vibrar(Ajust::patroVibracioExit);
+    EventFeed::Send({GameEvent::Kind::CubePlaced, nullptr, posCella});
     if (!bs->bonusCubsIlimitatsActiu) NumCubsDisponibles(NumCubsDisponibles() - 1);
 }
 
@@ -360,7 +372,7 @@ void ControladorJoc::MainMenu_Click() {
 void ControladorJoc::SortirJoc() { rg::Application::Quit(); }
 
 void ControladorJoc::SortirJoc_Click() {
-    if (!rg::Application::CanQuit()) return;  // a web page: no exit to confirm
+    if (!rg::Application::CanQuit() && !rg::Application::QuitLeavesPage()) return;  // nothing to quit to
     mc->PosaMenu(Literals::TipusMenuConfirmacio::SortirJoc, AccioSortirJoc());
 }
 

@@ -55,6 +55,9 @@ struct Header {
     int64_t frame = 0;      // frames begun before the scene load
     float timeScale = 1;
     std::string prefs;  // the prefs store at the scene load, as JSON text
+    // What the game had on offer from its settings (the rewarded video, the pickups' symbols), as
+    // JSON text; empty in files of the first format, which did not keep it.
+    std::string settings;
 
     bool operator==(const Header&) const = default;
 };

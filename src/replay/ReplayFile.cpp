@@ -226,7 +226,7 @@ Event ReadEvent(Reader& r) {
     return e;
 }
 
-void ReadHeader(Reader& r, Header& h) {
+void ReadHeader(Reader& r, Header& h, uint8_t version) {
     h.build = r.String(kMaxNameBytes, "build name length");
     h.sceneMode = r.Byte();
     if (!r.Failed() && h.sceneMode > 1) r.Fail("unknown scene mode " + std::to_string(h.sceneMode));
@@ -237,6 +237,7 @@ void ReadHeader(Reader& r, Header& h) {
     h.timeScale = r.Float("the time scale", 1);
     if (!r.Failed() && h.timeScale < 0) r.Fail("the time scale is negative");
     h.prefs = r.String(kMaxPrefsBytes, "prefs length");
+    if (version >= 2) h.settings = r.String(kMaxSettingsBytes, "settings length");
 }
 
 bool ReadFrames(Reader& r, std::vector<Frame>& frames) {
@@ -327,6 +328,7 @@ std::vector<uint8_t> Encode(const Replay& replay) {
     w.Varint(static_cast<uint64_t>(h.frame));
     w.Float(h.timeScale);
     w.String(h.prefs);
+    w.String(h.settings);
 
     w.Varint(replay.frames.size());
     Frame prev;
@@ -368,9 +370,10 @@ std::optional<Replay> Decode(std::span<const uint8_t> bytes, std::string& error)
         error = "not a replay file";
         return std::nullopt;
     }
-    if (bytes[4] != kFormatVersion) {
-        error = "replay format version " + std::to_string(bytes[4]) + " is not supported (this build reads " +
-                std::to_string(kFormatVersion) + ")";
+    const uint8_t version = bytes[4];
+    if (version < kOldestReadableVersion || version > kFormatVersion) {
+        error = "replay format version " + std::to_string(version) + " is not supported (this build reads " +
+                std::to_string(kOldestReadableVersion) + " to " + std::to_string(kFormatVersion) + ")";
         return std::nullopt;
     }
     const std::span<const uint8_t> body = bytes.first(bytes.size() - 4);
@@ -382,7 +385,7 @@ std::optional<Replay> Decode(std::span<const uint8_t> bytes, std::string& error)
     }
     Reader r(body.subspan(sizeof kMagic + 1));
     Replay replay;
-    ReadHeader(r, replay.header);
+    ReadHeader(r, replay.header, version);
     if (!r.Failed()) ReadFrames(r, replay.frames);
     if (!r.Failed() && r.Left() != 0) r.Fail("unexpected bytes after the frames");
     if (r.Failed()) {

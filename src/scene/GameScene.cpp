@@ -1,6 +1,6 @@
 // The one scene, "Game": the music object first (its start mutes before the controller's start
 // applies the stored mute state), then the controller with its sibling components, the
-// leaderboard client, cameras and light, the board, and the screens.
+// leaderboard client, cameras and light, the board, the screens, and the motion that answers events.
 #include "ads/Anuncis.h"
 #include "field/BoardCursor.h"
 #include "field/Bonuses.h"
@@ -16,6 +16,7 @@
 #include "scores/vantelLeaderBoard.h"
 #include "screen/Audio.h"
 #include "screen/DadesPantalla.h"
+#include "screen/EventFeed.h"
 #include "screen/MenuConfirmacio.h"
 #include "texts/Literals.h"
 
@@ -41,7 +42,10 @@ void BuildGameScene(rg::Scene& scene) {
     ctx.mc = &controller.AddComponent<MenuConfirmacio>();
     ctx.li = &controller.AddComponent<Literals>();
     ctx.cursor = &controller.AddComponent<BoardCursor>();
+    ctx.feed = &controller.AddComponent<EventFeed>();
     ctx.cj->au = ctx.au;
+    Audio* au = ctx.au;
+    ctx.feed->listeners.AddListener([au](const GameEvent& event) { au->SonaEfecte(event); });
 
     rg::GameObject& leaderboard = scene.CreateObject("vantelLeaderBoard");
     leaderboard.tag = Tags::LeaderBoard;
@@ -58,6 +62,7 @@ void BuildGameScene(rg::Scene& scene) {
 
     ctx.canvas = &scene.CreateObject("Canvas");
     BuildScreens(ctx);
+    BuildFeedback(ctx);
 }
 
 void RegisterGameScene() { rg::Scene::RegisterBuilder(Const::Game, BuildGameScene); }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Scene.h"
 #include "scene/SceneIndex.h"
+#include "screen/EventFeed.h"
 
 rg::GameObject& SceneContext::Rect(const std::string& name, rg::GameObject* parent, rg::UiRect r) {
     rg::GameObject& o = scene.CreateObject(name, parent ? parent : canvas);
@@ -41,11 +42,16 @@ rg::Button& SceneContext::MakeButton(const std::string& name, rg::GameObject* pa
     image.color = c;
     image.shape = rg::ImageShape::RoundedRect;
     rg::Button& b = o.AddComponent<rg::Button>();
+    AnswerPresses(b);
     rg::Text& t = Label(name + "Text", &o, r, textSize);
     t.bold = true;
     if (caption) *caption = &t;
     Name(name, &o);
     return b;
+}
+
+void SceneContext::AnswerPresses(rg::Button& b) {
+    b.onClick.AddListener([] { EventFeed::Send(GameEvent::Kind::ButtonPressed); });
 }
 
 void SceneContext::Name(const std::string& field, rg::GameObject* o) { index->objects.push_back({field, o}); }

@@ -15,6 +15,7 @@ class Anuncis;
 class MenuConfirmacio;
 class Literals;
 class Audio;
+class EventFeed;
 class vantelLeaderBoard;
 class SceneIndex;
 namespace rg {
@@ -35,6 +36,7 @@ struct SceneContext {
     MenuConfirmacio* mc = nullptr;
     Literals* li = nullptr;
     Audio* au = nullptr;
+    EventFeed* feed = nullptr;
     vantelLeaderBoard* lb = nullptr;
     BoardCursor* cursor = nullptr;
 
@@ -47,6 +49,8 @@ struct SceneContext {
     // A button with its caption label (a child named "<name>Text").
     rg::Button& MakeButton(const std::string& name, rg::GameObject* parent, rg::UiRect r, rg::Color c,
                            rg::Text** caption = nullptr, float textSize = 56);
+    // A press of the button is told to the event feed (its sound), before the button's own action.
+    static void AnswerPresses(rg::Button& b);
 
     // --- Index ---------------------------------------------------------------------------
     void Name(const std::string& field, rg::GameObject* o);
@@ -71,3 +75,4 @@ void RegisterGameScene();
 void BuildCameras(SceneContext& ctx);
 void BuildBoard(SceneContext& ctx);
 void BuildScreens(SceneContext& ctx);
+void BuildFeedback(SceneContext& ctx);

@@ -11,10 +11,12 @@ void BuildDialog(SceneContext& ctx) {
 
     rg::GameObject& dialog = ctx.Rect("pantallaConfirmacio", nullptr, {0, 0, Layout::ScreenW, Layout::ScreenH});
     mc.pantallaConfirmacio = &dialog;
+    dialog.GetComponent<rg::RectTransform>()->modal = true;
     ctx.Name("pantallaConfirmacio", &dialog);
     rg::GameObject& veil = ctx.Rect("btnFons", &dialog, {0, 0, Layout::ScreenW, Layout::ScreenH});
     veil.AddComponent<rg::Image>().color = {0, 0, 0, 0.65f};
     mc.btnFons = &veil.AddComponent<rg::Button>();
+    SceneContext::AnswerPresses(*mc.btnFons);
     ctx.Name("btnFons", &veil);
 
     constexpr rg::UiRect box{110, 690, 860, 560};
@@ -23,7 +25,9 @@ void BuildDialog(SceneContext& ctx) {
     li.TextTitolConfirmacio->bold = true;
     li.TextConfirmacio = &ctx.Label("TextConfirmacio", &dialog, {150, 890, 780, 220}, Style::Body);
     li.TextConfirmacio->richText = true;
-    mc.btnSi = &Primary(ctx.MakeButton("btnSi", &dialog, {150, 730, 370, 130}, Style::Primary, &li.BtnSi, 58));
-    mc.btnNo = &ctx.MakeButton("btnNo", &dialog, {560, 730, 370, 130}, Style::Secondary, &li.BtnNo, 58);
+    // Every question here loses something on Yes (a game, a score, the program): No is the keys'
+    // first choice, so Return keeps what there is.
+    mc.btnSi = &ctx.MakeButton("btnSi", &dialog, {150, 730, 370, 130}, Style::Primary, &li.BtnSi, 58);
+    mc.btnNo = &Primary(ctx.MakeButton("btnNo", &dialog, {560, 730, 370, 130}, Style::Secondary, &li.BtnNo, 58));
     dialog.SetActive(false);
 }

@@ -1,6 +1,6 @@
-// The game-over screen: title and score sentence, the continue-with-video offer, the save form
-// (name and Save) whose place the save report takes after a save, then Top 100 (beside the
-// replay of the game where it can be watched), restart and main menu.
+// The game-over screen: title and score sentence, the save form (name and Save) whose place the
+// save report takes after a save, the continue-with-video offer, then Top 100 (beside the replay
+// of the game where it can be watched), restart and main menu. The keys' Tab order reads the same.
 #include "game/ControladorJoc.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
@@ -34,7 +34,7 @@ void BuildSaveForm(SceneContext& ctx, rg::GameObject& over) {
     Literals& li = *ctx.li;
     ControladorJoc& cj = *ctx.cj;
 
-    constexpr rg::UiRect slot{100, 900, 880, 130};
+    constexpr rg::UiRect slot{100, 1060, 880, 130};  // under the score, above the video
     rg::GameObject& form = ctx.Rect("FormulariGuardarPuntuacio", &over, slot);
     dp.FormulariGuardarPuntuacio = &form;
     ctx.Name("FormulariGuardarPuntuacio", &form);
@@ -61,6 +61,7 @@ void BuildSaveForm(SceneContext& ctx, rg::GameObject& over) {
     rg::Button& save = ctx.MakeButton("BtnGuardarPuntuacio", &form, {slot.x + slot.w - 260, slot.y, 260, slot.h},
                                       Style::Primary, &li.BtnGuardarPuntuacio, 46);
     OnClick(Primary(save), [&cj] { cj.GuardarPuntuacioVantel(); });
+    field.submit = &save;
     dp.BtnGuardarPuntuacio = &save.gameObject();
     dp.BtnGuardarPuntuacio->SetActive(false);  // shown once the name is valid
 
@@ -93,7 +94,7 @@ void BuildGameOver(SceneContext& ctx) {
     dp.TextBestScore = li.TextBestScore;
 
     constexpr float w = 760;
-    rg::Button& video = ctx.MakeButton("BtnContinuarVideo", &over, Style::Centred(1060, w, Style::ButtonH),
+    rg::Button& video = ctx.MakeButton("BtnContinuarVideo", &over, Style::Centred(900, w, Style::ButtonH),
                                        Style::Reward, &li.BtnContinuarAmbVideo, Style::ButtonText);
     OnClick(video, [&cj] { cj.LlansarVideoRewarded(); });
     dp.BtnContinuarVideo = &video.gameObject();

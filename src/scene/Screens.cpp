@@ -17,6 +17,7 @@ rg::Button& Primary(rg::Button& b) {
 
 rg::GameObject& ModalPanel(SceneContext& ctx, const std::string& name, rg::UiRect card, rg::Color body) {
     rg::GameObject& root = ctx.Rect(name, nullptr, {0, 0, Layout::ScreenW, Layout::ScreenH});
+    root.GetComponent<rg::RectTransform>()->modal = true;  // Tab stays inside while it is open
     rg::Image& dim = root.AddComponent<rg::Image>();
     dim.color = Style::Dim;
     dim.raycastTarget = true;  // nothing under an open panel takes touches

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -83,6 +86,12 @@ std::optional<VerifiedBoard::Entry> EntryOf(const json& e) {
     return entry;
 }
 
+// Seconds since the epoch: a kept ticket's end outlives the program, unlike the board's clock.
+double WallSeconds() {
+    using Clock = std::chrono::system_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
 bool IsFinal(const std::string& status) { return status == "accepted" || status == "refused"; }
 
 }  // namespace
@@ -99,6 +108,62 @@ std::string VerifiedBoard::DerivedUrl(const std::string& peerBase) {
     if (peerBase.size() < segment.size() || peerBase.compare(peerBase.size() - segment.size(), segment.size(), segment))
         return {};
     return peerBase.substr(0, peerBase.size() - 3) + "verified/v1/";
+}
+
+void VerifiedBoard::KeepTicketIn(std::filesystem::path file) {
+    ticketFile_ = std::move(file);
+    TakeStoredTicket();
+}
+
+void VerifiedBoard::TakeStoredTicket() {
+    std::ifstream in(ticketFile_, std::ios::binary);
+    if (!in) return;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const json kept = json::parse(text.str(), nullptr, false);
+    if (!kept.is_object()) return;
+    const auto url = Field<std::string>(kept, "url");
+    const auto id = Field<std::string>(kept, "ticket");
+    const auto seed = Field<uint64_t>(kept, "seed");
+    const auto until = kept.find("usableUntil");  // wall-clock seconds
+    if (!url || *url != url_ || !id || !IsLowerHex(*id, 32) || !seed || *seed == 0 || *seed >= kSeedLimit ||
+        until == kept.end() || !until->is_number())
+        return;
+    const double left = until->get<double>() - WallSeconds();
+    if (left <= 0 || left > kTicketUseSeconds) return;
+    tickets_.push_back(*id);
+    held_ = {*id, *seed, Now() + left};
+    ticket_ = Ticket::Held;
+    rg::Log::Info("verified board: the kept ticket is taken up again");
+}
+
+void VerifiedBoard::StoreTicket() {
+    if (ticketFile_.empty()) return;
+    const json kept = {{"url", url_},
+                       {"ticket", held_.id},
+                       {"seed", held_.seed},
+                       {"usableUntil", WallSeconds() + (held_.usableUntil - Now())}};
+    std::filesystem::path temporary = ticketFile_;
+    temporary += ".tmp";
+    std::error_code error;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << kept.dump();
+        if (!out.flush()) return;
+    }
+    std::filesystem::rename(temporary, ticketFile_, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return;
+    }
+    ++ticketWrites_;
+}
+
+// The ticket in hand is gone (used or too old): neither this run nor the next may play it.
+void VerifiedBoard::DropTicket() {
+    ticket_ = Ticket::None;
+    std::error_code error;
+    if (!ticketFile_.empty() && std::filesystem::remove(ticketFile_, error)) ++ticketWrites_;
 }
 
 VerifiedBoard* VerifiedBoard::Active() { return ActiveBoard(); }
@@ -146,11 +211,11 @@ std::optional<uint64_t> VerifiedBoard::OnSceneBuild(bool startsGame) {
     if (!offered_) return std::nullopt;
     if (ticket_ != Ticket::Held || Now() >= held_.usableUntil) {
         rg::Log::Info("verified board: this game is not verified (no ticket in hand)");
-        if (ticket_ == Ticket::Held) ticket_ = Ticket::None;
+        if (ticket_ == Ticket::Held) DropTicket();
         wantTicket_ = true;
         return std::nullopt;
     }
-    ticket_ = Ticket::None;
+    DropTicket();
     gameTicket_ = held_.id;
     game_ = Game::Starting;
     Send("POST", "tickets/" + gameTicket_ + "/start", &VerifiedBoard::OnStart);
@@ -167,7 +232,7 @@ void VerifiedBoard::AfterFrame(float unscaledSeconds, bool gameOver) {
     if (gameOver && !wasOver_) wantTicket_ = true;  // after each game
     wasOver_ = gameOver;
     if (ticket_ == Ticket::Held && Now() >= held_.usableUntil) {
-        ticket_ = Ticket::None;  // too old to start a game with: replaced
+        DropTicket();  // too old to start a game with: replaced
         wantTicket_ = true;
     }
     AskTicketWhenDue();
@@ -193,6 +258,7 @@ void VerifiedBoard::FinishReplies() {
 }
 
 void VerifiedBoard::AskTicketWhenDue() {
+    if (ticket_ == Ticket::Held) wantTicket_ = false;  // one in hand (a kept one) is the one wanted
     if (!offered_ || !wantTicket_ || ticket_ != Ticket::None) return;
     wantTicket_ = false;
     ticket_ = Ticket::Asking;
@@ -227,6 +293,8 @@ void VerifiedBoard::OnTicket(const rg::HttpRequest& r) {
     const auto body = Replied(r, 201) ? ObjectOf(r) : std::nullopt;
     if (!body) {
         rg::Log::Warning("verified board: no ticket (" + Masked(Trouble(r)) + ")");
+        // An answer that is no ticket is a refusal; no answer at all is only trouble on the way.
+        if (!r.Failed()) ticketRefused_ = r.Status() >= 400 && r.Status() < 500;
         return;
     }
     const auto id = Field<std::string>(*body, "ticket");
@@ -239,6 +307,8 @@ void VerifiedBoard::OnTicket(const rg::HttpRequest& r) {
     tickets_.push_back(*id);
     held_ = {*id, *seed, Now() + std::min(kTicketUseSeconds, static_cast<double>(*expires) * 5 / 6)};
     ticket_ = Ticket::Held;
+    ticketRefused_ = false;
+    StoreTicket();
 }
 
 void VerifiedBoard::OnStart(const rg::HttpRequest& r) {

@@ -4,9 +4,12 @@
 // ticket in hand, starts each game with the ticket's seed (telling the service as the game's
 // scene loads), and sends the game's replay with the name and the time when the player saves.
 // Anything amiss (no ticket, no service, a refusal, a strange reply) leaves the game unverified,
-// with a line in the log. It outlives scene loads: one board per run of the game.
+// with a line in the log. It outlives scene loads: one board per run of the game. An unstarted
+// ticket may be kept in a file (beside the prefs), so the next launch or page load plays it instead
+// of taking another.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +46,13 @@ public:
     static VerifiedBoard* Active();
     static void SetActive(VerifiedBoard* board);
 
+    // Keeps the unstarted ticket in `file` from now on, and takes the one kept there when it is
+    // for this board and still usable. A file that cannot be read or written is left alone (the
+    // ticket is then kept in memory only).
+    void KeepTicketIn(std::filesystem::path file);
+    // How often the kept ticket's file was written or removed (a page stores its files then).
+    size_t TicketWrites() const { return ticketWrites_; }
+
     // --- The run's hooks ---------------------------------------------------------------------
     // Before a scene is built: for a game, the seed to start it with when a ticket is in hand.
     std::optional<uint64_t> OnSceneBuild(bool startsGame);
@@ -75,6 +85,9 @@ public:
     const std::string& LastStatus() const { return status_; }
     const std::string& LastReason() const { return reason_; }
     int LastRank() const { return rank_; }
+    // The service refused the last ticket asked for (its per-address bound): no game is verified
+    // until it gives one again.
+    bool TicketRefused() const { return ticketRefused_; }
     // Every request sent, "METHOD address" with the tickets masked as <ticket>.
     const std::vector<std::string>& Sent() const { return sent_; }
 
@@ -104,6 +117,9 @@ private:
     std::string Masked(std::string text) const;
     void FinishReplies();
     void AskTicketWhenDue();
+    void DropTicket();
+    void StoreTicket();
+    void TakeStoredTicket();
     void PollStatusWhenDue();
 
     void OnInfo(const rg::HttpRequest& r);
@@ -127,6 +143,9 @@ private:
     Ticket ticket_ = Ticket::None;
     bool wantTicket_ = false;
     HeldTicket held_;
+    bool ticketRefused_ = false;
+    std::filesystem::path ticketFile_;
+    size_t ticketWrites_ = 0;
 
     Game game_ = Game::Unverified;
     std::string gameTicket_;  // the ticket of the game played now

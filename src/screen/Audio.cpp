@@ -1,8 +1,11 @@
 #include "screen/Audio.h"
 
+#include "game/Partida.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Random.h"
+#include "screen/EventFeed.h"
 
 void Audio::Clip(int32_t value) {
     if (value < 0 || value >= static_cast<int32_t>(clips.size())) return;
@@ -14,6 +17,7 @@ bool Audio::Mute() const { return source && source->Mute(); }
 
 void Audio::Mute(bool value) {
     if (source) source->SetMute(value);
+    if (effects) effects->SetMute(value);
 }
 
 float Audio::Volum() const { return source ? source->Volume() : 0.0f; }
@@ -24,6 +28,7 @@ void Audio::Volum(float value) {
 
 void Audio::Start() {
     source = rg::Application::Get().music;
+    effects = rg::Application::Get().effects;
     Mute(true);
     AssignaAudioAleatori();
     if (source) source->Play();
@@ -33,6 +38,12 @@ void Audio::CanviaPistaMusica() {
     if (source) source->Stop();
     AssignaAudioAleatori();
     if (source) source->Play();
+}
+
+void Audio::SonaEfecte(const GameEvent& event) {
+    if (!effects) return;
+    if (Partida::EsTipusMenuPrincipal() && event.kind != GameEvent::Kind::ButtonPressed) return;
+    if (const std::string name = EffectName(event.kind); !name.empty()) effects->Play(name);
 }
 
 // The tracks at hand differ between machines (the page fetches them while it plays), so the

@@ -20,6 +20,7 @@
 #include "scores/vantelLeaderBoard.h"
 #include "screen/Audio.h"
 #include "screen/Colors.h"
+#include "screen/EventFeed.h"
 #include "texts/Literals.h"
 
 namespace {
@@ -81,14 +82,20 @@ void DadesPantalla::ActTextTempsABatir() {
         if (auto at = caption.find("{0}"); at != std::string::npos)
             caption.replace(at, 3, std::to_string(rec.numPosicioABatir));
         if (caption == TextTempsABatir->text) return;
-        if (TextTempsABatir->text != loading) PlayAnimacioTextTempsABatir();
+        if (TextTempsABatir->text != loading) {
+            PlayAnimacioTextTempsABatir();
+            EventFeed::Send(GameEvent::Kind::NewRecord);
+        }
         TextTempsABatir->text = caption;
         TempsABatir->text = Utils::DateTimeToString(record);
         return;
     }
     TextTempsABatir->text.clear();
     TempsABatir->text = Utils::DateTimeToString(cj->TempsJoc());
-    if (NewRecord && !NewRecord->gameObject().ActiveSelf()) NewRecord->gameObject().SetActive(true);
+    if (NewRecord && !NewRecord->gameObject().ActiveSelf()) {
+        NewRecord->gameObject().SetActive(true);
+        EventFeed::Send(GameEvent::Kind::NewRecord);
+    }
 }
 
 void DadesPantalla::PlayAnimacioTextTempsABatir() {

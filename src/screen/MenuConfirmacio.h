@@ -1,6 +1,8 @@
 #pragma once
 // The one reusable yes/no dialog: asks the question of a kind, runs the caller's action on
 // yes, takes over the back key while open and gives it back when it closes.
+#include <vector>
+
 #include "game/Accio.h"
 #include "platform/core/Component.h"
 #include "texts/Literals.h"
@@ -25,4 +27,8 @@ public:
     void PosaMenu(Literals::TipusMenuConfirmacio enumMenu, Accio accioAFer);
     void DestruirPantalla();
     Accio AccioDestruirPantalla();
+
+private:
+    // The yes listeners the last PosaMenu attached; the button's other listeners (its sound) stay.
+    std::vector<int> escoltesSi;
 };

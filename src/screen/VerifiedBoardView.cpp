@@ -117,7 +117,9 @@ void VerifiedBoardView::Update() {
     const bool rows = board->Top() && !board->Top()->empty();
     ShowControls(true, shown, rows);
     if (TextBtnTaulerVerificat && cj && cj->li)
-        TextBtnTaulerVerificat->text = cj->li->GetLiteral(shown ? "BtnTaulerTots" : "BtnTaulerVerificat");
+        TextBtnTaulerVerificat->text = cj->li->GetLiteral(shown                    ? "BtnTaulerTots"
+                                                          : board->TicketRefused() ? "BtnTaulerVerificatSenseTiquet"
+                                                                                   : "BtnTaulerVerificat");
     if (TextBtnVeureVerificada && cj && cj->li) {
         const VerifiedBoard::Watching w = board->WatchState();
         TextBtnVeureVerificada->text =

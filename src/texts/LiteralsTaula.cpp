@@ -58,6 +58,8 @@ constexpr Fila kTaula[] = {
     {"BtnActualitzarPuntuacions", "Actualitzar", "Actualizar", "Refresh"},
     {"BtnTaulerVerificat", "Verificades", "Verificadas", "Verified"},
     {"BtnTaulerTots", "Totes", "Todas", "All scores"},
+    {"BtnTaulerVerificatSenseTiquet", "Verificades: torna-hi més tard", "Verificadas: vuelve más tarde",
+     "Verified: try again later"},
     {"BtnVeureVerificada", "Mira-la", "Verla", "Watch"},
     {"TextCarregantRepeticio", "(Carregant...)", "(Cargando...)", "(Loading...)"},
     {"TextRepeticioNoDisponible", "No disponible", "No disponible", "Not available"},
@@ -94,6 +96,7 @@ constexpr Fila kTaula[] = {
     {"TextTempsABatir", "Següent rècord ({0})", "Siguiente récord ({0})", "Next high score ({0})"},
     {"TextNouRecord", "Nou Rècord!", "Nuevo Récord!", "New Record!"},
     {"TextVelocitat", "Velocitat", "Velocidad", "Speed"},
+    {"TextGiraTelefon", "Gira el telèfon en vertical", "Gira el teléfono en vertical", "Turn your phone upright"},
     {"NoHiHaPuntuacions", "Encara no hi ha puntuacions", "Aún no hay puntuaciones", "There's no scores yet"},
 };
 

@@ -5,10 +5,16 @@
 //   node phone-test.mjs --site build-web/site --service build-test/server/rollguard-leaderboard
 //                       [--screenshots DIR] [--measure]
 //
-// Checks: no page error; audio starts on the first touch; touches drop cubes in the cells they
-// land on; the page hidden pauses the game; a lost game's score saved under a name typed through
-// the text bridge (any script, an IME composition, a backspace); the Top 100 shows it from the
-// service; a reload keeps the prefs (the instructions do not open again); keys play the game. Exits non-zero with a
+// Checks: no page error; the first frame within its download budget (counted from the browser's
+// network events); reloads keep the verified board's unstarted ticket (four reloads take no new
+// one); audio starts on the first touch; touches drop cubes in the cells they land on; the page
+// hidden pauses the game; a lost game's score saved under a name typed through the text bridge
+// (any script, an IME composition, a backspace); the Top 100 shows it from the service; a reload
+// keeps the prefs (the instructions do not open again); keys play the game; the back gesture
+// pauses and resumes, and on the menu asks to quit ("yes" leaves the page); a game in play holds
+// a wake lock; a phone turned sideways pauses with a hint; the browser finds the page
+// installable; a second visit comes from the cache; offline, and with the service stopped, the
+// game still starts and plays; the canvas's pixel ratio is capped at 2. Exits non-zero with a
 // message at the first failed check. Every wait is bounded.
 import {execFileSync} from "node:child_process";
 import {startSite} from "./site.mjs";
@@ -28,6 +34,10 @@ const service = path.resolve(option("service", "build-test/server/rollguard-lead
 const verifier = option("verifier", "") && path.resolve(option("verifier", ""));
 const screenshots = option("screenshots", "");
 const measure = args.includes("--measure");
+
+// What the first frame may download (compressed, as served), and a second visit at most.
+const firstFrameBudget = 1000000;
+const repeatVisitBudget = 30 * 1024;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-browser-"));
 let browser = null, stopSite = () => {};
@@ -78,13 +88,70 @@ async function openPage() {
     const notOffered = r.status() === 404 && r.url().endsWith("/verified/v1/info");
     if (r.status() >= 400 && !r.url().endsWith("/favicon.ico") && !notOffered) page.errors.push(r.status() + " for " + r.url());
   });
-  // Vibrations asked of the browser, in order.
+  // Vibrations asked of the browser, in order; the screen wake lock's requests and releases.
   await page.evaluateOnNewDocument(() => {
     window.rollguardVibrations = [];
     navigator.vibrate = (p) => (window.rollguardVibrations.push(p), true);
+    window.rollguardWakeLocks = [];
+    const locks = window.rollguardWakeLocks;
+    Object.defineProperty(navigator, "wakeLock", {configurable: true, value: {
+      request: (type) => {
+        const lock = new EventTarget();
+        lock.type = type;
+        lock.released = false;
+        lock.release = () => {
+          lock.released = true;
+          locks.push("release");
+          lock.dispatchEvent(new Event("release"));
+          return Promise.resolve();
+        };
+        locks.push("request " + type);
+        return Promise.resolve(lock);
+      },
+    }});
   });
   return page;
 }
+
+// The browser's network events of a page (and of the service worker, once there is one): what
+// each request fetched, whether a cache answered it, and the bytes that came over the wire.
+async function recordNetwork(page) {
+  const log = new Map();
+  const listen = async (session) => {
+    await session.send("Network.enable");
+    session.on("Network.requestWillBeSent", (e) => {
+      log.set(session.id() + e.requestId, {url: e.request.url, sentAtMs: e.wallTime * 1000, bytes: 0, cached: false});
+    });
+    session.on("Network.responseReceived", (e) => {
+      const r = log.get(session.id() + e.requestId);
+      if (r) r.cached = e.response.fromDiskCache || e.response.fromServiceWorker || e.response.status === 304;
+      if (r) r.status = e.response.status;
+    });
+    session.on("Network.loadingFinished", (e) => {
+      const r = log.get(session.id() + e.requestId);
+      if (r) r.bytes = e.encodedDataLength;
+    });
+  };
+  const sessions = [await page.createCDPSession()];
+  await listen(sessions[0]);
+  return {
+    log,
+    sessions,
+    // The worker's own fetches (from the network or its cache) count as well.
+    addWorker: async () => {
+      const target = await browser.waitForTarget((t) => t.type() === "service_worker", {timeout: patienceMs});
+      const session = await target.createCDPSession();
+      sessions.push(session);
+      await listen(session);
+    },
+    since: (startMs, untilMs) => [...log.values()].filter((r) => r.sentAtMs >= startMs && r.sentAtMs <= untilMs),
+    offline: (on) => Promise.all(sessions.map((c) => c.send("Network.emulateNetworkConditions",
+      {offline: on, latency: 0, downloadThroughput: -1, uploadThroughput: -1}))),
+  };
+}
+const bytesOf = (requests) => requests.reduce((sum, r) => sum + r.bytes, 0);
+// When the first frame showed, in the same wall-clock milliseconds as the network events.
+const firstFrameWallMs = (page) => page.evaluate(() => performance.timeOrigin + Module.rollguardFirstFrameMs);
 
 const dump = (page) => page.evaluate(() => Module.rollguardDump());
 
@@ -92,13 +159,13 @@ const dump = (page) => page.evaluate(() => Module.rollguardDump());
 // GPU is slow; a wait ends as soon as what it waits for is there.
 const patienceMs = 180000;
 
-// Waits for a function run in the page to return true; fails naming what was awaited.
-async function until(page, what, fn, arg) {
-  try {
-    await page.waitForFunction(fn, {timeout: patienceMs, polling: 50}, arg);
-  } catch (error) {
-    throw new Error("timed out waiting for " + what + ": " + error.message);
-  }
+// Resolves once the page has drawn `count` more frames (the game steps once a frame, whether it is
+// played or watched): its own clock, however busy the machine.
+async function afterFrames(page, count) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    const step = () => (--n > 0 ? requestAnimationFrame(step) : resolve());
+    requestAnimationFrame(step);
+  }), count);
 }
 
 async function waitFor(page, what, predicate) {
@@ -115,18 +182,9 @@ async function waitFor(page, what, predicate) {
                   " labels=" + JSON.stringify(last && {saved: last.labels.TextPuntuacioGuardada, top: last.labels.TextPuntuacions}));
 }
 
-// Resolves once the page has drawn `count` more frames (the game steps once a frame, whether it is
-// played or watched): its own clock, however busy the machine.
-async function afterFrames(page, count) {
-  await page.evaluate((n) => new Promise((resolve) => {
-    const step = () => (--n > 0 ? requestAnimationFrame(step) : resolve());
-    requestAnimationFrame(step);
-  }), count);
-}
-
 async function loadGame(page, url) {
   await page.goto(url, {waitUntil: "domcontentloaded", timeout: patienceMs});
-  await until(page, "the first frame", () => window.Module && Module.rollguardFirstFrameMs > 0);
+  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
   return page.evaluate(() => Module.rollguardFirstFrameMs);
 }
 
@@ -178,7 +236,16 @@ async function main() {
   await launch();
   const url = address + "/?lang=en&seed=7";
   const page = await openPage();
+  const network = await recordNetwork(page);
+  const loadStartMs = Date.now();
   const firstFrameMs = await loadGame(page, url);
+
+  // The first frame waits only for the page, its script, the module and the fonts.
+  const firstDownload = network.since(loadStartMs, await firstFrameWallMs(page));
+  const firstBytes = bytesOf(firstDownload);
+  check(firstBytes <= firstFrameBudget, `the first frame downloaded ${firstBytes} bytes (at most ${firstFrameBudget}): ` +
+        firstDownload.map((r) => r.url.replace(address, "") + " " + r.bytes).join(", "));
+  check(!firstDownload.some((r) => /\.ogg$/.test(r.url)), "the first frame waited for music");
 
   // A first run: the instructions are open, Exit is not offered. (Headless chromium lets audio
   // start without a touch, so only the state after the first touch is checked.)
@@ -186,6 +253,21 @@ async function main() {
   check(!shown(state, "BtnSortir"), "the menu offers Exit in a page");
   await touch(page, "BtnTancarInstruccions");
   state = await waitFor(page, "the menu", (s) => shown(s, "BtnJugar") && !shown(s, "PantallaInstruccions"));
+
+  // Reloads keep the verified board's unstarted ticket: four reloads take no new one, and the
+  // game played next still verifies (below).
+  if (verifier) {
+    state = await waitFor(page, "a verified ticket in hand", (s) => s.verified.offered && s.verified.ticket === "held");
+    for (let i = 0; i < 4; ++i) {
+      await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: patienceMs});
+      await page.reload({waitUntil: "domcontentloaded"});
+      await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
+      state = await waitFor(page, "the kept ticket in hand after a reload", (s) => s.verified.ticket === "held");
+    }
+    const asked = [...network.log.values()].filter((r) => /\/verified\/v1\/tickets$/.test(r.url)).length;
+    check(asked === 1, `five loads asked for ${asked} verified tickets, not one`);
+    state = await waitFor(page, "the menu after the reloads", (s) => shown(s, "BtnJugar"));
+  }
   check(await page.evaluate(() => Module.SDL2.audioContext.state) === "running", "audio did not start on the first touch");
   check(state.music.playing && state.music.track, "no music plays: " + JSON.stringify(state.music));
   await shot(page, "menu");
@@ -267,29 +349,29 @@ async function main() {
   await touch(page, "BtnTancarPuntuacions");
   await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"));
   await touch(page, "BtnVeureRepeticio");
-  await until(page, "the game watched again", () => Module.rollguardWatching());
-  const watched = await dump(page);
-  check(watched.estat === "Jugant" || watched.estat === "JocAcabat", "the replay shows no game: " + watched.estat);
+  await page.waitForFunction(() => Module.rollguardWatching(), {timeout: patienceMs, polling: 50});
+  // The replay's scene is built as watching begins; its game runs from the next frame on.
+  await waitFor(page, "the replay showing the game", (s) => s.estat === "Jugant" || s.estat === "JocAcabat");
   await shot(page, "replay");
   const watch = () => page.evaluate(() => Module.rollguardWatch());
   check((await watch()).totalMs === gameMs, "the watch's time is not the game's: " + JSON.stringify(await watch()));
   await page.keyboard.press("4");  // 4x
-  await until(page, "the end of the watched game", () => Module.rollguardWatch().ended);
+  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: patienceMs, polling: 100});
   const ended = await watch();
   check(ended.playedMs === gameMs, "the watch ended away from the game's end: " + JSON.stringify(ended));
   await shot(page, "replay-ended");
   await touch(page, "replay");
   check(!(await watch()).ended, "Replay did not play the game again");
   await touch(page, "4x");
-  await until(page, "the end of the watched game", () => Module.rollguardWatch().ended);
+  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: patienceMs, polling: 100});
   await touch(page, "close");
-  await until(page, "the end of the watching", () => !Module.rollguardWatching());
+  await page.waitForFunction(() => !Module.rollguardWatching(), {timeout: patienceMs, polling: 50});
   await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu");
 
   // A reload keeps the prefs: no instructions, the name remembered.
-  await until(page, "the prefs stored", () => Module.rollguardPage.persisted());
-  await page.reload({waitUntil: "domcontentloaded", timeout: patienceMs});
-  await until(page, "the first frame after a reload", () => window.Module && Module.rollguardFirstFrameMs > 0);
+  await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: patienceMs});
+  await page.reload({waitUntil: "domcontentloaded"});
+  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
   state = await waitFor(page, "the menu after a reload", (s) => shown(s, "BtnJugar"));
   await afterFrames(page, 30);  // time for the instructions to open, were they to
   state = await dump(page);
@@ -313,11 +395,89 @@ async function main() {
   await page.keyboard.press("Space");
   await waitFor(page, "Space dropping a cube on the cursor's cell", (s) =>
     s.cubes.some((q) => Math.abs(q.x + 1.5) < 0.01 && Math.abs(q.z - 0.5) < 0.01));
+
+  // A game in play keeps the screen awake.
+  await page.waitForFunction(() => window.rollguardWakeLocks.at(-1) === "request screen", {timeout: patienceMs, polling: 50});
+  check(await page.evaluate(() => Module.rollguardPage.wakeLocked()), "no wake lock held in play");
+
+  // The phone's back gesture is the back key: it pauses (the lock let go), and a second one resumes.
+  await page.evaluate(() => history.back());
+  await waitFor(page, "the back gesture pausing", (s) => s.estat === "Pausa" && s.timeScale === 0);
+  await page.waitForFunction(() => window.rollguardWakeLocks.at(-1) === "release", {timeout: patienceMs, polling: 50});
+  check(await page.evaluate(() => history.state && history.state.rollguard), "the page did not make its history entry again");
+  await page.evaluate(() => history.back());
+  await waitFor(page, "a second back gesture resuming", (s) => s.estat === "Jugant" && s.timeScale === 1);
+
+  // Turned sideways, the game pauses and the page says to turn the phone upright.
+  await page.setViewport({...phone.viewport, width: 640, height: 360, isLandscape: true});
+  await waitFor(page, "the game paused in landscape", (s) => s.estat === "Pausa");
+  await page.waitForFunction(() => !document.getElementById("upright").hidden, {timeout: patienceMs, polling: 50});
+  const hint = await page.evaluate(() => document.getElementById("upright").textContent);
+  check(hint === "Turn your phone upright", "the landscape hint says " + JSON.stringify(hint));
+  await shot(page, "landscape");
+  await page.setViewport(phone.viewport);
+  await page.waitForFunction(() => document.getElementById("upright").hidden, {timeout: patienceMs, polling: 50});
+  await touch(page, "BtnContinuar");
+  await waitFor(page, "the game going on upright", (s) => s.estat === "Jugant");
+
   await page.keyboard.press("Escape");
   await waitFor(page, "Escape pausing", (s) => s.estat === "Pausa" && s.focus.object === "BtnContinuar");
 
+  // The browser finds the page installable (manifest, icons, service worker).
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  const installable = await network.sessions[0].send("Page.getInstallabilityErrors");
+  check(installable.installabilityErrors.length === 0,
+    "the browser finds the page not installable: " + JSON.stringify(installable.installabilityErrors));
+
+  // A second visit comes from the cache: the module, the script and the data are not downloaded.
+  await network.addWorker();
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: patienceMs, polling: 50});
+  const againMs = Date.now();
+  await loadGame(page, url);
+  const again = network.since(againMs, await firstFrameWallMs(page));
+  const fetched = again.filter((r) => !r.cached && /\.(js|wasm|data)$/.test(r.url));
+  check(fetched.length === 0, "a second visit downloaded " + fetched.map((r) => r.url).join(", "));
+  check(bytesOf(again) <= repeatVisitBudget, `a second visit downloaded ${bytesOf(again)} bytes before its first frame`);
+  await waitFor(page, "the menu on a second visit", (s) => shown(s, "BtnJugar"));
+
+  // Offline after that visit, and with the service stopped: the game starts and plays.
+  const playsOffline = async (what) => {
+    await page.reload({waitUntil: "domcontentloaded"});
+    await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
+    await waitFor(page, "the menu " + what, (s) => shown(s, "BtnJugar"));
+    await touch(page, "BtnJugar");
+    await waitFor(page, "a game in play " + what, (s) => s.estat === "Jugant");
+    await touch(page, "cell 5 5");
+    await waitFor(page, "a cube dropped " + what, (s) => s.cubes.length > 0);
+  };
+  await network.offline(true);
+  await playsOffline("offline");
+  await network.offline(false);
+  stopSite();
+  await playsOffline("with the service stopped");
+
+  // Past two device pixels per CSS pixel the canvas is drawn at two.
+  const dense = await browser.newPage();
+  await dense.emulate({...phone, viewport: {...phone.viewport, deviceScaleFactor: 3}});
+  await dense.goto(url, {waitUntil: "domcontentloaded"});
+  await dense.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
+  const canvas = await dense.evaluate(() => ({width: Module.canvas.width, css: Module.canvas.getBoundingClientRect().width}));
+  check(canvas.width === Math.round(canvas.css * 2), "the canvas at device pixel ratio 3 is " + JSON.stringify(canvas));
+
+  // On the menu the back gesture asks to quit; "yes" goes back to where the player came from.
+  await waitFor(dense, "the menu", (s) => shown(s, "BtnJugar"));
+  await dense.evaluate(() => history.back());
+  await waitFor(dense, "the quit question", (s) => shown(s, "pantallaConfirmacio"));
+  await Promise.all([dense.waitForNavigation({timeout: patienceMs}), touch(dense, "btnSi")]);
+  check(dense.url() === "about:blank", "answering yes to the quit question went to " + dense.url());
+  await dense.close();
+
+  // Offline, nothing reached the boards: their requests failed (the loading state, "couldn't be
+  // saved"), and those failures are the only errors the page saw.
+  page.errors = page.errors.filter((e) => !/net::ERR|Failed to fetch|fetch.*failed/i.test(e));
   check(page.errors.length === 0, "page errors:\n" + page.errors.join("\n"));
-  if (measure) console.log(JSON.stringify({firstFrameMs: Math.round(firstFrameMs)}));
+  if (measure) console.log(JSON.stringify({firstFrameMs: Math.round(firstFrameMs), firstFrameBytes: firstBytes,
+    repeatVisitBytes: bytesOf(again), firstDownload, again}));
   console.log("browser test: all checks passed");
 }
 

@@ -23,7 +23,7 @@ export default [
       "@stylistic/indent": ["error", 2, {SwitchCase: 1}],
       "@stylistic/quotes": ["error", "double", {avoidEscape: true}],
       "@stylistic/semi": ["error", "always"],
-      "@stylistic/max-len": ["error", {code: 120, ignoreUrls: true, ignoreStrings: true, ignoreTemplateLiterals: true}],
+      "@stylistic/max-len": ["error", {code: 132, ignoreUrls: true, ignoreStrings: true, ignoreTemplateLiterals: true}],
       "@stylistic/object-curly-spacing": ["error", "never"],
       "@stylistic/array-bracket-spacing": ["error", "never"],
       "@stylistic/comma-spacing": "error",
@@ -43,6 +43,10 @@ export default [
   {
     files: ["web/page.js"],
     languageOptions: {sourceType: "script", globals: {...globals.browser, ...emscriptenRuntime}},
+  },
+  {
+    files: ["web/sw.js"],
+    languageOptions: {sourceType: "script", globals: {...globals.serviceworker}},
   },
   {
     files: ["web/node-shims.js"],

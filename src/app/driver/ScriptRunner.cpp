@@ -81,10 +81,11 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"wheel",    3, 3, "wheel X Y DY",      "pointer at (X, Y), DY mouse-wheel steps (positive away from the user) in the next frame", &ScriptRunner::WheelCommand},
     {"tap-cell", 2, 2, "tap-cell C R",      "press and release over board cell (C, R), 0..9, one frame each",  &ScriptRunner::TapCellCommand},
     {"back",     0, 0, "back",              "the back key goes down in the next frame",                        &ScriptRunner::BackCommand},
-    {"key",      1, 1, "key NAME",          "key NAME goes down in the next frame: Tab Return Space Escape Up Down Left Right", &ScriptRunner::KeyCommand},
+    {"key",      1, 1, "key NAME",          "key NAME goes down in the next frame: Tab Return Space Escape Up Down Left Right (while a field takes typing, Space types a space and the arrows stay in the field, as in the window)", &ScriptRunner::KeyCommand},
     {"button",   1, 1, "button NAME",       "controller button NAME goes down in the next frame: a b start dpup dpdown dpleft dpright", &ScriptRunner::ButtonCommand},
     {"click",    1, 1, "click NAME",        "click the control in the field NAME and run one frame",           &ScriptRunner::ClickCommand},
     {"type",     1, -1, "type NAME TEXT",   "set the text of the input field NAME (TEXT: the rest of the line)", &ScriptRunner::TypeCommand},
+    {"text",     0, -1, "text TEXT",        "TEXT (the rest of the line) is typed at the keyboard in the next frame, into the field that takes typing", &ScriptRunner::TextCommand},
     {"net-wait", 0, 1, "net-wait [SECONDS]", "wait in real time (default 5 s) until no web request is in flight", &ScriptRunner::NetWaitCommand},
     {"ball",     4, 4, "ball X Z VX VZ",    "put the first ball at (X, Z) with velocity (VX, VZ)",             &ScriptRunner::BallCommand},
     {"pickup",   3, 3, "pickup KIND X Z",   "drop a bonus pickup of KIND at (X, Z)",                           &ScriptRunner::PickupCommand},
@@ -236,7 +237,23 @@ bool ScriptRunner::KeyCommand(const Call& c) {
     rg::KeyPress press;
     if (!rg::KeyByName(c.args[0], press))
         return Fail(c.line, "key: unknown key '" + c.args[0] + "' (known: " + rg::KeyNames() + ")");
+    // As the window: while a field takes typing, Space is text and the arrows are the field's.
+    if (runtime_.Engine().Layout().inputFocused && !press.back) {
+        if (c.args[0] == "Space") {
+            rg::Input::TypeText(" ");
+            return true;
+        }
+        const bool leavesTheField = press.key == rg::NavKey::Next || press.key == rg::NavKey::Previous ||
+                                    press.key == rg::NavKey::Press;  // Tab, Shift+Tab, Return
+        if (!leavesTheField) return true;
+    }
     rg::Input::Press(press);
+    return true;
+}
+
+bool ScriptRunner::TextCommand(const Call& c) {
+    if (c.rest.empty()) return UsageError(*current_, c.line);
+    rg::Input::TypeText(c.rest);
     return true;
 }
 

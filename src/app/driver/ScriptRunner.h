@@ -65,6 +65,7 @@ private:
     bool ButtonCommand(const Call& c);
     bool ClickCommand(const Call& c);
     bool TypeCommand(const Call& c);
+    bool TextCommand(const Call& c);
     bool NetWaitCommand(const Call& c);
     bool BallCommand(const Call& c);
     bool PickupCommand(const Call& c);

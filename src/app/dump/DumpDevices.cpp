@@ -1,5 +1,5 @@
-// The dump keys of the device services: the music player, the stored preferences, and the ads
-// SDK's requests and events in order.
+// The dump keys of the device services: the music player and the effects started in the frame, the stored preferences,
+// and the ads SDK's requests and events in order.
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 #include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace {
@@ -21,7 +22,9 @@ void Music(json& out) {
     out["music"] = {{"track", state["track"]},
                     {"playing", state["playing"]},
                     {"mute", state["mute"]},
-                    {"volume", std::round(static_cast<double>(player->Volume()) * 10000.0) / 10000.0}};
+                    {"volume", std::round(static_cast<double>(player->Volume()) * 10000.0) / 10000.0},
+                    {"effects", json::array()}};
+    if (const rg::SoundEffects* effects = rg::Application::Get().effects) out["music"]["effects"] = effects->Started();
 }
 
 void Prefs(json& out) {

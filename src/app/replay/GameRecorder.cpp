@@ -36,9 +36,13 @@ void GameRecorder::OnSceneBuild(const rg::Scene& scene, bool startsGame) {
     h.frame = rg::Time::frameCount();
     h.timeScale = rg::Time::timeScale();
     if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) h.prefs = prefs->Dump().dump();
+    h.settings = offered_;
     firstObject_ = scene.NextObjectId();
     written_ = false;
     framesAtGameOver_ = 0;
+    // A header the file could not hold would make the whole replay unreadable.
+    if (h.prefs.size() > rg::replay::kMaxPrefsBytes) Abandon("its stored preferences are too long");
+    else if (h.settings.size() > rg::replay::kMaxSettingsBytes) Abandon("its settings are too long");
 }
 
 void GameRecorder::NoteBeforeFrame(Event event) {

@@ -21,6 +21,8 @@ public:
     // `file` empty: the game is kept in memory only.
     explicit GameRecorder(std::filesystem::path file) : file_(std::move(file)) {}
 
+    // What the games recorded from now on had on offer (OfferedSettings), kept in their headers.
+    void SetOfferedSettings(std::string json) { offered_ = std::move(json); }
     // The next game's scene load seeds the generator with this (a ticket's seed, a replay's).
     void UseSeedForNextGame(uint64_t seed) { nextSeed_ = seed; }
     // Hook for the scene's builds: `startsGame` when the scene built now is a game.
@@ -54,6 +56,7 @@ private:
     void Abandon(const std::string& reason);
 
     std::filesystem::path file_;
+    std::string offered_;
     std::optional<uint64_t> nextSeed_;
     rg::replay::Replay replay_;
     std::vector<rg::replay::Event> pending_;

@@ -7,6 +7,7 @@
 #include "app/driver/DriverAids.h"
 #include "app/dump/Dump.h"
 #include "app/replay/GameRecorder.h"
+#include "app/replay/ReplayVerification.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "platform/app/Application.h"
@@ -16,17 +17,6 @@
 #include "screen/DadesPantalla.h"
 
 namespace {
-
-// Why the replay cannot stand for a verified game with `seed`; empty when it can.
-std::string VerifyRefusal(const rg::replay::Replay& replay, uint64_t seed) {
-    if (replay.header.build != GameRecorder::BuildIdentity())
-        return "cannot verify: the replay was recorded by " + replay.header.build + ", this is " +
-               GameRecorder::BuildIdentity();
-    if (replay.header.seed != seed) return "the replay was not played with the ticket's seed";
-    if (replay.header.sceneMode != 1) return "the replay is not a game";
-    if (replay.UsesTestAids()) return "the replay uses test aids";
-    return {};
-}
 
 // The driver's between-frame events, applied as the script applied them (and kept again when the
 // replay is recorded while it plays).
@@ -65,8 +55,17 @@ int RunHeadlessReplay(const AppOptions& options) {
         std::cerr << "rollguard: " << error << "\n";
         return 2;
     }
-    while (!player->Ended()) player->PlayFrame();
-    std::cout << Dump::Build().dump() << "\n" << std::flush;
+    if (!options.verifySeed) {
+        while (!player->Ended()) player->PlayFrame();
+        std::cout << Dump::Build().dump() << "\n" << std::flush;
+        return 0;
+    }
+    const VerifiedPlay play = PlayVerifying(*player);
+    if (!play.refusal.empty()) {
+        std::cerr << "rollguard: " << play.refusal << "\n";
+        return 3;
+    }
+    std::cout << play.dump.dump() << "\n" << std::flush;
     return 0;
 }
 

@@ -1,11 +1,17 @@
 #include "app/runtime/DataFiles.h"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
+// The browser build's node driver runs as node itself, so its start-up script names the module's
+// folder instead.
 fs::path ExecutableDir() {
     std::error_code ec;
+#ifdef __EMSCRIPTEN__
+    if (const char* dir = std::getenv("ROLLGUARD_EXE_DIR")) return dir;
+#endif
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::current_path(ec) : exe.parent_path();
 }

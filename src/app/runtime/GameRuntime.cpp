@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/Anuncis.h"
+#include "app/runtime/DataFiles.h"
 #include "app/runtime/MusicTracks.h"
+#include "app/runtime/OfferedSettings.h"
 #include "app/runtime/StateFiles.h"
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
@@ -17,6 +19,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Locale.h"
 #include "platform/audio/MusicPlayer.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -40,6 +43,7 @@
 // rumble and the clipboard, or in a web page the browser's vibration and share calls.
 struct GameRuntime::Devices {
     std::unique_ptr<rg::MusicPlayer> music;
+    std::unique_ptr<rg::SoundEffects> effects;
     std::unique_ptr<rg::Vibrator> vibrator;
     std::unique_ptr<rg::ShareSheet> share;
     bool audioDevice = false;
@@ -47,12 +51,14 @@ struct GameRuntime::Devices {
     Devices(bool headless, bool hasVibrator, bool deferAudioDevice) {
         if (headless) {
             music = std::make_unique<rg::HeadlessMusicPlayer>();
+            effects = std::make_unique<rg::HeadlessSoundEffects>();
             vibrator = std::make_unique<rg::HeadlessVibrator>(hasVibrator);
             share = std::make_unique<rg::HeadlessShareSheet>();
         } else {
             if (!deferAudioDevice) rg::InitAudioDevice();  // silent music, with a warning, without a device
             audioDevice = true;
             music = std::make_unique<rg::SdlMusicPlayer>();
+            effects = std::make_unique<rg::SdlSoundEffects>();
 #ifdef __EMSCRIPTEN__
             vibrator = std::make_unique<rg::WebVibrator>();
             share = std::make_unique<rg::WebShareSheet>();
@@ -68,6 +74,7 @@ struct GameRuntime::Devices {
     // divides by zero in the mixer.
     ~Devices() {
         music.reset();
+        effects.reset();
 #ifndef __EMSCRIPTEN__
         if (audioDevice) rg::QuitAudioDevice();
 #endif
@@ -180,6 +187,8 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
         if (!loaded) return false;
         settings_ = *loaded;
     }
+    if (replayStart && !replayStart->settings.empty() && !ApplyOfferedSettings(replayStart->settings, settings_))
+        rg::Log::Warning("The replay's settings cannot be read; the game is played with this machine's");
     ApplySettings(settings_);
     const std::string& serviceError = options.localServiceError;
     Literals::AvisMenuSettings().clau = serviceError == "busy"     ? "AvisServeiLocalOcupat"
@@ -193,6 +202,7 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     http_ = rg::MakeSystemHttp({settings_.leaderboard.caFile, 0});
     devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator, options.deferAudioDevice);
     LoadMusic(*devices_->music);
+    devices_->effects->LoadFolder(rg::SoundEffects::FolderCandidates(ExecutableDir()));
 
     rg::Services& services = rg::Application::Get();
     services.prefs = prefs_.get();
@@ -200,15 +210,18 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     services.vibrator = devices_->vibrator.get();
     services.share = devices_->share.get();
     services.music = devices_->music.get();
+    services.effects = devices_->effects.get();
     services.ads = &rg::AdsSdk::Instance();
 
     rg::Application::SetCanQuit(options.canQuit);
+    rg::Application::SetQuitLeavesPage(options.quitLeavesPage);
     rg::Application::SetCanWatchLastGame(options.canWatchLastGame);
     rg::Application::SetSystemLanguage(options.lang.empty() ? rg::DetectSystemLanguage() : options.lang);
     rg::Random::Seed(options.seed.value_or(UnchosenSeed()));
     rg::AdsSdk::Instance().SetVideoSeconds(settings_.ads.videoSeconds);
     Partida::ResetTo(options.mode == "joc" || replayStart ? Partida::Tipus::Joc : Partida::Tipus::Menu);
     recorder_ = std::make_unique<GameRecorder>(ReplayFileFor(options));
+    recorder_->SetOfferedSettings(OfferedSettings(settings_));
     if (replayStart) {
         rg::Time::Restore(replayStart->clock, replayStart->frame);
         rg::Time::SetTimeScale(replayStart->timeScale);
@@ -247,6 +260,9 @@ void GameRuntime::MakeVerifiedBoard(const AppOptions& options, bool playingRepla
     };
     verified_ = std::make_unique<VerifiedBoard>(url, replaySoFar, !options.headless);
     VerifiedBoard::SetActive(verified_.get());
+    // An unstarted ticket outlives the run beside the prefs (a headless run only with prefs of its own).
+    if (prefs_ && !prefs_->File().empty() && (!options.headless || !options.prefsFile.empty()))
+        verified_->KeepTicketIn(prefs_->File().parent_path() / "verified-ticket.json");
 }
 
 // The one place input enters a frame: what the window or the driver fed since the last frame.
@@ -257,6 +273,7 @@ void GameRuntime::Frame(float unscaledSeconds) {
 
 void GameRuntime::Frame(float unscaledSeconds, const rg::FrameInput& input) {
     const rg::CurrentContext own(*context_);
+    devices_->effects->BeginFrame();
     recorder_->RecordFrame(unscaledSeconds, input);
     engine_->Frame(unscaledSeconds, input);
     const bool gameOver = GameIsOver();

@@ -1,7 +1,8 @@
 #include "app/runtime/MusicTracks.h"
 
+#include "app/runtime/DataFiles.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -20,17 +21,6 @@ std::vector<fs::path> MusicFolderCandidates(const fs::path& exeDir) {
 }
 
 namespace {
-// The folder of our executable. The browser build's node driver runs as node itself, so its
-// start-up script names the module's folder instead.
-fs::path ExecutableDir() {
-    std::error_code ec;
-#ifdef __EMSCRIPTEN__
-    if (const char* dir = std::getenv("ROLLGUARD_EXE_DIR")) return dir;
-#endif
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec) : exe.parent_path();
-}
-
 // MIDI on the desktop; the browser build ships the same tracks rendered to OGG.
 bool IsTrackFile(const fs::path& file) { return file.extension() == ".mid" || file.extension() == ".ogg"; }
 }  // namespace

@@ -16,6 +16,8 @@ void Application::Quit() { State().quit = true; }
 bool Application::QuitRequested() { return State().quit; }
 bool Application::CanQuit() { return State().canQuit; }
 void Application::SetCanQuit(bool canQuit) { State().canQuit = canQuit; }
+bool Application::QuitLeavesPage() { return State().quitLeavesPage; }
+void Application::SetQuitLeavesPage(bool leaves) { State().quitLeavesPage = leaves; }
 bool Application::CanWatchLastGame() { return State().canWatchLastGame; }
 void Application::SetCanWatchLastGame(bool can) { State().canWatchLastGame = can; }
 void Application::RequestWatchLastGame() { State().watchLastGame = State().canWatchLastGame; }

@@ -1,7 +1,7 @@
 #pragma once
 // Application and device facilities that game code reaches statically: quitting, the version,
 // the device's language, the screen, and the device services (prefs, vibrator, share sheet,
-// music player, web requests, ads). All of it belongs to the current engine context; the runtime
+// music player and sound effects, web requests, ads). All of it belongs to the current engine context; the runtime
 // fills it in.
 #include <functional>
 #include <string>
@@ -12,6 +12,7 @@ class PrefsStore;
 class Vibrator;
 class ShareSheet;
 class MusicPlayer;
+class SoundEffects;
 class Http;
 class AdsSdk;
 
@@ -20,6 +21,7 @@ struct Services {
     Vibrator* vibrator = nullptr;
     ShareSheet* share = nullptr;
     MusicPlayer* music = nullptr;
+    SoundEffects* effects = nullptr;
     Http* http = nullptr;
     AdsSdk* ads = nullptr;
 };
@@ -31,6 +33,10 @@ public:
     // False where there is nothing to quit to (a web page): the game offers no exit.
     static bool CanQuit();
     static void SetCanQuit(bool canQuit);
+    // True in a page: there is no Exit button, but the back key on the menu still asks to quit, and
+    // quitting leaves the page (back in the browser's history).
+    static bool QuitLeavesPage();
+    static void SetQuitLeavesPage(bool leaves);
     // True where the program can play the last game again (the desktop window): the game-over
     // screen offers it, and a request waits for the program's main loop to take it.
     static bool CanWatchLastGame();

@@ -11,8 +11,10 @@ namespace {
 #ifdef __EMSCRIPTEN__
 
 MixerLibrary Linked() {
-    return {&Mix_Init,    &Mix_Quit,      &Mix_OpenAudio, &Mix_CloseAudio, &Mix_GetSoundFonts,
-            &Mix_LoadMUS, &Mix_FreeMusic, &Mix_PlayMusic, &Mix_HaltMusic,  &Mix_VolumeMusic};
+    return {&Mix_Init,        &Mix_Quit,          &Mix_OpenAudio, &Mix_CloseAudio,       &Mix_GetSoundFonts,
+            &Mix_LoadMUS,     &Mix_FreeMusic,     &Mix_PlayMusic, &Mix_HaltMusic,        &Mix_VolumeMusic,
+            &Mix_LoadWAV_RW,  &Mix_QuickLoad_RAW, &Mix_FreeChunk, &Mix_PlayChannelTimed, &Mix_VolumeChunk,
+            &Mix_HaltChannel, &Mix_QuerySpec};
 }
 
 #else
@@ -26,7 +28,14 @@ bool Load(MixerLibrary& mix, std::string& error) {
            library.Bind("Mix_GetSoundFonts", mix.GetSoundFonts, error) &&
            library.Bind("Mix_LoadMUS", mix.LoadMUS, error) && library.Bind("Mix_FreeMusic", mix.FreeMusic, error) &&
            library.Bind("Mix_PlayMusic", mix.PlayMusic, error) && library.Bind("Mix_HaltMusic", mix.HaltMusic, error) &&
-           library.Bind("Mix_VolumeMusic", mix.VolumeMusic, error);
+           library.Bind("Mix_VolumeMusic", mix.VolumeMusic, error) &&
+           library.Bind("Mix_LoadWAV_RW", mix.LoadWAV_RW, error) &&
+           library.Bind("Mix_QuickLoad_RAW", mix.QuickLoad_RAW, error) &&
+           library.Bind("Mix_FreeChunk", mix.FreeChunk, error) &&
+           library.Bind("Mix_PlayChannelTimed", mix.PlayChannelTimed, error) &&
+           library.Bind("Mix_VolumeChunk", mix.VolumeChunk, error) &&
+           library.Bind("Mix_HaltChannel", mix.HaltChannel, error) &&
+           library.Bind("Mix_QuerySpec", mix.QuerySpec, error);
 }
 
 #endif

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/MixerLibrary.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/Log.h"
 
 namespace rg {
@@ -241,7 +242,7 @@ bool InitAudioDevice() {
         return false;
     }
     const MixerLibrary& mix = *audio.mix;
-    mix.Init(MIX_INIT_MID);
+    mix.Init(MIX_INIT_MID | MIX_INIT_OGG);
     if (mix.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
         WarnSilent(std::string("No audio device (") + SDL_GetError() + ")");
         mix.Quit();
@@ -266,6 +267,7 @@ void QuitAudioDevice() {
     if (!audio.open) return;
     const MixerLibrary& mix = *audio.mix;
     mix.HaltMusic();
+    FreeEffectChunks();
     for (auto& [key, music] : audio.tracks) mix.FreeMusic(music);
     audio.tracks.clear();
     audio.owner = nullptr;
@@ -276,6 +278,8 @@ void QuitAudioDevice() {
 }
 
 bool AudioDeviceOpen() { return Audio().open; }
+
+const MixerLibrary* OpenMixer() { return Audio().open ? Audio().mix : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // MusicPlayer: the state both backends share

@@ -43,6 +43,7 @@ struct InputState {
 struct ApplicationState {
     bool quit = false;
     bool canQuit = true;
+    bool quitLeavesPage = false;  // a page: quitting goes back in the browser's history
     bool canWatchLastGame = false;
     bool watchLastGame = false;
     std::string language;

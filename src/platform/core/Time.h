@@ -7,6 +7,10 @@ namespace rg {
 
 class Time {
 public:
+    // The most of one frame the physics steps (40 steps of 1/120 s; the rest of a longer frame is
+    // dropped): the game clock counts no more of a frame than this.
+    static constexpr float kMaxSteppedSeconds = 1.0f / 3.0f;
+
     static float deltaTime();  // scaled duration of the current frame, seconds
     static float unscaledDeltaTime();
     static double time();                  // scaled seconds since the engine started

@@ -1,5 +1,7 @@
 #pragma once
 // What the 3D drawing reads from the scene: mesh renderers, cameras and the directional light.
+#include <glm/vec3.hpp>
+
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "platform/render/Material.h"
@@ -12,6 +14,12 @@ class Renderer : public ComponentOf<Renderer> {
 public:
     Mesh mesh = Mesh::Cube;
     MaterialPtr material;
+    // Presentation only, on top of the object's transform (a squash, a shake, a flash): the
+    // drawing scales the mesh in its own axes, moves it in world units and adds the flash's
+    // colour, times its alpha, to the glow. Nothing else reads them.
+    glm::vec3 visualScale{1.0f};
+    glm::vec3 visualOffset{0.0f};
+    Color flash{0, 0, 0, 0};
 };
 
 class Camera : public ComponentOf<Camera> {

@@ -88,6 +88,12 @@ bool HiddenByScale(const glm::mat4& m) {
     return false;
 }
 
+// The renderer's presentation offsets on top of its object's world matrix.
+glm::mat4 WithPresentation(const Renderer& r, const glm::mat4& world) {
+    if (r.visualScale == glm::vec3(1.0f) && r.visualOffset == glm::vec3(0.0f)) return world;
+    return glm::translate(glm::mat4(1.0f), r.visualOffset) * world * glm::scale(glm::mat4(1.0f), r.visualScale);
+}
+
 }  // namespace
 
 struct SceneRenderer::Gpu {
@@ -205,7 +211,7 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
                 if (!component->enabled) continue;
                 if (const auto* r = component->As<Renderer>()) {
                     if (HiddenByScale(world)) continue;
-                    DrawInstance inst{world, glm::vec4(1), glm::vec4(0)};
+                    DrawInstance inst{WithPresentation(*r, world), glm::vec4(1), glm::vec4(0)};
                     if (r->material) {
                         const Color col = r->material->color();
                         const Color em = r->material->HasColor("_EmissionColor")
@@ -216,6 +222,7 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
                         if (r->material->texture == TextureKind::Checker)
                             inst.emission.a = std::max(1.0f, r->material->checkerCells);
                     }
+                    inst.emission += glm::vec4(r->flash.r, r->flash.g, r->flash.b, 0) * std::max(0.0f, r->flash.a);
                     if (inst.color.a <= 0.0f) continue;
                     if (inst.color.a < 1.0f) c.translucent.push_back({r->mesh, inst});
                     else c.opaque[static_cast<size_t>(r->mesh)].push_back(inst);

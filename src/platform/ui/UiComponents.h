@@ -24,6 +24,11 @@ class RectTransform : public ComponentOf<RectTransform> {
 public:
     UiRect rect;
     bool behindScene = false;  // drawn before the 3D scene (a background), with its children
+    // Presentation only (a pulse): the drawing scales the element and its children about its
+    // centre (its left edge for left-aligned text) by this times its transform's scale.
+    float visualScale = 1;
+    // A panel that keeps the keyboard focus inside it while it is open (the topmost one does).
+    bool modal = false;
 };
 
 enum class FillMethod { None, Horizontal, Radial };
@@ -75,6 +80,7 @@ public:
     Event<const std::string&> onValueChanged;
     GameObject* placeholder = nullptr;  // shown while the text is empty
     GameObject* textObject = nullptr;   // holds the Text that shows what was typed
+    Button* submit = nullptr;           // pressed by Return in the field, when it can be pressed
     bool focused = false;
     size_t characterLimit = 0;  // in characters (UTF-8 code points); 0: no limit
 

@@ -65,14 +65,18 @@ UiQuad Box(UiRect r, Color c, float radius, float outlineHalf = kUiUnbounded, fl
 }
 
 // The keyboard focus: a white outline around the control with a dark one outside it, so it
-// shows on light and dark screens alike.
-void AddFocusRing(UiDrawLayer& layer, const UiRect& r, float scale, float scaleY) {
+// shows on light and dark screens alike; around a light control (a white field) the inner
+// outline is blue, which stands off both the control and a dark screen.
+constexpr Color kFocusOnLight{0.13f, 0.42f, 1.0f, 1};
+bool IsLight(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b > 0.6f && c.a > 0.5f; }
+
+void AddFocusRing(UiDrawLayer& layer, const UiRect& r, float scale, float scaleY, bool onLight) {
     const float gap = 8 * scale, white = 9 * scale, dark = 5 * scale;
     const float x = r.x * scale - gap, y = r.y * scaleY - gap, w = r.w * scale + 2 * gap, h = r.h * scaleY + 2 * gap;
     const float radius = std::min(32 * scale, std::min(w, h) * 0.5f);
     AddQuad(layer, Box({x - dark, y - dark, w + 2 * dark, h + 2 * dark}, {0.05f, 0.05f, 0.08f, 0.9f}, radius + dark,
                        (white + dark) * 0.5f));
-    AddQuad(layer, Box({x, y, w, h}, Color::White(), radius, white * 0.5f));
+    AddQuad(layer, Box({x, y, w, h}, onLight ? kFocusOnLight : Color::White(), radius, white * 0.5f));
 }
 
 // A button's image shows whether it can be pressed and whether it is held down.
@@ -80,6 +84,31 @@ Color ButtonTint(Color c, const Button* button) {
     if (button && !button->interactable) return {c.r * 0.6f, c.g * 0.6f, c.b * 0.62f, c.a * 0.55f};
     if (button && button->pressed) return {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f, c.a};
     return c;
+}
+
+// The element's drawn scale and the point it scales about (reference pixels): the nearest element
+// at or above it that is scaled (a pulse, an animated scale, a button held down) decides.
+struct Presentation {
+    float scale = 1, pivotX = 0, pivotY = 0;
+};
+constexpr float kPressedScale = 0.95f;
+Presentation PresentationOf(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->transform.Parent()) {
+        const RectTransform* rt = p->GetComponent<RectTransform>();
+        if (!rt) continue;
+        float s = rt->visualScale * p->transform.localScale.x;
+        if (const Button* b = p->GetComponent<Button>(); b && b->pressed) s *= kPressedScale;
+        if (s == 1.0f) continue;
+        const Text* t = p->GetComponent<Text>();
+        const bool left = t && (t->alignment == TextAlign::TopLeft || t->alignment == TextAlign::MiddleLeft);
+        return {s, left ? rt->rect.x : rt->rect.CenterX(), rt->rect.CenterY()};
+    }
+    return {};
+}
+
+UiRect Scaled(const UiRect& r, const Presentation& p) {
+    if (p.scale == 1.0f) return r;
+    return {p.pivotX + (r.x - p.pivotX) * p.scale, p.pivotY + (r.y - p.pivotY) * p.scale, r.w * p.scale, r.h * p.scale};
 }
 
 UiQuadShape RadialShape(ImageShape shape) {
@@ -100,6 +129,7 @@ struct UiDrawListBuilder::Frame {
     UiDrawList& out;
     UiDrawLayer* layer = nullptr;
     float scale = 1, scaleY = 1;
+    float textScale = 1;  // the element's presentation scale, for its glyphs
     const GameObject* caretTarget = nullptr;
 };
 
@@ -114,6 +144,7 @@ void UiDrawListBuilder::Build(const Scene& scene, const UiDrawInput& input, Glyp
 
     std::unordered_set<const GameObject*> hiddenPlaceholders;
     const RectTransform* focusedRect = nullptr;
+    bool focusedIsLight = false;
     for (const GameObject* o : UiSystem::DrawOrder(scene)) {
         const RectTransform* rt = o->GetComponent<RectTransform>();
         if (!rt) continue;
@@ -127,13 +158,20 @@ void UiDrawListBuilder::Build(const Scene& scene, const UiDrawInput& input, Glyp
         }
         if (hiddenPlaceholders.count(o)) continue;
         // Key targets show their focus themselves (the board shows its cursor's preview).
-        if (input.focusedId != 0 && o->Id() == input.focusedId && !o->GetComponent<KeyTarget>()) focusedRect = rt;
+        if (input.focusedId != 0 && o->Id() == input.focusedId && !o->GetComponent<KeyTarget>()) {
+            focusedRect = rt;
+            const Image* image = o->GetComponent<Image>();
+            focusedIsLight = image && image->enabled && IsLight(image->color);
+        }
 
-        const UiRect r{rt->rect.x * f.scale, rt->rect.y * f.scaleY, rt->rect.w * f.scale, rt->rect.h * f.scaleY};
+        const Presentation shown = PresentationOf(*o);
+        const UiRect ref = Scaled(rt->rect, shown);
+        const UiRect r{ref.x * f.scale, ref.y * f.scaleY, ref.w * f.scale, ref.h * f.scaleY};
+        f.textScale = shown.scale;
         if (const Image* image = o->GetComponent<Image>(); image && image->enabled) AddImage(f, *o, *image, r);
         if (const Text* text = o->GetComponent<Text>(); text && text->enabled) AddText(f, *o, *text, r);
     }
-    if (focusedRect) AddFocusRing(out.front, focusedRect->rect, f.scale, f.scaleY);
+    if (focusedRect) AddFocusRing(out.front, focusedRect->rect, f.scale, f.scaleY, focusedIsLight);
     // Forget the layouts of labels that were not drawn lately.
     if (frame_ % 120 == 0) std::erase_if(texts_, [&](const auto& kv) { return kv.second.usedFrame + 120 < frame_; });
 }
@@ -186,7 +224,8 @@ void UiDrawListBuilder::AddImage(Frame& f, const GameObject& o, const Image& ima
 }
 
 const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const UiRect& r, Color color) {
-    TextKey key{text.text, text.fontSize, f.scale,        r.w,   r.h,
+    const float glyphScale = f.scale * f.textScale;
+    TextKey key{text.text, text.fontSize, glyphScale,     r.w,   r.h,
                 text.bold, text.richText, text.alignment, color, text.scrollable ? text.scrollOffset * f.scaleY : 0.0f};
     CachedText& cached = texts_[&text];
     if (cached.usedFrame == 0 || !(cached.key == key)) {
@@ -194,7 +233,7 @@ const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const
         box.width = r.w;
         box.height = r.h;
         box.alignment = text.alignment;
-        box.scale = f.scale;
+        box.scale = glyphScale;
         box.color = color;
         box.fontSize = text.fontSize;
         box.bold = text.bold;

@@ -50,10 +50,15 @@ struct Toucher {
     GameObject* o;
     UiRect rect;
 };
-std::vector<Toucher> Touchers(const Scene& scene) {
+// `modal`, when given, receives the topmost open panel that keeps the focus inside it (or null).
+std::vector<Toucher> Touchers(const Scene& scene, const GameObject** modal = nullptr) {
     std::vector<Toucher> out;
-    for (GameObject* o : UiSystem::DrawOrder(scene))
-        if (TakesTouches(*o)) out.push_back({o, o->GetComponent<RectTransform>()->rect});
+    if (modal) *modal = nullptr;
+    for (GameObject* o : UiSystem::DrawOrder(scene)) {
+        const RectTransform* rt = o->GetComponent<RectTransform>();
+        if (modal && rt->modal) *modal = o;
+        if (TakesTouches(*o)) out.push_back({o, rt->rect});
+    }
     return out;
 }
 
@@ -95,10 +100,12 @@ UiFocus::~UiFocus() {
 const UiFocus* UiFocus::Current() { return CurrentFocus(); }
 
 std::vector<GameObject*> UiFocus::Candidates(const Scene& scene) {
-    const std::vector<Toucher> touchers = Touchers(scene);
+    const GameObject* panel = nullptr;
+    const std::vector<Toucher> touchers = Touchers(scene, &panel);
     std::vector<GameObject*> out;
     for (const Toucher& t : touchers)
-        if (IsCandidateKind(*t.o) && Reachable(touchers, *t.o, t.rect)) out.push_back(t.o);
+        if (IsCandidateKind(*t.o) && Reachable(touchers, *t.o, t.rect) && (!panel || IsWithin(t.o, panel)))
+            out.push_back(t.o);
     SortInReadingOrder(out);
     return out;
 }
@@ -122,9 +129,11 @@ void UiFocus::Refresh(const Scene& scene, bool remember) {
         const bool isNew = std::find(lastCandidates_.begin(), lastCandidates_.end(), o->Id()) == lastCandidates_.end();
         if (isNew && !appeared) appeared = o;
     }
-    if (appeared) focused_ = appeared->Id();
-    else if (!ById(candidates, focused_))
-        focused_ = primary ? primary->Id() : candidates.empty() ? 0 : candidates.front()->Id();
+    // A field being typed into keeps the focus when a primary button appears beside it (Save,
+    // once the name is valid).
+    const GameObject* current = ById(candidates, focused_);
+    if (appeared && !(current && current->GetComponent<InputField>())) focused_ = appeared->Id();
+    else if (!current) focused_ = primary ? primary->Id() : candidates.empty() ? 0 : candidates.front()->Id();
     if (!remember) return;
     lastCandidates_.clear();
     for (GameObject* o : candidates) lastCandidates_.push_back(o->Id());

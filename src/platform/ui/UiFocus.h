@@ -3,8 +3,9 @@
 // interactable buttons, input fields and enabled key targets that a touch at their centre would
 // reach (so nothing under an open panel), in reading order: rows from the top, left to right.
 // Tab walks that order round; an arrow moves to the nearest candidate in its direction. When a
-// primary candidate appears (its screen opened) it takes the focus; a focus that is no longer a
-// candidate goes to the primary one, else to the first.
+// primary candidate appears (its screen opened) it takes the focus, unless the focus is on an
+// input field that is still a candidate; a focus that is no longer a candidate goes to the primary
+// one, else to the first. While a panel marked modal is open, only its controls are candidates.
 //
 // The focus is shown from the first navigation key on and hidden by the first pointer press.
 #include <cstdint>

@@ -96,23 +96,47 @@ bool UiSystem::ScrollWithKey(Scene& scene, float direction) {
     return scrolled;
 }
 
-// While an input field takes typing, only Tab (on to the next control) and Return (done) leave it.
+void UiSystem::BeginTyping(GameObject& o) {
+    if (auto* field = o.GetComponent<InputField>()) {
+        field->focused = true;
+        focused_ = o.Id();
+    }
+}
+
+// A field that holds the shown keyboard focus takes typing: what is typed goes in at once.
+void UiSystem::TypeIntoKeyFocus(const Scene& scene) {
+    if (!keyFocus_.Shown()) return;
+    GameObject* o = keyFocus_.Focused(scene);
+    if (!o || o->Id() == focused_ || !o->GetComponent<InputField>() || !IsVisible(*o)) return;
+    if (GameObject* before = FindById(scene, focused_))
+        if (auto* field = before->GetComponent<InputField>()) field->focused = false;
+    BeginTyping(*o);
+}
+
+// Return in a field presses its submit button, when that can be pressed now.
+void UiSystem::Submit(const InputField& field) {
+    Button* submit = field.submit;
+    if (submit && submit->interactable && IsVisible(submit->gameObject())) submit->onClick.Invoke();
+}
+
+// While an input field takes typing, only Tab (on to the next control) and Return (its submit)
+// act: a field that holds the keyboard focus keeps typing, one clicked into stops at Return.
 void UiSystem::HandleKey(Scene& scene, NavKey key) {
     GameObject* typing = FindById(scene, focused_);
     if (auto* field = typing && IsVisible(*typing) ? typing->GetComponent<InputField>() : nullptr) {
         if (key != NavKey::Next && key != NavKey::Previous && key != NavKey::Press) return;
         field->focused = false;
         focused_ = 0;
-        if (key == NavKey::Press) return;
+        if (key == NavKey::Press) {
+            Submit(*field);
+            return;
+        }
     }
     if ((key == NavKey::Up || key == NavKey::Down) && ScrollWithKey(scene, key == NavKey::Up ? -1.0f : 1.0f)) return;
     GameObject* pressed = keyFocus_.Handle(scene, key);
     if (!pressed) return;
     if (auto* button = pressed->GetComponent<Button>(); button && button->interactable) button->onClick.Invoke();
-    if (auto* field = pressed->GetComponent<InputField>()) {
-        field->focused = true;
-        focused_ = pressed->Id();
-    }
+    BeginTyping(*pressed);
 }
 
 void UiSystem::ProcessInput(Scene& scene) {
@@ -152,17 +176,34 @@ void UiSystem::ProcessInput(Scene& scene) {
             if (over && IsVisible(*pressed)) {
                 if (auto* button = pressed->GetComponent<Button>(); button && button->interactable)
                     button->onClick.Invoke();
-                if (auto* field = pressed->GetComponent<InputField>()) {
-                    field->focused = true;
-                    focused_ = pressed->Id();
-                }
+                BeginTyping(*pressed);
             }
         }
     }
 
     if (in.wentDown) keyFocus_.SetShown(false);
     if (!in.keys.empty()) keyFocus_.SetShown(true);
-    for (NavKey key : in.keys) HandleKey(scene, key);
+    for (NavKey key : in.keys) {
+        HandleKey(scene, key);
+        TypeIntoKeyFocus(scene);
+    }
+}
+
+void UiSystem::RefreshFocus(const Scene& scene) {
+    keyFocus_.Refresh(scene);
+    StopTypingUnderAPanel(scene);
+    TypeIntoKeyFocus(scene);
+}
+
+// A field that an open panel now covers (a question asked over it) stops taking typing, so the
+// keys go to the panel: Return there is the panel's, not the field's submit.
+void UiSystem::StopTypingUnderAPanel(const Scene& scene) {
+    GameObject* typing = FindById(scene, focused_);
+    if (!typing) return;
+    const std::vector<GameObject*> candidates = UiFocus::Candidates(scene);
+    if (std::find(candidates.begin(), candidates.end(), typing) != candidates.end()) return;
+    if (auto* field = typing->GetComponent<InputField>()) field->focused = false;
+    focused_ = 0;
 }
 
 }  // namespace rg

@@ -26,7 +26,8 @@ public:
         keyFocus_.Reset();
     }
     // After the frame's steps: the keyboard focus follows the screens that opened or closed.
-    void RefreshFocus(const Scene& scene) { keyFocus_.Refresh(scene); }
+    // A field the shown focus lands on takes typing.
+    void RefreshFocus(const Scene& scene);
     const UiFocus& KeyFocus() const { return keyFocus_; }
     // Moves a scrollable label's lines by `dy` reference pixels, within its content.
     static void Scroll(Text& text, float dy);
@@ -34,6 +35,10 @@ public:
 private:
     void DragScroll(Scene& scene);
     void HandleKey(Scene& scene, NavKey key);
+    void BeginTyping(GameObject& o);  // when `o` is an input field
+    void TypeIntoKeyFocus(const Scene& scene);
+    void StopTypingUnderAPanel(const Scene& scene);
+    static void Submit(const InputField& field);
     bool ScrollWithKey(Scene& scene, float direction);
     static constexpr float kKeyScrollStep = 160;  // reference pixels an arrow scrolls a list
     UiFocus keyFocus_;

@@ -1,0 +1,34 @@
+#include "app/PageOptions.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "app/AppOptions.h"
+
+bool ReadPageOptions(int argc, const char* const* argv, AppOptions& options, std::string& error) {
+    for (int i = 1; i < argc; i += 2) {
+        const std::string_view name = argv[i];
+        if (i + 1 >= argc) {
+            error = std::string(name) + " needs a value";
+            return false;
+        }
+        const std::string_view value = argv[i + 1];
+        if (name == "--lang" && (value == "ca" || value == "es" || value == "en")) {
+            options.lang = value;
+        } else if (name == "--seed") {
+            uint64_t seed = 0;
+            const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), seed);
+            if (failure != std::errc() || end != value.data() + value.size()) {
+                error = "--seed " + std::string(value) + " is not a whole number";
+                return false;
+            }
+            options.seed = seed;
+        } else {
+            error = std::string(name) + " " + std::string(value) +
+                    " is not an option of the page (--lang ca|es|en, --seed N)";
+            return false;
+        }
+    }
+    return true;
+}

@@ -45,7 +45,7 @@ const slow4g = {offline: false, latency: 562, downloadThroughput: (1.47e6 / 8), 
 const noLimit = {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1};
 const phone = {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
 const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--use-angle=swiftshader"];
+  "--use-angle=swiftshader"];
 if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
 const executablePath = execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
 
@@ -111,7 +111,7 @@ async function firstFrame(page, network, address, timeoutMs = 120000) {
 
 async function openBrowser(name) {
   return puppeteer.launch({executablePath, headless: true, args: flags, userDataDir: path.join(work, name),
-                           protocolTimeout: 180000});
+    protocolTimeout: 180000});
 }
 
 async function phonePage(browser, viewport = phone) {
@@ -189,7 +189,7 @@ async function busyGame(page) {
   for (let k = 0; k < 12; ++k) await tap(page, `cell ${(k * 3) % 10} ${(k * 7) % 10}`);
   await sleep(500);
   const before = await page.evaluate(() => ({frame: Module.rollguardDump().frame, t: performance.now(),
-                                            work: window.rollguardFrameWork.length}));
+    work: window.rollguardFrameWork.length}));
   await sleep(seconds * 1000);
   const after = await page.evaluate((from) => ({
     frame: Module.rollguardDump().frame, t: performance.now(), estat: Module.rollguardDump().estat,
@@ -226,7 +226,7 @@ async function play(address, round, viewport, throttle) {
     const work = game.work.slice().sort((a, b) => a - b);
     const at = (q) => work[Math.min(work.length - 1, Math.floor(q * work.length))];
     return {fps: game.fps, medianMs: at(0.5), p95Ms: at(0.95), lateShare: work.filter((w) => w > 1000 / 60).length / work.length,
-            frames: work.length, canvas: await page.evaluate(() => Module.canvas.width + "x" + Module.canvas.height)};
+      frames: work.length, canvas: await page.evaluate(() => Module.canvas.width + "x" + Module.canvas.height)};
   } finally {
     await browser.close();
   }
@@ -264,13 +264,13 @@ async function main() {
     repeatBytesBeforeFirstFrame: median(pick((r) => r.v.repeat.bytes)),
     offlineStartMs: all.every((r) => r.v.offline === null) ? "fails" : median(pick((r) => r.v.offline)),
     frameWorkThrottle4x: {medianMs: round1(median(pick((r) => r.work.medianMs))), p95Ms: round1(median(pick((r) => r.work.p95Ms))),
-                          lateShare: round1(100 * median(pick((r) => r.work.lateShare))) + " %"},
+      lateShare: round1(100 * median(pick((r) => r.work.lateShare))) + " %"},
     fpsDpr2: round1(median(pick((r) => r.dpr2.fps))),
     fpsDpr3: round1(median(pick((r) => r.dpr3.fps))),
     dpr3OverDpr2: round1(median(pick((r) => r.dpr3.fps / r.dpr2.fps)) * 10) / 10,
     canvas: {dpr2: all[0].dpr2.canvas, dpr3: all[0].dpr3.canvas},
     rounds: all.map((r) => ({cold: r.v.cold, repeat: r.v.repeat, offlineMs: r.v.offline,
-                             p95Ms: round1(r.work.p95Ms), fpsDpr2: round1(r.dpr2.fps), fpsDpr3: round1(r.dpr3.fps)})),
+      p95Ms: round1(r.work.p95Ms), fpsDpr2: round1(r.dpr2.fps), fpsDpr3: round1(r.dpr3.fps)})),
   };
   console.log(JSON.stringify(result, null, 1));
 }

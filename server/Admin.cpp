@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "BoardStore.h"
 #include "ClientSettings.h"
 #include "Tickets.h"
+#include "UsageExit.h"
 #include "VerifiedStore.h"
 
 namespace lbserver {
@@ -48,6 +50,17 @@ void RotateCodes(BoardStore& store, const std::string& settingsPath) {
     std::printf("new codes written to %s\n", settingsPath.c_str());
 }
 
+// The service makes a board at its first start; admin only looks after one, so a mistyped path
+// is an error rather than a new, empty board.
+std::unique_ptr<BoardStore> OpenExistingBoard(const std::string& db) {
+    if (!IsPostgresUrl(db) && !std::filesystem::exists(db)) {
+        throw std::runtime_error("no board at " + db +
+                                 " (admin opens an existing board only; the service makes one "
+                                 "at its first start)");
+    }
+    return OpenBoardStore(db);
+}
+
 }  // namespace
 
 int RunAdmin(int argc, char** argv) {
@@ -78,12 +91,12 @@ int RunAdmin(int argc, char** argv) {
     try {
         app.parse(argc - 1, argv + 1);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        return ExitAfterParseError(app, e);
     }
 
     ::umask(0077);
     try {
-        const std::unique_ptr<BoardStore> store = OpenBoardStore(db);
+        const std::unique_ptr<BoardStore> store = OpenExistingBoard(db);
         if (*list) {
             PrintList(*store);
         } else if (*remove) {

@@ -167,6 +167,9 @@ MHD_Result CollectHeader(void* headers, MHD_ValueKind, const char* name, const c
 }  // namespace
 
 struct HttpServer::Callbacks {
+    static MHD_Result OnAccept(void* self, const sockaddr*, socklen_t) {
+        return static_cast<HttpServer*>(self)->refusing ? MHD_NO : MHD_YES;
+    }
     static void OnConnection(void* self, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
         ConnectionGuard& guard = static_cast<HttpServer*>(self)->guard;
@@ -290,13 +293,13 @@ HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
         {MHD_OPTION_END, 0, nullptr},
     };
     if (options.tls) options.tls->MakeActive();
-    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET,
-                              listenFd, MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options.threads),
-                              MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnections) + kClosingRoom,
-                              MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-                              kConnectionMemory, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection, this,
-                              MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_URI_LOG_CALLBACK,
-                              &Callbacks::OnTarget, this, MHD_OPTION_ARRAY, tlsOptions, MHD_OPTION_END);
+    daemon = MHD_start_daemon(
+        flags, 0, &Callbacks::OnAccept, this, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
+        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options.threads), MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(options.maxConnections) + kClosingRoom, MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection,
+        this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_URI_LOG_CALLBACK,
+        &Callbacks::OnTarget, this, MHD_OPTION_ARRAY, tlsOptions, MHD_OPTION_END);
     if (!daemon) {
         ::close(listenFd);
         throw std::runtime_error(options.tls ? "cannot start the HTTPS server" : "cannot start the HTTP server");
@@ -305,16 +308,15 @@ HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
 
 HttpServer::~HttpServer() { Stop(); }
 
-void HttpServer::StopListening() {
-    if (!daemon || listenFd < 0) return;
-    const MHD_socket fd = MHD_quiesce_daemon(daemon);
-    if (fd != MHD_INVALID_SOCKET) ::close(fd);
-    listenFd = -1;
-}
+// Not MHD_quiesce_daemon: with epoll and a thread pool it races a worker taking the listening
+// socket out of its epoll set too, and libmicrohttpd 0.9.75 aborts the process when it loses
+// ("Failed to remove listen FD from epoll set", seen on SIGTERM under load). The socket stays
+// open until Stop; what connects meanwhile is closed unserved.
+void HttpServer::StopListening() { refusing = true; }
 
 void HttpServer::Stop() {
     if (!daemon) return;
-    MHD_stop_daemon(daemon);  // Closes the listening socket unless StopListening took it.
+    MHD_stop_daemon(daemon);  // Closes the listening socket too.
     daemon = nullptr;
     listenFd = -1;
 }

@@ -4,6 +4,7 @@
 // HttpHandler; an answer that comes later (an add waiting for its commit) suspends the connection
 // until it is ready. TLS (GnuTLS) handshakes run in the same loops, without blocking.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ public:
     // Idle connections closed to make room for a new one at the cap.
     std::uint64_t ClosedForRoom() const { return guard.ClosedForRoom(); }
 
-    // Takes no more connections; those open are still served.
+    // Takes no more connections (each new one is closed at once); those open are still served.
     void StopListening();
     // Closes every connection and stops the threads.
     void Stop();
@@ -56,6 +57,7 @@ private:
     ConnectionGuard guard;
     int listenFd = -1;
     int port = 0;
+    std::atomic<bool> refusing = false;  // Set by StopListening.
     MHD_Daemon* daemon = nullptr;
 };
 

@@ -53,15 +53,17 @@ constexpr StatementText kStatements[] = {
     {"insert_code", "INSERT INTO rollguard_meta(key, value) VALUES ($1::text, $2::text)"},
     {"repeat",
      "INSERT INTO rollguard_add_last AS l (client, target, at, repeated)"
-     " VALUES ($1::text, $2::text, clock_timestamp(), false)"
+     " VALUES ($1::text, $2::text, clock_timestamp() + make_interval(secs => $4::float8), false)"
      " ON CONFLICT (client) DO UPDATE SET"
      "  repeated = l.target = excluded.target AND l.at > excluded.at - make_interval(secs => $3::float8),"
      "  target = excluded.target, at = excluded.at"
      " RETURNING repeated"},
-    // $2 tokens a second, up to $3; the refill never goes negative when the clock steps back.
+    // $2 tokens a second, up to $3; the refill never goes negative when the clock steps back. $4 (and
+    // the repeat rule's) is the instance's clock offset (see ClockOffset).
     {"token",
      "INSERT INTO rollguard_add_bucket AS b (client, tokens, at, granted)"
-     " VALUES ($1::text, GREATEST($3::float8 - 1, 0), clock_timestamp(), $3::float8 >= 1)"
+     " VALUES ($1::text, GREATEST($3::float8 - 1, 0), clock_timestamp() + make_interval(secs => $4::float8),"
+     "  $3::float8 >= 1)"
      " ON CONFLICT (client) DO UPDATE SET"
      "  granted = LEAST($3::float8, b.tokens + $2::float8 *"
      "   GREATEST(EXTRACT(EPOCH FROM excluded.at - b.at)::float8, 0)) >= 1,"
@@ -71,9 +73,10 @@ constexpr StatementText kStatements[] = {
      "    GREATEST(EXTRACT(EPOCH FROM excluded.at - b.at)::float8, 0)) >= 1 THEN 1 ELSE 0 END,"
      "  at = excluded.at"
      " RETURNING granted"},
-    {"prune_last", "DELETE FROM rollguard_add_last WHERE at < clock_timestamp() - make_interval(secs => $1::float8)"},
+    {"prune_last",
+     "DELETE FROM rollguard_add_last WHERE at < clock_timestamp() + make_interval(secs => $2::float8 - $1::float8)"},
     {"prune_bucket",
-     "DELETE FROM rollguard_add_bucket WHERE at < clock_timestamp() - make_interval(secs => $1::float8)"},
+     "DELETE FROM rollguard_add_bucket WHERE at < clock_timestamp() + make_interval(secs => $2::float8 - $1::float8)"},
 };
 
 constexpr const char* kSchema[] = {
@@ -345,26 +348,28 @@ class PgLimits final : public RequestLimits {
 public:
     PgLimits(PgStore& store, const LimitRules& rules) : store(store), rules(rules) {}
 
-    bool IsRepeatedAdd(const std::string& client, const std::string& target, SteadyTime) override {
+    bool IsRepeatedAdd(const std::string& client, const std::string& target, SteadyTime now) override {
         try {
-            const std::string params[] = {client, target, WindowSeconds()};
+            const std::string offset = ClockOffset(now);
+            const std::string params[] = {client, target, WindowSeconds(), offset};
             PgStore::Session session = store.Borrow();
             const bool repeated = session->Run("repeat", params).Bool(0, 0);
-            PruneNowAndThen(*session);
+            PruneNowAndThen(*session, offset);
             return repeated;
         } catch (const std::exception&) {
             return false;  // The add itself goes on to the store, which says whether it works.
         }
     }
 
-    bool TakeAddToken(const std::string& client, SteadyTime) override {
+    bool TakeAddToken(const std::string& client, SteadyTime now) override {
         if (rules.addsPerSecond <= 0) return true;
         try {
+            const std::string offset = ClockOffset(now);
             const std::string params[] = {client, DecimalText(rules.addsPerSecond),
-                                          DecimalText(std::max(1.0, rules.addBurst))};
+                                          DecimalText(std::max(1.0, rules.addBurst)), offset};
             PgStore::Session session = store.Borrow();
             const bool granted = session->Run("token", params).Bool(0, 0);
-            PruneNowAndThen(*session);
+            PruneNowAndThen(*session, offset);
             return granted;
         } catch (const std::exception&) {
             return true;
@@ -374,13 +379,20 @@ public:
 private:
     std::string WindowSeconds() const { return DecimalText(std::chrono::duration<double>(rules.repeatWindow).count()); }
 
+    // The instances share the database's clock, not their own steady clocks; `now` (the service's
+    // clock, which tests set) moves it by how far it is from this machine's steady clock: nothing
+    // for a service on the real clock.
+    static std::string ClockOffset(SteadyTime now) {
+        return DecimalText(std::chrono::duration<double>(now - std::chrono::steady_clock::now()).count());
+    }
+
     // A client's last target older than the window cannot be repeated, and a bucket that has had time
     // to fill again is the same as none: both rows can go.
-    void PruneNowAndThen(PgConnection& session) {
+    void PruneNowAndThen(PgConnection& session, const std::string& offset) {
         if (++calls % kPruneEvery != 0) return;
         const double refill = rules.addsPerSecond > 0 ? std::max(1.0, rules.addBurst) / rules.addsPerSecond : 0;
-        const std::string window[] = {WindowSeconds()};
-        const std::string full[] = {DecimalText(std::min(refill + 1, 86400.0))};
+        const std::string window[] = {WindowSeconds(), offset};
+        const std::string full[] = {DecimalText(std::min(refill + 1, 86400.0)), offset};
         session.Run("prune_last", window);
         session.Run("prune_bucket", full);
     }

@@ -208,7 +208,9 @@ std::optional<int> ParseServiceOptions(int argc, const char* const* argv, Servic
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e, out, err);
+        // CLI11's own codes (105-109) say which check failed, as its message does: a usage error.
+        const int status = app.exit(e, out, err);
+        return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : kUsageError;
     }
     if (const std::optional<std::string> problem = Finish(raw, options)) {
         err << "rollguard-leaderboard: " << *problem << "\n";

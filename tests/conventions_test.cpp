@@ -1,18 +1,27 @@
-// Desktop conventions: the language from the locale variables, the XDG base folders, the
-// command line's exit statuses and the log level.
+// Desktop conventions: the language from the locale variables, the XDG base folders, the state
+// files taken over from the data folder, the command line's exit statuses and the log level.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/AppOptions.h"
+#include "app/host/WindowPrefs.h"
+#include "app/host/Windowed.h"
+#include "app/runtime/StateFiles.h"
 #include "platform/app/Locale.h"
 #include "platform/app/XdgDirs.h"
 #include "platform/core/Log.h"
+#include "platform/prefs/PrefsStore.h"
 
 namespace {
 
@@ -25,14 +34,14 @@ rg::EnvLookup LookupIn(const Env& env) {
     };
 }
 
-TEST(LanguageFromEnvironmentTest, FirstSupportedLanguageOfTheVariablesInOrder) {
+TEST(LanguageFromEnvironmentTest, FirstSupportedLanguageOfTheVariablesInOrderAndCMeansEnglish) {
     const struct {
         Env env;
         std::string expected;
     } cases[] = {
         {{}, ""},
         {{{"LANG", "ca_ES.UTF-8"}}, "ca"},
-        {{{"LANG", "C"}}, ""},
+        {{{"LANG", "C"}}, "en"},
         {{{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "es_ES.UTF-8"}}, "es"},
         {{{"LANG", "en_GB.UTF-8"}, {"LC_MESSAGES", "es_ES"}, {"LC_ALL", "ca_ES@valencia"}}, "ca"},
         {{{"LANGUAGE", "es:en"}, {"LANG", "ca_ES.UTF-8"}}, "es"},
@@ -41,6 +50,12 @@ TEST(LanguageFromEnvironmentTest, FirstSupportedLanguageOfTheVariablesInOrder) {
         {{{"LANGUAGE", ""}, {"LC_ALL", ""}, {"LANG", "ES_es.utf8"}}, "es"},  // empty values skipped
         {{{"LANGUAGE", "pt_BR::"}, {"LANG", "fr_FR.UTF-8"}}, ""},
         {{{"LC_ALL", "en_US.UTF-8"}, {"LANG", "ca_ES.UTF-8"}}, "en"},
+        {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "es_ES.UTF-8"}}, ""},  // LC_ALL overrides the rest
+        // The C locale is untranslated, whatever LANGUAGE and the other variables say.
+        {{{"LC_ALL", "C"}, {"LANG", "es_ES.UTF-8"}}, "en"},
+        {{{"LC_ALL", "POSIX"}, {"LANGUAGE", "ca"}}, "en"},
+        {{{"LC_MESSAGES", "C.UTF-8"}, {"LANGUAGE", "es"}, {"LANG", "ca_ES.UTF-8"}}, "en"},
+        {{{"LANGUAGE", "es"}}, "es"},  // no locale set: the list still counts
     };
     for (const auto& c : cases) {
         std::string described;
@@ -63,12 +78,88 @@ TEST(XdgBaseDirTest, RelativeOrEmptyVariablesAreIgnored) {
         {rg::XdgKind::Data, {{"HOME", "/home/p"}, {"XDG_DATA_HOME", "/d"}}, "/d"},
         {rg::XdgKind::Cache, {{"HOME", "/home/p"}, {"XDG_CACHE_HOME", "~/.cache"}}, "/home/p/.cache"},
         {rg::XdgKind::Cache, {{"HOME", "/home/p"}, {"XDG_CACHE_HOME", "/c"}}, "/c"},
+        {rg::XdgKind::State, {{"HOME", "/home/p"}}, "/home/p/.local/state"},
+        {rg::XdgKind::State, {{"HOME", "/home/p"}, {"XDG_STATE_HOME", "/s"}}, "/s"},
+        {rg::XdgKind::State, {{"HOME", "/home/p"}, {"XDG_STATE_HOME", "state"}}, "/home/p/.local/state"},
     };
     for (const auto& c : cases) {
         std::string described;
         for (const auto& [k, v] : c.env) described += k + "=" + v + " ";
         EXPECT_EQ(rg::XdgBaseDir(c.kind, LookupIn(c.env)), std::filesystem::path(c.expected)) << described;
     }
+}
+
+// What an older game kept in the data folder moves to the state folder once, and never over
+// what is already there.
+TEST(StateFilesTest, TheOldFileMovesOnceAndNeverOverANewOne) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "rollguard-state-move";
+    std::filesystem::remove_all(dir);
+    const struct {
+        const char* label;
+        const char* old;    // null: absent
+        const char* fresh;  // null: absent
+        bool moved;
+        const char* after;  // what the new place holds after
+    } cases[] = {
+        {"only the old one", "old game", nullptr, true, "old game"},
+        {"both", "old game", "new game", false, "new game"},
+        {"only the new one", nullptr, "new game", false, "new game"},
+        {"neither", nullptr, nullptr, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path from = dir / c.label / "data" / "last-game.rgr";
+        const std::filesystem::path to = dir / c.label / "state" / "rollguard" / "last-game.rgr";
+        std::filesystem::create_directories(from.parent_path());
+        if (c.old) std::ofstream(from) << c.old;
+        if (c.fresh) {
+            std::filesystem::create_directories(to.parent_path());
+            std::ofstream(to) << c.fresh;
+        }
+        EXPECT_EQ(StateFiles::MoveOnce(from, to), c.moved) << c.label;
+        std::ifstream in(to);
+        const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(held, c.after ? c.after : "") << c.label;
+        EXPECT_EQ(std::filesystem::exists(from), c.old && !c.moved) << c.label;
+    }
+}
+
+TEST(StateFilesTest, TheWindowKeysLeaveThePrefsForAnEmptyStateStore) {
+    rg::PrefsStore prefs, state;
+    prefs.SetString("NomUsuari", "Anna");
+    WindowPrefs::Remember(prefs, {{400, 700}, true});
+    StateFiles::TakeWindowKeys(prefs, state);
+    EXPECT_EQ(WindowPrefs::RememberedSize(state), (rg::WindowSize{400, 700}));
+    EXPECT_TRUE(WindowPrefs::RememberedFullscreen(state));
+    EXPECT_EQ(prefs.Dump(), (nlohmann::json{{"NomUsuari", "Anna"}})) << "the rest of the prefs stays";
+
+    // A state store that has the window's size already keeps it.
+    rg::PrefsStore older;
+    WindowPrefs::Remember(older, {{300, 600}, false});
+    StateFiles::TakeWindowKeys(older, state);
+    EXPECT_EQ(WindowPrefs::RememberedSize(state), (rg::WindowSize{400, 700}));
+    EXPECT_EQ(WindowPrefs::RememberedSize(older), (rg::WindowSize{300, 600}));
+}
+
+std::string SourceFile(const std::string& relative) {
+    std::ifstream in(std::string(ROLLGUARD_SOURCE_DIR) + "/" + relative);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A desktop shell ties the window to the entry's icon by the window's class (X11) or app id
+// (Wayland): the window's class is the desktop id, which the entry names as StartupWMClass and
+// the metainfo as its id; the metainfo declares the advertising.
+TEST(DesktopIdentityTest, TheWindowClassTheDesktopEntryAndTheMetainfoAgree) {
+    const std::string id = kDesktopId;
+    const std::string entry = SourceFile("packaging/" + id + ".desktop");
+    ASSERT_FALSE(entry.empty()) << "no packaging/" << id << ".desktop";
+    EXPECT_NE(entry.find("\nStartupWMClass=" + id + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=" + id + "\n"), std::string::npos) << entry;
+    const std::string metainfo = SourceFile("packaging/" + id + ".metainfo.xml");
+    EXPECT_NE(metainfo.find("<id>" + id + "</id>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<content_attribute id=\"money-advertising\">"), std::string::npos);
+    // The project has no address of its own to serve screenshots from (example.org is no one's).
+    EXPECT_EQ(metainfo.find("<screenshot"), std::string::npos);
 }
 
 TEST(LogLevelTest, NamesReadBackAndMinimumLevelFilters) {
@@ -141,6 +232,8 @@ TEST_F(AppOptionsTest, UsageErrorsExitTwoWithAMessageAndHelpOrVersionExitZero) {
         {{"--verbose", "--quiet"}, 2},                    // mutually exclusive
         {{"--replay", "r.rgr", "--script", "s.txt"}, 2},  // a replay brings its own input
         {{"stray"}, 2},                                   // positional argument
+        {{"--local-service-error", "busy"}, std::nullopt},
+        {{"--local-service-error", "gone"}, 2},  // not one of the choices
     };
     for (const auto& c : cases) {
         std::string described;

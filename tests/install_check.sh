@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the installed game from another folder:
 # a headless script with a dump that finds the music, a windowed screenshot, the desktop entry,
-# the AppStream metainfo, the icons and the man pages.
+# the AppStream metainfo, the icons, the man pages, the documents and the launcher's --help and
+# --version (answered with nothing started or written).
 #   install_check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -21,8 +22,10 @@ app=org.rollguard.Rollguard
 for f in bin/rollguard bin/rollguard-play bin/rollguard-leaderboard share/rollguard/icon.png \
          share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
          share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/48x48/apps/$app.png \
-         share/icons/hicolor/256x256/apps/$app.png share/man/man6/rollguard.6 \
-         share/man/man1/rollguard-leaderboard.1 share/rollguard/music/track1.mid; do
+         share/icons/hicolor/256x256/apps/$app.png share/man/man6/rollguard.6.gz share/man/man6/rollguard-play.6.gz \
+         share/man/man1/rollguard-leaderboard.1.gz share/rollguard/music/track1.mid share/doc/rollguard/copyright \
+         share/doc/rollguard-leaderboard/operations.md lib/systemd/system/rollguard-leaderboard.service \
+         etc/default/rollguard-leaderboard; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
 # No path into the sources' assets is built into the installed program.
@@ -45,6 +48,35 @@ desktop-file-validate "$prefix/share/applications/$app.desktop" || fail "desktop
 appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml" >/dev/null ||
   fail "metainfo not valid: $(appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml")"
 grep -q '^Exec=rollguard-play$' "$prefix/share/applications/$app.desktop" || fail "desktop entry does not start the launcher"
-man -l "$prefix/share/man/man6/rollguard.6" 2>/dev/null | grep -q -- '--window-size' || \
-  grep -q 'window\\-size' "$prefix/share/man/man6/rollguard.6" || fail "the man page lacks the options"
+zcat "$prefix/share/man/man6/rollguard.6.gz" | grep -q 'window\\-size' || fail "the man page lacks the options"
+zcat "$prefix/share/man/man6/rollguard-play.6.gz" | grep -q 'local Top 100' || fail "the launcher's man page says nothing"
+
+# The launcher answers --help and --version before it starts or writes anything.
+for option in --help --version; do
+  fresh="$scratch/fresh$option"
+  mkdir "$fresh"
+  out=$(HOME="$fresh" XDG_DATA_HOME= XDG_STATE_HOME= XDG_CONFIG_HOME= "$prefix/bin/rollguard-play" $option) ||
+    fail "rollguard-play $option failed"
+  [ -z "$(ls -A "$fresh")" ] || fail "rollguard-play $option wrote $(cd "$fresh" && find . -mindepth 1 | head -n3)"
+  case $option in
+    --help) [[ $out == *"Usage: rollguard-play"* ]] || fail "rollguard-play --help printed: $out" ;;
+    --version) [[ $out == "rollguard-play "[0-9]* ]] || fail "rollguard-play --version printed: $out" ;;
+  esac
+done
+# A second launcher, whose service cannot have the board another one holds, tells its game so
+# (a stand-in game that writes down its command line).
+mkdir -p "$XDG_DATA_HOME/rollguard"
+"$prefix/bin/rollguard-leaderboard" --listen 127.0.0.1:0 --db "$XDG_DATA_HOME/rollguard/leaderboard.sqlite3" \
+  >"$scratch/holder.out" 2>&1 &
+holder=$!
+for _ in $(seq 600); do grep -q listening "$scratch/holder.out" && break; kill -0 $holder || break; sleep 0.1; done
+grep -q listening "$scratch/holder.out" || fail "the first service did not start: $(cat "$scratch/holder.out")"
+printf '#!/bin/sh\necho "$@" >"%s"\n' "$scratch/game-args" >"$scratch/fake-game"
+chmod +x "$scratch/fake-game"
+ROLLGUARD_GAME="$scratch/fake-game" "$prefix/bin/rollguard-play" --lang ca 2>/dev/null ||
+  fail "rollguard-play failed beside a running service"
+kill $holder && wait $holder || true
+[ "$(cat "$scratch/game-args")" = "--local-service-error busy --lang ca" ] ||
+  fail "the launcher told its game: $(cat "$scratch/game-args")"
+
 echo "install-check: installed into $prefix and played from $PWD: all present and valid"

@@ -15,11 +15,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "HttpServer.h"
 #include "LeaderboardServiceFixture.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -318,9 +322,9 @@ TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServe
     std::vector<std::unique_ptr<Connection>> held;
     for (int i = 0; i < 4; ++i) {
         held.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.2"));
-        ASSERT_TRUE(held.back()->Connected());
+        // Answered, so taken by the service before the fifth comes.
+        ASSERT_TRUE(held.back()->CheckHealthKeepingOpen());
     }
-    std::this_thread::sleep_for(200ms);  // Lets the service take the four before the fifth comes.
     Connection fifth(service.Port(), "127.0.0.2");
     EXPECT_EQ(fifth.StatusLineOf("/healthz"), "") << "the fifth connection of one address was served";
     EXPECT_NE(Metrics().find("rollguard_connections_closed_total{reason=\"address_bound\"} 1\n"), std::string::npos)
@@ -334,11 +338,12 @@ TEST_F(LeaderboardConnections, AnAddressPastItsBoundIsRefusedWhileOthersAreServe
     for (int i = 0; i < 6; ++i) viaProxy.push_back(std::make_unique<Connection>(service.Port(), "127.0.0.3"));
     for (auto& connection : viaProxy) EXPECT_EQ(connection->StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
 
-    // A closed connection frees its place.
+    // A closed connection frees its place, once the service has seen it close.
     held.pop_back();
-    std::this_thread::sleep_for(200ms);
-    Connection again(service.Port(), "127.0.0.2");
-    EXPECT_EQ(again.StatusLineOf("/healthz"), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        Connection again(service.Port(), "127.0.0.2");
+        return again.StatusLineOf("/healthz") == "HTTP/1.1 200 OK";
+    })) << "the closed connection's place was never freed";
 }
 
 TEST_F(LeaderboardConnections, HalfDoneTlsHandshakesDoNotDelayAFetch) {
@@ -362,17 +367,30 @@ TEST_F(LeaderboardConnections, StressAFetchIsAnsweredBehindIdleAndTricklingClien
     std::vector<std::unique_ptr<Connection>> slow;
     for (int i = 0; i < 200; ++i) slow.push_back(std::make_unique<Connection>(service.Port(), SpreadAddress(i, 4)));
     for (auto& connection : idle) ASSERT_TRUE(connection->Connected());
-    std::atomic<bool> done = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    int rounds = 0;
     std::thread trickle([&] {
         const std::string head = "GET /healthz HTTP/1.1\r\nX-Slow: ";
+        std::unique_lock lock(mutex);
         for (size_t at = 0; !done; ++at) {
             for (auto& connection : slow) connection->Send(std::string(1, at < head.size() ? head[at] : 'a'));
-            for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(100ms);
+            ++rounds;
+            changed.notify_all();
+            changed.wait_for(lock, 1s, [&] { return done; });  // a byte a second
         }
     });
-    std::this_thread::sleep_for(2s);  // The trickle is under way.
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return rounds >= 2; });  // the trickle is under way
+    }
     for (int i = 0; i < 3; ++i) ExpectFetchAnswered();
-    done = true;
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
     trickle.join();
 }
 
@@ -403,6 +421,50 @@ TEST_F(LeaderboardConnections, StressTwoThousandConcurrentFetchesAreAllAnswered)
     }
     EXPECT_EQ(answered, kClients);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "connections waited for the listen queue";
+}
+
+// Answers every request with 200 at once.
+class OkHandler final : public lbserver::HttpHandler {
+public:
+    void Handle(const lbserver::HttpRequest&, lbserver::HttpReply reply) override {
+        lbserver::HttpResponse response;
+        response.status = 200;
+        response.SetBody("ok\n", "text/plain");
+        reply(std::move(response));
+    }
+};
+
+// The service stops on SIGTERM by taking no new connections while it finishes those open: a
+// connection made then is closed unserved, an open one is still answered, and stopping while
+// clients keep connecting never brings the process down.
+TEST(HttpServerStop, NewConnectionsAreClosedOpenOnesServedAndStoppingUnderConnectionsIsSafe) {
+    OkHandler handler;
+    lbserver::HttpServerOptions options;
+    options.host = "127.0.0.1";
+    options.threads = 4;
+    {
+        lbserver::HttpServer server(handler, options);
+        Connection kept(server.Port(), "127.0.0.1");
+        ASSERT_TRUE(kept.CheckHealthKeepingOpen());
+        server.StopListening();
+        Connection late(server.Port(), "127.0.0.1");
+        EXPECT_EQ(late.StatusLineOf("/"), "") << "a connection made after StopListening was served";
+        EXPECT_TRUE(kept.CheckHealthKeepingOpen()) << "an open connection lost its service";
+        server.Stop();
+    }
+    for (int round = 0; round < 1000; ++round) {
+        lbserver::HttpServer server(handler, options);
+        std::atomic<bool> done = false;
+        std::thread clients([&] {
+            while (!done) Connection(server.Port(), "127.0.0.1").StatusLineOf("/");
+        });
+        Connection first(server.Port(), "127.0.0.1");
+        ASSERT_TRUE(first.CheckHealthKeepingOpen());
+        server.StopListening();
+        server.Stop();
+        done = true;
+        clients.join();
+    }
 }
 
 }  // namespace

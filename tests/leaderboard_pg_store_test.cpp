@@ -176,7 +176,7 @@ TEST_F(PgStoreTest, RepeatRuleIsSharedByInstances) {
     lbserver::LimitRules rules;
     rules.repeatWindow = std::chrono::milliseconds(60000);
     auto a = first.MakeLimits(rules), b = second.MakeLimits(rules);
-    const lbserver::SteadyTime now{};
+    const lbserver::SteadyTime now = std::chrono::steady_clock::now();
     const struct {
         lbserver::RequestLimits* limits;
         const char* client;
@@ -192,11 +192,13 @@ TEST_F(PgStoreTest, RepeatRuleIsSharedByInstances) {
             << "step " << i;
     }
 
-    rules.repeatWindow = std::chrono::milliseconds(200);
-    auto shortWindow = first.MakeLimits(rules);
-    EXPECT_FALSE(shortWindow->IsRepeatedAdd("10.0.0.3", "/x", now));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_FALSE(shortWindow->IsRepeatedAdd("10.0.0.3", "/x", now)) << "past the window";
+    // The window is counted on the service's clock (the one given), shared through the database: an
+    // instance's clock 30 s on is 30 s on for the rule.
+    using std::chrono::seconds;
+    auto fromFirst = first.MakeLimits(rules), fromSecond = second.MakeLimits(rules);
+    EXPECT_FALSE(fromFirst->IsRepeatedAdd("10.0.0.3", "/x", now));
+    EXPECT_TRUE(fromSecond->IsRepeatedAdd("10.0.0.3", "/x", now + seconds(30))) << "within the window";
+    EXPECT_FALSE(fromFirst->IsRepeatedAdd("10.0.0.3", "/x", now + seconds(30 + 61))) << "past the window";
 }
 
 TEST_F(PgStoreTest, AddTokensAreSharedByInstancesUnderConcurrency) {
@@ -218,13 +220,16 @@ TEST_F(PgStoreTest, AddTokensAreSharedByInstancesUnderConcurrency) {
     EXPECT_EQ(granted, kBurst);
     EXPECT_TRUE(b->TakeAddToken("192.0.2.8", {})) << "another address has its own bucket";
 
-    rules.addsPerSecond = 5;
+    // One token every 100 s on the service's clock.
+    rules.addsPerSecond = 0.01;
     rules.addBurst = 1;
     auto slow = first.MakeLimits(rules);
-    EXPECT_TRUE(slow->TakeAddToken("192.0.2.9", {}));
-    EXPECT_FALSE(slow->TakeAddToken("192.0.2.9", {}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(slow->TakeAddToken("192.0.2.9", {})) << "refilled";
+    const lbserver::SteadyTime now = std::chrono::steady_clock::now();
+    using std::chrono::seconds;
+    EXPECT_TRUE(slow->TakeAddToken("192.0.2.9", now));
+    EXPECT_FALSE(slow->TakeAddToken("192.0.2.9", now));
+    EXPECT_FALSE(slow->TakeAddToken("192.0.2.9", now + seconds(50))) << "half a token";
+    EXPECT_TRUE(slow->TakeAddToken("192.0.2.9", now + seconds(150))) << "refilled";
 
     rules.addsPerSecond = 0;
     auto unlimited = first.MakeLimits(rules);

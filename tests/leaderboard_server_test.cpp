@@ -502,7 +502,7 @@ struct AdminRun {
 };
 
 AdminRun Admin(const fs::path& db, const std::string& args) {
-    const fs::path out = db.parent_path() / "admin.out";
+    const fs::path out = fs::path(::testing::TempDir()) / ("rollguard-admin-" + std::to_string(::getpid()) + ".out");
     const std::string command = std::string(ROLLGUARD_SERVER_BIN) + " admin --db '" + db.string() + "' " + args +
                                 " >'" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -547,6 +547,52 @@ TEST_P(LeaderboardServiceOnFile, AdminChangesAreSeenByTheRunningServiceAtOnce) {
     EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const AdminRun fromCopy = Admin(copy, "list");
     EXPECT_NE(fromCopy.out.find("\tLate\t7\t"), std::string::npos) << fromCopy.out;
+}
+
+// Usage errors exit 2, as the game's do; asking for help or the version is no error.
+TEST(LeaderboardCommandLine, UsageErrorsExitTwoAndHelpZero) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "rollguard-usage";
+    fs::create_directories(dir);
+    const std::string db = "--db '" + (dir / "never.db").string() + "'";
+    const struct {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"--help", 0},
+        {"--version", 0},
+        {"admin --help", 0},
+        {db, 2},                                                  // --listen missing
+        {"--listen 127.0.0.1:0 " + db + " --no-such-option", 2},  // unknown option
+        {"--listen 127.0.0.1:0 " + db + " --max-rows 0", 2},      // out of range
+        {"--listen 127.0.0.1:0 " + db + " --threads many", 2},    // not a number
+        {"--listen 127.0.0.1:0 " + db + " --listen 127.0.0.1:1", 2},
+        {"--listen 127.0.0.1:0 " + db + " --tls-cert '" + (dir / "none.pem").string() + "'", 2},
+        {"admin " + db, 2},  // no command
+        {"admin " + db + " list --bogus", 2},
+        {"admin " + db + " remove", 2},
+    };
+    for (const auto& c : cases) {
+        const std::string command = std::string(ROLLGUARD_SERVER_BIN) + " " + c.args + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
+            << c.args << ": exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    EXPECT_FALSE(fs::exists(dir / "never.db")) << "a usage error made a board";
+}
+
+// admin looks after boards the service made: a mistyped path is an error, never a new board.
+TEST(LeaderboardCommandLine, AdminNeverCreatesABoard) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "rollguard-admin-missing";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const fs::path& db : {dir / "bord.db", dir / "no-such-folder" / "board.db"}) {
+        for (const char* command : {"list", "codes", "verified-list", "remove Ann"}) {
+            const AdminRun run = Admin(db, command);
+            EXPECT_EQ(run.status, 1) << command << ": " << run.out;
+            EXPECT_NE(run.out.find("no board at " + db.string()), std::string::npos) << command << ": " << run.out;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(dir)) << "admin created a file";
 }
 
 TEST_P(LeaderboardServiceOnFile, AnEmptyOrDamagedDatabaseIsRefusedNotReplaced) {

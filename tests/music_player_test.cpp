@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LogCapture.h"
+#include "WaitUntil.h"
 #include "platform/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -225,13 +227,38 @@ std::string ShortMidi() {
     return smf + track;
 }
 
+// The sound the mixer has sent to the device since this was made, counted by its post-mix hook:
+// the device's own clock, however busy the machine is.
+class RenderedSound {
+public:
+    RenderedSound() {
+        int channels = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&frequency_, &format, &channels) == 1)
+            bytesPerSecond_ = frequency_ * channels * static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8;
+        Mix_SetPostMix(&Count, this);
+    }
+    ~RenderedSound() { Mix_SetPostMix(nullptr, nullptr); }
+    RenderedSound(const RenderedSound&) = delete;
+    RenderedSound& operator=(const RenderedSound&) = delete;
+    double Seconds() const { return bytesPerSecond_ > 0 ? static_cast<double>(bytes_) / bytesPerSecond_ : 0; }
+
+private:
+    static void Count(void* self, Uint8*, int length) { static_cast<RenderedSound*>(self)->bytes_ += length; }
+    int frequency_ = 0;
+    int bytesPerSecond_ = 0;
+    std::atomic<long long> bytes_ = 0;
+};
+
 TEST_F(SdlMusicPlayerTest, TrackLoopsPastItsEnd) {
     const fs::path shortTrack = TempFile("short.mid", ShortMidi());
     rg::SdlMusicPlayer player;
     player.SetClip(player.LoadClip(shortTrack));
     ASSERT_EQ(player.CurrentClip(), 0);
+    const RenderedSound sound;
     player.Play();
-    SDL_Delay(3500);
+    // Past the end of a single play (about two seconds of sound) by a good margin.
+    ASSERT_TRUE(testwait::WaitUntil([&] { return sound.Seconds() >= 3.5; })) << sound.Seconds() << " s of sound";
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     player.Stop();
     fs::remove(shortTrack);

@@ -2,6 +2,7 @@
 // composed texts, through the texts component of the real scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -15,6 +16,8 @@ namespace {
 
 const char* const kKeys[] = {
     "BtnJugar",
+    "AvisServeiLocalOcupat",
+    "AvisServeiLocalFallat",
     "BtnInstruccions",
     "BtnPuntuacions",
     "BtnCredits",
@@ -96,7 +99,7 @@ protected:
 };
 
 TEST_F(Texts, EveryLanguageHasExactlyTheListedKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 69u);
+    ASSERT_EQ(std::size(kKeys), 71u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);
@@ -151,6 +154,36 @@ TEST_F(Texts, TextsAreExactToTheCharacter) {
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);
         EXPECT_EQ(li().GetLiteral("TextVersio"), "v" + rg::Application::Version()) << lang;
+    }
+}
+
+// A launcher whose local service did not start says so (--local-service-error): the menu shows
+// one line in the player's language, and nothing without it.
+TEST_F(Texts, TheMenuSaysWhyTheLocalTop100IsMissing) {
+    const struct {
+        const char* error;
+        const char* lang;
+        const char* text;  // null: no notice
+    } cases[] = {
+        {"", "en", nullptr},
+        {"busy", "en", "Local Top 100 unavailable: another Rollguard is using it"},
+        {"busy", "ca", "Top 100 local no disponible: un altre Rollguard el fa servir"},
+        {"busy", "es", "Top 100 local no disponible: otro Rollguard lo está usando"},
+        {"failed", "en", "Local Top 100 unavailable: its service could not start"},
+        {"failed", "es", "Top 100 local no disponible: el servicio no se pudo iniciar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.error) + " " + c.lang);
+        localServiceError = c.error;
+        Start("menu", R"({"NoEsLaPrimeraPartida":1})", c.lang);
+        Frames(2);
+        const nlohmann::json state = State();
+        const nlohmann::json& active = state["active"];
+        const bool shown = std::find(active.begin(), active.end(), "AvisServeiLocal") != active.end();
+        EXPECT_EQ(shown, c.text != nullptr);
+        if (c.text) {
+            EXPECT_EQ(state["shown"]["AvisServeiLocal"], c.text);
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "PostgresFixture.h"
 #include "VerifiedBoardRig.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ using vtest::Recorded;
 using vtest::Rig;
 
 constexpr lbserver::UnixMs kHour = 3'600'000;
+
+// Shell lines that write the script's pid to `file` (beside it first, then renamed into place, so
+// the file is whole once it exists), then `rest`.
+std::string WritePidThen(const fs::path& file, const std::string& rest) {
+    const std::string part = "'" + file.string() + ".part'";
+    return "echo $$ > " + part + " && mv " + part + " '" + file.string() + "'\n" + rest;
+}
 
 // Run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a database of
 // the tests' own PostgreSQL server).
@@ -152,8 +160,12 @@ TEST_P(VerifiedService, ARealGameIsAcceptedAndItsReplayServedAsSent) {
     const Answer settings = vtest::Call(r.Port(), "GET", "/rollguard-settings.toml");
     EXPECT_NE(settings.body.find("verified_url = \"http://127.0.0.1/verified/v1/\""), std::string::npos)
         << settings.body;
-    const Answer metrics = vtest::Call(r.Port(), "GET", "/metrics");
-    EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1"), std::string::npos);
+    // The decision is stored, then counted: the count follows it closely.
+    Answer metrics;
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        metrics = vtest::Call(r.Port(), "GET", "/metrics");
+        return metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1") != std::string::npos;
+    })) << metrics.body;
     EXPECT_NE(metrics.body.find("rollguard_requests_total{route=\"verified_submit\",status=\"202\"} 1"),
               std::string::npos);
 }
@@ -333,15 +345,13 @@ TEST_P(VerifiedService, OneAddressGetsABoundedNumberOfTickets) {
 TEST_P(VerifiedService, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifier) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions options =
-        vtest::VerifyWith(FakeVerifier("slow", "echo $$ > " + (dir / "pid").string() + "\nexec sleep 600"));
+        vtest::VerifyWith(FakeVerifier("slow", WritePidThen(dir / "pid", "exec sleep 600")));
     options.workers = 1;
     options.queueCapacity = 1;
     Rig& r = Make(options);
     const Sent first = SendAsPlayed(game);
     ASSERT_EQ(first.answer.status, 202);
-    for (int i = 0; i < 2000 && r.Call("GET", "tickets/" + first.ticket).Json()["status"] != "verifying"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testwait::WaitUntil([&] { return r.Call("GET", "tickets/" + first.ticket).Json()["status"] == "verifying"; });
     ASSERT_EQ(r.Call("GET", "tickets/" + first.ticket).Json()["status"], "verifying");
     const Sent second = SendAsPlayed(game);
     EXPECT_EQ(second.answer.status, 202);
@@ -351,9 +361,7 @@ TEST_P(VerifiedService, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifi
     EXPECT_FALSE(third.answer.Header("retry-after").empty());
     EXPECT_EQ(r.Call("GET", "tickets/" + third.ticket).Json()["status"], "started") << "the ticket is still good";
 
-    for (int i = 0; i < 2000 && !fs::exists(dir / "pid"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // The pid written whole.
+    ASSERT_TRUE(testwait::WaitUntil([&] { return fs::exists(dir / "pid"); })) << "the verifier never started";
     const pid_t child = std::stoi(lbtest::ReadFile(dir / "pid"));
     ASSERT_EQ(::kill(child, 0), 0) << "the verifier runs";
     r.Stop();
@@ -815,8 +823,8 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
 
     // SIGTERM while a game is being verified: the game is killed and reaped, the service exits 0.
     const fs::path slow = verifying.dir / "slow";
-    std::ofstream(slow) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\necho $$ > " << (verifying.dir / "pid").string()
-                        << "\nexec sleep 600\n";
+    std::ofstream(slow) << "#!/bin/sh\n[ \"$1\" = --version ] && exit 1\n"
+                        << WritePidThen(verifying.dir / "pid", "exec sleep 600\n");
     fs::permissions(slow, fs::perms::owner_all);
     Recorded game = vtest::Record(ROLLGUARD_BIN, "seconds 1\n", 5, verifying.dir / "game");
     ASSERT_FALSE(game.bytes.empty());
@@ -828,10 +836,7 @@ TEST(VerifiedServiceProgram, TheVerifierOptionTurnsTheBoardOnAndAStopEndsCleanly
         vtest::Call(verifying.Port(), "POST", "/verified/v1/tickets/" + ticket + "/replay?name=A&time=1", game.bytes)
             .status,
         202);
-    for (int i = 0; i < 2000 && !fs::exists(verifying.dir / "pid"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // The pid written whole.
+    ASSERT_TRUE(testwait::WaitUntil([&] { return fs::exists(verifying.dir / "pid"); })) << "the verifier never started";
     const pid_t child = std::atoi(lbtest::ReadFile(verifying.dir / "pid").c_str());
     ASSERT_GT(child, 0);
     EXPECT_EQ(::kill(child, 0), 0) << "the verifier runs";

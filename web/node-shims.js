@@ -1,17 +1,17 @@
 // Runs before the headless driver under node: the few browser globals the runtime reads.
-if (typeof navigator === 'undefined') {
+if (typeof navigator === "undefined") {
   // The system's language, as the desktop game reads it from LANG ("ca_ES.UTF-8" -> "ca-ES").
-  const raw = (process.env.LC_ALL || process.env.LANG || '').split('.')[0];
-  const lang = raw === 'C' || raw === 'POSIX' ? '' : raw.replace('_', '-');
-  globalThis.navigator = { language: lang, languages: lang ? [lang] : [], userAgent: 'node' };
+  const raw = (process.env.LC_ALL || process.env.LANG || "").split(".")[0];
+  const lang = raw === "C" || raw === "POSIX" ? "" : raw.replace("_", "-");
+  globalThis.navigator = {language: lang, languages: lang ? [lang] : [], userAgent: "node"};
 }
-if (typeof XMLHttpRequest === 'undefined') {
+if (typeof XMLHttpRequest === "undefined") {
   // No network from the node driver: every request fails as an unreachable service does.
   globalThis.XMLHttpRequest = class {
     open() {}
     setRequestHeader() {}
     overrideMimeType() {}
-    getAllResponseHeaders() { return ''; }
+    getAllResponseHeaders() { return ""; }
     abort() {}
     send() {
       this.readyState = 4;

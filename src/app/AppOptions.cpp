@@ -56,6 +56,10 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
             },
             "WxH");
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles it)");
+    app.add_option("--local-service-error", options.localServiceError,
+                   "Said by a launcher whose local leaderboard service did not start: busy (another instance "
+                   "holds its board) or failed; the menu shows a notice")
+        ->check(CLI::IsMember({"busy", "failed"}));
     bool verbose = false, quiet = false;
     CLI::Option* verboseFlag = app.add_flag("-v,--verbose", verbose, "Log everything, debugging detail included");
     app.add_flag("-q,--quiet", quiet, "Log errors only")->excludes(verboseFlag);

@@ -29,6 +29,7 @@ struct AppOptions {
     int width = 540, height = 960;
     bool windowSizeGiven = false;  // --window-size: width and height as given, nothing fitted or remembered
     bool fullscreen = false;
+    std::string localServiceError;  // "" | "busy" | "failed": the launcher's local service did not start
     rg::LogLevel logLevel = rg::LogLevel::Info;
     // The caller opens the audio device itself (after the first frame is shown, so start-up does
     // not wait for the music).

@@ -59,6 +59,12 @@ void BuildMenu(SceneContext& ctx) {
         if (e.caption == &li.BtnSortir && !rg::Application::CanQuit()) button.gameObject().SetActive(false);
     }
 
+    // A one-line notice under the title when the launcher's local Top 100 did not start.
+    li.AvisServeiLocal = &ctx.Label("AvisServeiLocal", &menu, {40, 1506, Layout::ScreenW - 80, 48}, Style::Small);
+    li.AvisServeiLocal->color = Style::Caption;
+    ctx.Name("AvisServeiLocal", &li.AvisServeiLocal->gameObject());
+    li.AvisServeiLocal->gameObject().SetActive(!Literals::AvisMenuSettings().clau.empty());
+
     // Hide-menu mode: bring the menu back, or switch the turning camera.
     rg::Button& show = ctx.MakeButton("BtnMostrarMenu", nullptr, {Style::Margin, 1780, 460, 110}, Style::Quiet,
                                       &li.BtnMostrarMenu, 48);

@@ -63,6 +63,7 @@ void IndexLabels(SceneContext& ctx) {
         {"TitolCredits", li.TitolCredits},
         {"TextCredits", li.TextCredits},
         {"TextVersio", li.TextVersio},
+        {"AvisServeiLocal", li.AvisServeiLocal},
         {"BtnTancarCredits", li.BtnTancarCredits},
         {"TextTitolConfirmacio", li.TextTitolConfirmacio},
         {"TextConfirmacio", li.TextConfirmacio},

@@ -20,6 +20,7 @@ std::string Format(std::string s, const std::string& value) {
 }  // namespace
 
 Literals::Credits& Literals::CreditsSettings() { return rg::EngineContext::Current().PerRun<Credits>(); }
+Literals::AvisMenu& Literals::AvisMenuSettings() { return rg::EngineContext::Current().PerRun<AvisMenu>(); }
 
 void Literals::Awake() { cj = Utils::InstanciarCJ(); }
 
@@ -119,4 +120,6 @@ void Literals::OmpleTextosJoc() {
     };
     for (const auto& [label, key] : labels)
         if (label) label->text = GetLiteral(key);
+    const std::string& avis = AvisMenuSettings().clau;
+    if (AvisServeiLocal) AvisServeiLocal->text = avis.empty() ? std::string() : GetLiteral(avis);
 }

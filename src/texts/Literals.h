@@ -74,6 +74,7 @@ public:
     rg::Text* TextTempsABatir = nullptr;
     rg::Text* TextNouRecord = nullptr;
     rg::Text* TextVelocitat = nullptr;
+    rg::Text* AvisServeiLocal = nullptr;  // the menu's one-line notice of the local service
 
     static constexpr std::array<const char*, 7> textosColorsTextInstruccions{"#00DBFF", "#FFFF00", "#FF00FF", "#8EFF2B",
                                                                              "#FF9C3C", "#C0C0C0", "#000000"};
@@ -83,6 +84,12 @@ public:
         std::string linkWebMusica;
     };
     static Credits& CreditsSettings();
+    // The key of the menu's notice about the local leaderboard service ("" = none), one per run:
+    // what the launcher said (--local-service-error).
+    struct AvisMenu {
+        std::string clau;
+    };
+    static AvisMenu& AvisMenuSettings();
     std::string textInstruccions;
     std::string textCredits;
     std::map<std::string, std::string> dic;

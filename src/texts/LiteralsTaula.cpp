@@ -18,6 +18,12 @@ struct Fila {
 // \n in a text is a line break; every other character, spaces at the ends included, is shown.
 constexpr Fila kTaula[] = {
     {"BtnJugar", "Jugar", "Jugar", "Play"},
+    {"AvisServeiLocalOcupat", "Top 100 local no disponible: un altre Rollguard el fa servir",
+     "Top 100 local no disponible: otro Rollguard lo está usando",
+     "Local Top 100 unavailable: another Rollguard is using it"},
+    {"AvisServeiLocalFallat", "Top 100 local no disponible: el servei no s'ha pogut engegar",
+     "Top 100 local no disponible: el servicio no se pudo iniciar",
+     "Local Top 100 unavailable: its service could not start"},
     {"BtnInstruccions", "Instruccions", "Instrucciones", "How to play"},
     {"BtnPuntuacions", "Top 100", "Top 100", "Top 100"},
     {"BtnCredits", "Crèdits", "Créditos", "About"},

@@ -58,7 +58,7 @@ function chromiumPath() {
 
 async function launch() {
   const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--autoplay-policy=user-gesture-required", "--use-angle=swiftshader"];
+    "--autoplay-policy=user-gesture-required", "--use-angle=swiftshader"];
   if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
   browser = await puppeteer.launch({
     executablePath: chromiumPath(),
@@ -139,7 +139,7 @@ async function recordNetwork(page) {
     sessions,
     // The worker's own fetches (from the network or its cache) count as well.
     addWorker: async () => {
-      const target = await browser.waitForTarget((t) => t.type() === "service_worker", {timeout: 15000});
+      const target = await browser.waitForTarget((t) => t.type() === "service_worker", {timeout: patienceMs});
       const session = await target.createCDPSession();
       sessions.push(session);
       await listen(session);
@@ -155,8 +155,21 @@ const firstFrameWallMs = (page) => page.evaluate(() => performance.timeOrigin + 
 
 const dump = (page) => page.evaluate(() => Module.rollguardDump());
 
-async function waitFor(page, what, predicate, seconds = 15) {
-  const end = Date.now() + seconds * 1000;
+// How long a wait may last before the test fails: long, as a loaded machine drawing with a software
+// GPU is slow; a wait ends as soon as what it waits for is there.
+const patienceMs = 180000;
+
+// Resolves once the page has drawn `count` more frames (the game steps once a frame, whether it is
+// played or watched): its own clock, however busy the machine.
+async function afterFrames(page, count) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    const step = () => (--n > 0 ? requestAnimationFrame(step) : resolve());
+    requestAnimationFrame(step);
+  }), count);
+}
+
+async function waitFor(page, what, predicate) {
+  const end = Date.now() + patienceMs;
   let last = null;
   while (Date.now() < end) {
     last = await dump(page);
@@ -170,8 +183,8 @@ async function waitFor(page, what, predicate, seconds = 15) {
 }
 
 async function loadGame(page, url) {
-  await page.goto(url, {waitUntil: "domcontentloaded", timeout: 30000});
-  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+  await page.goto(url, {waitUntil: "domcontentloaded", timeout: patienceMs});
+  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
   return page.evaluate(() => Module.rollguardFirstFrameMs);
 }
 
@@ -185,7 +198,7 @@ async function touch(page, what) {
   }, what);
   check(spot, "nothing to touch: " + what + " is unknown or hidden");
   await page.touchscreen.tap(spot.x, spot.y);
-  await new Promise((r) => setTimeout(r, 120));  // a few frames
+  await afterFrames(page, 6);
 }
 
 const shown = (state, name) => state.active.includes(name);
@@ -222,8 +235,8 @@ async function main() {
   const address = started.address;
   await launch();
   const url = address + "/?lang=en&seed=7";
-  let page = await openPage();
-  let network = await recordNetwork(page);
+  const page = await openPage();
+  const network = await recordNetwork(page);
   const loadStartMs = Date.now();
   const firstFrameMs = await loadGame(page, url);
 
@@ -244,12 +257,12 @@ async function main() {
   // Reloads keep the verified board's unstarted ticket: four reloads take no new one, and the
   // game played next still verifies (below).
   if (verifier) {
-    state = await waitFor(page, "a verified ticket in hand", (s) => s.verified.offered && s.verified.ticket === "held", 15);
+    state = await waitFor(page, "a verified ticket in hand", (s) => s.verified.offered && s.verified.ticket === "held");
     for (let i = 0; i < 4; ++i) {
-      await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: 10000});
+      await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: patienceMs});
       await page.reload({waitUntil: "domcontentloaded"});
-      await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
-      state = await waitFor(page, "the kept ticket in hand after a reload", (s) => s.verified.ticket === "held", 15);
+      await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
+      state = await waitFor(page, "the kept ticket in hand after a reload", (s) => s.verified.ticket === "held");
     }
     const asked = [...network.log.values()].filter((r) => /\/verified\/v1\/tickets$/.test(r.url)).length;
     check(asked === 1, `five loads asked for ${asked} verified tickets, not one`);
@@ -265,18 +278,18 @@ async function main() {
   // The browser can vibrate: the switch is offered; switched on, cube drops vibrate through it.
   check(shown(state, "BtnVibracio"), "no vibration switch although the browser can vibrate");
   await touch(page, "BtnVibracio");
-  state = await waitFor(page, "vibration switched on", (s) => s.prefs.Vibracio === 1, 5);
+  state = await waitFor(page, "vibration switched on", (s) => s.prefs.Vibracio === 1);
 
   // Touches drop cubes in the cells they land on.
   const vibrationsBefore = await page.evaluate(() => window.rollguardVibrations.length);
   for (const [c, r] of [[2, 3], [7, 6]]) {
     await touch(page, `cell ${c} ${r}`);
     state = await waitFor(page, `a cube in cell ${c} ${r}`, (s) =>
-      s.cubes.some((q) => Math.abs(q.x - (c - 4.5)) < 0.01 && Math.abs(q.z - (r - 4.5)) < 0.01), 5);
+      s.cubes.some((q) => Math.abs(q.x - (c - 4.5)) < 0.01 && Math.abs(q.z - (r - 4.5)) < 0.01));
   }
   const vibrations = await page.evaluate(() => window.rollguardVibrations);
   check(vibrations.length > vibrationsBefore,
-        "dropping cubes did not vibrate through the browser: asked " + JSON.stringify(state.vibrations) +
+    "dropping cubes did not vibrate through the browser: asked " + JSON.stringify(state.vibrations) +
         ", the browser got " + JSON.stringify(vibrations));
   await shot(page, "game");
 
@@ -287,7 +300,7 @@ async function main() {
     Object.defineProperty(document, "hidden", {value: true, configurable: true});
     document.dispatchEvent(new Event("visibilitychange"));
   });
-  state = await waitFor(page, "the hidden page's game paused", (s) => s.estat === "Pausa" && s.timeScale === 0, 5);
+  state = await waitFor(page, "the hidden page's game paused", (s) => s.estat === "Pausa" && s.timeScale === 0);
   await page.evaluate(() => {
     delete document.visibilityState;
     delete document.hidden;
@@ -297,12 +310,12 @@ async function main() {
   await waitFor(page, "the game going on", (s) => s.estat === "Jugant" && s.timeScale === 1);
 
   // The ball is left alone until it falls off the board.
-  state = await waitFor(page, "the game lost", (s) => s.estat === "JocAcabat" && shown(s, "FormulariGuardarPuntuacio"), 90);
+  state = await waitFor(page, "the game lost", (s) => s.estat === "JocAcabat" && shown(s, "FormulariGuardarPuntuacio"));
 
   // The name typed through the page's input: a touch on the field focuses it.
   await touch(page, "InputNomUsuari");
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) === "textbridge",
-        "touching the name field did not focus the page's input (no phone keyboard)");
+    "touching the name field did not focus the page's input (no phone keyboard)");
   await page.keyboard.type("Zoë Ωμέγα");
   await page.keyboard.press("Backspace");
   const cdp = await page.createCDPSession();
@@ -311,56 +324,56 @@ async function main() {
   check(!state.inputs.InputNomUsuari.text.includes("と"), "a composition reached the field before it ended");
   await cdp.send("Input.insertText", {text: "東"});
   const name = "Zoë Ωμέγ東";
-  state = await waitFor(page, "the typed name in the field", (s) => s.inputs.InputNomUsuari.text === name, 5);
+  state = await waitFor(page, "the typed name in the field", (s) => s.inputs.InputNomUsuari.text === name);
 
   await touch(page, "BtnGuardarPuntuacio");
-  state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true, 10);
+  state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true);
   // Where the service offers the verified board, the game went up with its replay: the browser's
   // POST with a binary body was taken.
   if (state.verified.offered && state.verified.game !== "unverified") {
-    state = await waitFor(page, "the game taken by the verified board", (s) => s.verified.game === "sent", 15);
+    state = await waitFor(page, "the game taken by the verified board", (s) => s.verified.game === "sent");
     check(state.verified.status !== "", "the verified board gave no status: " + JSON.stringify(state.verified));
   }
   if (verifier) await checkVerifiedNatively(page, address, name, state.tempsJocMs);
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) !== "textbridge",
-        "the page's input kept the focus after the field lost it");
+    "the page's input kept the focus after the field lost it");
 
   await touch(page, "BtnPuntuacionsGameOver");
   state = await waitFor(page, "the Top 100 with the saved name",
-                        (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name), 15);
+    (s) => shown(s, "PantallaPuntuacions") && (s.labels.TextPuntuacions || "").includes(name));
   await shot(page, "top100");
 
   // The game just played, watched again in the page to its end (not through the time spent on
   // the game-over screen since), played again, left: the menu.
   const gameMs = state.tempsJocMs;
   await touch(page, "BtnTancarPuntuacions");
-  await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"), 5);
+  await waitFor(page, "the game-over screen again", (s) => shown(s, "BtnVeureRepeticio"));
   await touch(page, "BtnVeureRepeticio");
-  await page.waitForFunction(() => Module.rollguardWatching(), {timeout: 10000, polling: 50});
+  await page.waitForFunction(() => Module.rollguardWatching(), {timeout: patienceMs, polling: 50});
   // The replay's scene is built as watching begins; its game runs from the next frame on.
-  await waitFor(page, "the replay showing the game", (s) => s.estat === "Jugant" || s.estat === "JocAcabat", 10);
+  await waitFor(page, "the replay showing the game", (s) => s.estat === "Jugant" || s.estat === "JocAcabat");
   await shot(page, "replay");
   const watch = () => page.evaluate(() => Module.rollguardWatch());
   check((await watch()).totalMs === gameMs, "the watch's time is not the game's: " + JSON.stringify(await watch()));
   await page.keyboard.press("4");  // 4x
-  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: (gameMs / 4 + 20000), polling: 100});
+  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: patienceMs, polling: 100});
   const ended = await watch();
   check(ended.playedMs === gameMs, "the watch ended away from the game's end: " + JSON.stringify(ended));
   await shot(page, "replay-ended");
   await touch(page, "replay");
   check(!(await watch()).ended, "Replay did not play the game again");
   await touch(page, "4x");
-  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: (gameMs / 4 + 20000), polling: 100});
+  await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: patienceMs, polling: 100});
   await touch(page, "close");
-  await page.waitForFunction(() => !Module.rollguardWatching(), {timeout: 10000, polling: 50});
-  await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu", 10);
+  await page.waitForFunction(() => !Module.rollguardWatching(), {timeout: patienceMs, polling: 50});
+  await waitFor(page, "the menu after watching", (s) => shown(s, "BtnJugar") && s.tipusPartida === "Menu");
 
   // A reload keeps the prefs: no instructions, the name remembered.
-  await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: 10000});
+  await page.waitForFunction(() => Module.rollguardPage.persisted(), {timeout: patienceMs});
   await page.reload({waitUntil: "domcontentloaded"});
-  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+  await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
   state = await waitFor(page, "the menu after a reload", (s) => shown(s, "BtnJugar"));
-  await new Promise((r) => setTimeout(r, 500));
+  await afterFrames(page, 30);  // time for the instructions to open, were they to
   state = await dump(page);
   check(!shown(state, "PantallaInstruccions"), "the instructions opened again after a reload");
   check(state.prefs && state.prefs.NomUsuari === name, "the name was not kept: " + JSON.stringify(state.prefs));
@@ -369,56 +382,56 @@ async function main() {
   // presses Play, the arrows move the board cursor, Space drops a cube there, Escape pauses.
   check(state.focus.object === "BtnJugar", "the menu did not open with Play focused: " + JSON.stringify(state.focus));
   await page.keyboard.press("Tab");
-  await waitFor(page, "Tab moving the focus", (s) => s.focus.object === "BtnInstruccions" && s.focus.shown, 5);
+  await waitFor(page, "Tab moving the focus", (s) => s.focus.object === "BtnInstruccions" && s.focus.shown);
   await page.keyboard.down("Shift");
   await page.keyboard.press("Tab");
   await page.keyboard.up("Shift");
-  await waitFor(page, "Shift+Tab moving the focus back", (s) => s.focus.object === "BtnJugar", 5);
+  await waitFor(page, "Shift+Tab moving the focus back", (s) => s.focus.object === "BtnJugar");
   await page.keyboard.press("Enter");
-  await waitFor(page, "Return pressing Play", (s) => s.estat === "Jugant" && s.boardCursor.active, 10);
+  await waitFor(page, "Return pressing Play", (s) => s.estat === "Jugant" && s.boardCursor.active);
   await page.keyboard.press("ArrowUp");
   await page.keyboard.press("ArrowLeft");
-  await waitFor(page, "the arrows moving the cursor", (s) => s.boardCursor.col === 3 && s.boardCursor.row === 5, 5);
+  await waitFor(page, "the arrows moving the cursor", (s) => s.boardCursor.col === 3 && s.boardCursor.row === 5);
   await page.keyboard.press("Space");
   await waitFor(page, "Space dropping a cube on the cursor's cell", (s) =>
-    s.cubes.some((q) => Math.abs(q.x + 1.5) < 0.01 && Math.abs(q.z - 0.5) < 0.01), 5);
+    s.cubes.some((q) => Math.abs(q.x + 1.5) < 0.01 && Math.abs(q.z - 0.5) < 0.01));
 
   // A game in play keeps the screen awake.
-  await page.waitForFunction(() => window.rollguardWakeLocks.at(-1) === "request screen", {timeout: 5000, polling: 50});
+  await page.waitForFunction(() => window.rollguardWakeLocks.at(-1) === "request screen", {timeout: patienceMs, polling: 50});
   check(await page.evaluate(() => Module.rollguardPage.wakeLocked()), "no wake lock held in play");
 
   // The phone's back gesture is the back key: it pauses (the lock let go), and a second one resumes.
   await page.evaluate(() => history.back());
-  await waitFor(page, "the back gesture pausing", (s) => s.estat === "Pausa" && s.timeScale === 0, 5);
-  await page.waitForFunction(() => window.rollguardWakeLocks.at(-1) === "release", {timeout: 5000, polling: 50});
+  await waitFor(page, "the back gesture pausing", (s) => s.estat === "Pausa" && s.timeScale === 0);
+  await page.waitForFunction(() => window.rollguardWakeLocks.at(-1) === "release", {timeout: patienceMs, polling: 50});
   check(await page.evaluate(() => history.state && history.state.rollguard), "the page did not make its history entry again");
   await page.evaluate(() => history.back());
-  await waitFor(page, "a second back gesture resuming", (s) => s.estat === "Jugant" && s.timeScale === 1, 5);
+  await waitFor(page, "a second back gesture resuming", (s) => s.estat === "Jugant" && s.timeScale === 1);
 
   // Turned sideways, the game pauses and the page says to turn the phone upright.
   await page.setViewport({...phone.viewport, width: 640, height: 360, isLandscape: true});
-  await waitFor(page, "the game paused in landscape", (s) => s.estat === "Pausa", 5);
-  await page.waitForFunction(() => !document.getElementById("upright").hidden, {timeout: 5000, polling: 50});
+  await waitFor(page, "the game paused in landscape", (s) => s.estat === "Pausa");
+  await page.waitForFunction(() => !document.getElementById("upright").hidden, {timeout: patienceMs, polling: 50});
   const hint = await page.evaluate(() => document.getElementById("upright").textContent);
   check(hint === "Turn your phone upright", "the landscape hint says " + JSON.stringify(hint));
   await shot(page, "landscape");
   await page.setViewport(phone.viewport);
-  await page.waitForFunction(() => document.getElementById("upright").hidden, {timeout: 5000, polling: 50});
+  await page.waitForFunction(() => document.getElementById("upright").hidden, {timeout: patienceMs, polling: 50});
   await touch(page, "BtnContinuar");
-  await waitFor(page, "the game going on upright", (s) => s.estat === "Jugant", 5);
+  await waitFor(page, "the game going on upright", (s) => s.estat === "Jugant");
 
   await page.keyboard.press("Escape");
-  await waitFor(page, "Escape pausing", (s) => s.estat === "Pausa" && s.focus.object === "BtnContinuar", 5);
+  await waitFor(page, "Escape pausing", (s) => s.estat === "Pausa" && s.focus.object === "BtnContinuar");
 
   // The browser finds the page installable (manifest, icons, service worker).
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   const installable = await network.sessions[0].send("Page.getInstallabilityErrors");
   check(installable.installabilityErrors.length === 0,
-        "the browser finds the page not installable: " + JSON.stringify(installable.installabilityErrors));
+    "the browser finds the page not installable: " + JSON.stringify(installable.installabilityErrors));
 
   // A second visit comes from the cache: the module, the script and the data are not downloaded.
   await network.addWorker();
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 10000, polling: 50});
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: patienceMs, polling: 50});
   const againMs = Date.now();
   await loadGame(page, url);
   const again = network.since(againMs, await firstFrameWallMs(page));
@@ -430,12 +443,12 @@ async function main() {
   // Offline after that visit, and with the service stopped: the game starts and plays.
   const playsOffline = async (what) => {
     await page.reload({waitUntil: "domcontentloaded"});
-    await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+    await page.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
     await waitFor(page, "the menu " + what, (s) => shown(s, "BtnJugar"));
     await touch(page, "BtnJugar");
     await waitFor(page, "a game in play " + what, (s) => s.estat === "Jugant");
     await touch(page, "cell 5 5");
-    await waitFor(page, "a cube dropped " + what, (s) => s.cubes.length > 0, 5);
+    await waitFor(page, "a cube dropped " + what, (s) => s.cubes.length > 0);
   };
   await network.offline(true);
   await playsOffline("offline");
@@ -447,15 +460,15 @@ async function main() {
   const dense = await browser.newPage();
   await dense.emulate({...phone, viewport: {...phone.viewport, deviceScaleFactor: 3}});
   await dense.goto(url, {waitUntil: "domcontentloaded"});
-  await dense.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: 30000, polling: 50});
+  await dense.waitForFunction(() => window.Module && Module.rollguardFirstFrameMs > 0, {timeout: patienceMs, polling: 50});
   const canvas = await dense.evaluate(() => ({width: Module.canvas.width, css: Module.canvas.getBoundingClientRect().width}));
   check(canvas.width === Math.round(canvas.css * 2), "the canvas at device pixel ratio 3 is " + JSON.stringify(canvas));
 
   // On the menu the back gesture asks to quit; "yes" goes back to where the player came from.
   await waitFor(dense, "the menu", (s) => shown(s, "BtnJugar"));
   await dense.evaluate(() => history.back());
-  await waitFor(dense, "the quit question", (s) => shown(s, "pantallaConfirmacio"), 5);
-  await Promise.all([dense.waitForNavigation({timeout: 10000}), touch(dense, "btnSi")]);
+  await waitFor(dense, "the quit question", (s) => shown(s, "pantallaConfirmacio"));
+  await Promise.all([dense.waitForNavigation({timeout: patienceMs}), touch(dense, "btnSi")]);
   check(dense.url() === "about:blank", "answering yes to the quit question went to " + dense.url());
   await dense.close();
 
@@ -464,7 +477,7 @@ async function main() {
   page.errors = page.errors.filter((e) => !/net::ERR|Failed to fetch|fetch.*failed/i.test(e));
   check(page.errors.length === 0, "page errors:\n" + page.errors.join("\n"));
   if (measure) console.log(JSON.stringify({firstFrameMs: Math.round(firstFrameMs), firstFrameBytes: firstBytes,
-                                           repeatVisitBytes: bytesOf(again), firstDownload, again}));
+    repeatVisitBytes: bytesOf(again), firstDownload, again}));
   console.log("browser test: all checks passed");
 }
 

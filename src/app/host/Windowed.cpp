@@ -15,6 +15,7 @@
 #include "app/replay/ReplayWatch.h"
 #include "app/runtime/DataFiles.h"
 #include "app/runtime/GameRuntime.h"
+#include "app/runtime/StateFiles.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/core/Log.h"
@@ -28,8 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The prefs of the game played now; null while one is watched.
-rg::PrefsStore* PlayedPrefs(Host& host) { return host.Playing() ? rg::Application::Get().prefs : nullptr; }
+// Where the window's state of the game played now is kept (see StateFiles); null while one is watched.
+rg::PrefsStore* PlayedPrefs(Host& host) {
+    return host.Playing() ? &StateFiles::WindowState(*rg::Application::Get().prefs) : nullptr;
+}
 
 void Draw(rg::Window& window, rg::FrameRenderer& renderer, const HostFrame& frame, double clock) {
     int w = 0, h = 0;
@@ -78,6 +81,7 @@ int RunWindowed(const AppOptions& options) {
     // A screenshot is the window's picture at the size asked for (540 x 960 by default), whatever
     // the display or the remembered size.
     rg::WindowOptions windowOptions;
+    windowOptions.appId = kDesktopId;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
     windowOptions.fitToDisplay = !screenshot && !options.windowSizeGiven;
@@ -93,7 +97,7 @@ int RunWindowed(const AppOptions& options) {
         return 2;
     }
     std::optional<WindowMemory> memory;
-    if (!screenshot && host->Playing()) memory.emplace(*window, *rg::Application::Get().prefs, options, Clock::now());
+    if (!screenshot && host->Playing()) memory.emplace(*window, *PlayedPrefs(*host), options, Clock::now());
     Pacer pacer(PacedFrameRate(screenshot, options.fps, window->SwapWaitsForDisplay()));
     int framesShown = 0;
     auto present = [&] {

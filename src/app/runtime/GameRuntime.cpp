@@ -9,6 +9,7 @@
 #include "app/runtime/DataFiles.h"
 #include "app/runtime/MusicTracks.h"
 #include "app/runtime/OfferedSettings.h"
+#include "app/runtime/StateFiles.h"
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
 #include "game/Partida.h"
@@ -138,12 +139,12 @@ std::unique_ptr<rg::PrefsStore> PrefsOfReplay(const std::string& json) {
     return prefs;
 }
 
-// Where the last game is kept: --replay-out, else beside the prefs in the data folder for the windowed
-// game; a headless run keeps it only when asked.
+// Where the last game is kept: --replay-out, else in the state folder for the windowed game; a
+// headless run keeps it only when asked.
 std::filesystem::path ReplayFileFor(const AppOptions& options) {
     if (!options.replayOutFile.empty()) return options.replayOutFile;
     if (options.headless || !options.replayFile.empty()) return {};
-    return rg::PrefsStore::DefaultPath().parent_path() / "last-game.rgr";
+    return StateFiles::LastGame();
 }
 
 uint64_t UnchosenSeed() {
@@ -189,6 +190,10 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     if (replayStart && !replayStart->settings.empty() && !ApplyOfferedSettings(replayStart->settings, settings_))
         rg::Log::Warning("The replay's settings cannot be read; the game is played with this machine's");
     ApplySettings(settings_);
+    const std::string& serviceError = options.localServiceError;
+    Literals::AvisMenuSettings().clau = serviceError == "busy"     ? "AvisServeiLocalOcupat"
+                                        : serviceError == "failed" ? "AvisServeiLocalFallat"
+                                                                   : "";
 
     if (replayStart) prefs_ = PrefsOfReplay(replayStart->prefs);
     else

@@ -17,11 +17,24 @@ std::string LanguageOfLocale(std::string_view locale) {
     return code;
 }
 
+// "C", "C.UTF-8" and "POSIX": the locale of no language.
+bool Untranslated(std::string_view locale) { return locale == "C" || locale == "POSIX" || locale.substr(0, 2) == "C."; }
+
 bool Supported(const std::string& code) { return code == "ca" || code == "es" || code == "en"; }
 
 }  // namespace
 
 std::string LanguageFromEnvironment(const EnvLookup& lookup) {
+    // As gettext does: the messages' locale is the first of LC_ALL, LC_MESSAGES and LANG that is set;
+    // the C (or POSIX) locale there means untranslated, whatever LANGUAGE lists.
+    const char* locale = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = lookup(variable); value && value[0] != '\0') {
+            locale = value;
+            break;
+        }
+    }
+    if (locale && Untranslated(locale)) return "en";
     std::vector<std::string> candidates;
     if (const char* list = lookup("LANGUAGE")) {
         std::string_view rest = list;
@@ -31,8 +44,7 @@ std::string LanguageFromEnvironment(const EnvLookup& lookup) {
             rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
         }
     }
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* value = lookup(variable)) candidates.push_back(LanguageOfLocale(value));
+    if (locale) candidates.push_back(LanguageOfLocale(locale));
     const auto found = std::find_if(candidates.begin(), candidates.end(), Supported);
     return found == candidates.end() ? std::string{} : *found;
 }

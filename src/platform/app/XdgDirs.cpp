@@ -23,8 +23,10 @@ std::filesystem::path XdgBaseDir(XdgKind kind, const EnvLookup& lookup) {
         const char* variable;
         const char* underHome;
     };
-    static constexpr Rule kRules[] = {
-        {"XDG_DATA_HOME", ".local/share"}, {"XDG_CONFIG_HOME", ".config"}, {"XDG_CACHE_HOME", ".cache"}};
+    static constexpr Rule kRules[] = {{"XDG_DATA_HOME", ".local/share"},
+                                      {"XDG_CONFIG_HOME", ".config"},
+                                      {"XDG_CACHE_HOME", ".cache"},
+                                      {"XDG_STATE_HOME", ".local/state"}};
     const Rule& rule = kRules[static_cast<int>(kind)];
     if (const char* value = lookup(rule.variable); Absolute(value)) return value;
     return HomeDir(lookup) / rule.underHome;

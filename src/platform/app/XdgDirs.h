@@ -7,10 +7,10 @@
 
 namespace rg {
 
-enum class XdgKind { Data, Config, Cache };
+enum class XdgKind { Data, Config, Cache, State };
 
-// $XDG_DATA_HOME / $XDG_CONFIG_HOME / $XDG_CACHE_HOME when absolute, else ~/.local/share,
-// ~/.config or ~/.cache under $HOME (or the account's home folder).
+// $XDG_DATA_HOME / $XDG_CONFIG_HOME / $XDG_CACHE_HOME / $XDG_STATE_HOME when absolute, else
+// ~/.local/share, ~/.config, ~/.cache or ~/.local/state under $HOME (or the account's home folder).
 std::filesystem::path XdgBaseDir(XdgKind kind, const EnvLookup& lookup);
 std::filesystem::path XdgBaseDir(XdgKind kind);
 

@@ -153,6 +153,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string& error)
 
     // One pointer: the mouse makes no touches, and mouse events made from touches are dropped.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // SDL reads the class from the environment when it makes the window; a value given there wins.
+    if (!o.appId.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", o.appId.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", o.appId.c_str(), 0);
+    }
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (!chosen && !HasDisplay()) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);

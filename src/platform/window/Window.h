@@ -24,6 +24,7 @@ struct WindowOptions {
     bool vsync = true;
     bool resizable = true;
     std::string iconFile;  // a PNG for the window's icon; "" = none
+    std::string appId;     // the window's class (X11) and app id (Wayland); "" = the program's name
 };
 
 class Window {

@@ -6,6 +6,7 @@
 
 #include "Version.h"
 #include "app/driver/ScriptRunner.h"
+#include "app/replay/GameRecorder.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ rg::LogLevel LevelFromEnvironment(std::ostream& err) {
 std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions& options, std::ostream& out,
                                    std::ostream& err) {
     CLI::App app{"Rollguard: keep the ball on the board by dropping cubes in its way."};
-    app.set_version_flag("--version", std::string("rollguard ") + ROLLGUARD_VERSION);
+    // The build a replay names: a verifying service reads it here.
+    app.set_version_flag("--version", GameRecorder::BuildIdentity());
     app.add_flag("--headless", options.headless, "Run with no window, sound or GPU, driven by --script");
     app.add_option("--seed", options.seed, "Seed of the random generator (same seed and script, same game)");
     app.add_option("--lang", options.lang,

@@ -325,6 +325,16 @@
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("rollguard: no offline start (" + e.message + ")"));
   }
 
+  // Linked once the game shows: the browser then fetches the manifest and its icons, which the
+  // first frame does not need.
+  function linkManifest() {
+    if (document.querySelector("link[rel=manifest]")) return;
+    const link = document.createElement("link");
+    link.rel = "manifest";
+    link.href = "manifest.webmanifest";
+    document.head.appendChild(link);
+  }
+
   Module.rollguardPage = {
     showField: showField,
     takeEdit: takeEdit,
@@ -337,6 +347,7 @@
       if (box && !failed) box.classList.add("gone");
       fetchTracks();
       registerWorker();
+      linkManifest();
     },
     gameState: (playing, hint) => {
       play.playing = playing;

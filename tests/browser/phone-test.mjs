@@ -188,8 +188,14 @@ async function loadGame(page, url) {
   return page.evaluate(() => Module.rollguardFirstFrameMs);
 }
 
-// A real touch at the centre of a control or a board cell, as the page shows it.
+// A real touch at the centre of a control or a board cell, as the page shows it, then six frames.
 async function touch(page, what) {
+  await tap(page, what);
+  await afterFrames(page, 6);
+}
+
+// The touch alone: for a touch that leaves the page, where no frame of it follows.
+async function tap(page, what) {
   const spot = await page.evaluate((w) => {
     const r = Module.rollguardLocate(w);
     if (!r) return null;
@@ -198,7 +204,6 @@ async function touch(page, what) {
   }, what);
   check(spot, "nothing to touch: " + what + " is unknown or hidden");
   await page.touchscreen.tap(spot.x, spot.y);
-  await afterFrames(page, 6);
 }
 
 const shown = (state, name) => state.active.includes(name);
@@ -468,7 +473,7 @@ async function main() {
   await waitFor(dense, "the menu", (s) => shown(s, "BtnJugar"));
   await dense.evaluate(() => history.back());
   await waitFor(dense, "the quit question", (s) => shown(s, "pantallaConfirmacio"));
-  await Promise.all([dense.waitForNavigation({timeout: patienceMs}), touch(dense, "btnSi")]);
+  await Promise.all([dense.waitForNavigation({timeout: patienceMs}), tap(dense, "btnSi")]);
   check(dense.url() === "about:blank", "answering yes to the quit question went to " + dense.url());
   await dense.close();
 

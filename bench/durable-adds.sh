@@ -7,7 +7,9 @@
 #   bench/durable-adds.sh path/to/rollguard-leaderboard [path/to/reference/rollguard-leaderboard]
 #
 # Needs wrk, python3 and curl. Knobs: ROUNDS (5), DURATION (s a round, 3), CONNECTIONS (64),
-# CORES (taskset list for the service, default 0-3; wrk and SQLite get the next four).
+# CORES (taskset list for the service, default 0-3), CLIENT_CORES (wrk and SQLite, default 4-7),
+# THREADS (wrk threads for the many connections, default one per client core: a single wrk thread
+# reading every 43 KB reply caps the rate on a loaded machine).
 set -euo pipefail
 
 bin=${1:-}
@@ -23,6 +25,7 @@ duration=${DURATION:-3}
 connections=${CONNECTIONS:-64}
 cores=${CORES:-0-3}
 client_cores=${CLIENT_CORES:-4-7}
+threads=${THREADS:-$(taskset -c "$client_cores" nproc)}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -62,8 +65,8 @@ round=0
 adds() {
   local base_var="base_$1" write_var="write_$1"
   round=$((round + 1))
-  local out
-  out=$(taskset -c "$client_cores" wrk -t1 -c"$2" -d"${duration}s" -s "$work/add.lua" \
+  local out wrk_threads=$((threads < $2 ? threads : $2))
+  out=$(taskset -c "$client_cores" wrk -t"$wrk_threads" -c"$2" -d"${duration}s" -s "$work/add.lua" \
     "${!base_var}${!write_var}/add-pipe/" -- "r$round")
   grep -q "Non-2xx" <<<"$out" && { echo "$0: $1 refused adds: $out" >&2; exit 1; }
   awk '/^Requests\/sec:/ { print $2 }' <<<"$out"
@@ -108,7 +111,8 @@ for r in $(seq "$rounds"); do
 done
 
 anchor_median=$(printf '%s\n' "${anchor[@]}" | median)
-echo "load: $(uptime | sed 's/.*load average: //'); $rounds rounds of ${duration}s; service on cores $cores, clients on $client_cores"
+echo "load: $(uptime | sed 's/.*load average: //'); $rounds rounds of ${duration}s; service on cores $cores," \
+  "clients on $client_cores ($threads wrk threads)"
 echo "plain SQLite, one row per transaction: $anchor_median commits/s"
 for side in "${sides[@]}"; do
   o=$(tr ' ' '\n' <<<"${one[$side]}" | grep . | median)

@@ -1,5 +1,5 @@
-// What every board store promises, run on each kind: a SQLite file (more stores on it are more
-// connections, as an admin command or a second process would open) and a PostgreSQL database of the
+// What every board store promises, and the verified store kept beside it, run on each kind: a SQLite file (more stores
+// on it are more connections, as an admin command or a second process would open) and a PostgreSQL database of the
 // tests' own server (more stores on it are more service instances). What only one kind does is
 // tested beside it: the file's checks and backups in leaderboard_store_test, the instances sharing
 // limits and sessions in leaderboard_pg_store_test.
@@ -23,6 +23,8 @@
 #include "PgStore.h"
 #include "PostgresFixture.h"
 #include "SqliteStore.h"
+#include "Tickets.h"
+#include "VerifiedStore.h"
 
 namespace {
 
@@ -287,6 +289,143 @@ TYPED_TEST(BoardStoreContract, ARunningBoardSeesRemovalsAndNewCodesAtOnce) {
     EXPECT_EQ(view.codes.readCode, rotated.readCode);
     EXPECT_EQ(view.codes.writeCode, rotated.writeCode);
     EXPECT_EQ(this->Names(*admin), (std::vector<std::string>{"OnTime", "Fair"})) << "the refused add stored nothing";
+}
+
+// The verified board kept beside each kind of board: two verified stores on one board stand for two
+// service instances.
+template <typename Boards>
+class VerifiedStoreContract : public BoardStoreContract<Boards> {
+protected:
+    void SetUp() override {
+        BoardStoreContract<Boards>::SetUp();
+        if (this->IsSkipped()) return;
+        board = this->Open();
+        verified = board->OpenVerifiedStore();
+        otherBoard = this->Open();
+        other = otherBoard->OpenVerifiedStore();
+    }
+
+    static lbserver::Ticket Issued(const std::string& client, lbserver::UnixMs issuedMs) {
+        lbserver::Ticket ticket;
+        ticket.id = lbserver::MakeTicketId();
+        ticket.seed = lbserver::MakeSeed();
+        ticket.client = client;
+        ticket.issuedMs = issuedMs;
+        return ticket;
+    }
+
+    // A ticket taken through start and submit, its replay waiting.
+    lbserver::Ticket Queued(const std::string& name, int timeMs, lbserver::UnixMs arrivedMs,
+                            const std::string& replay) {
+        lbserver::Ticket ticket = Issued("192.0.2.1", arrivedMs - 2000);
+        EXPECT_TRUE(verified->Insert(ticket));
+        EXPECT_TRUE(verified->StartIfIssued(ticket.id, arrivedMs - 1000));
+        ticket.state = lbserver::TicketState::Queued;
+        ticket.startedMs = arrivedMs - 1000;
+        ticket.arrivedMs = arrivedMs;
+        ticket.name = name;
+        ticket.claimedMs = timeMs;
+        EXPECT_TRUE(verified->SubmitIfStarted(ticket, replay));
+        return ticket;
+    }
+
+    lbserver::VerifiedEntry Accepted(const std::string& name, int timeMs, lbserver::UnixMs arrivedMs,
+                                     const std::string& replay) {
+        lbserver::Ticket ticket = Queued(name, timeMs, arrivedMs, replay);
+        const lbserver::VerifiedEntry entry{lbserver::MakeEntryId(), name, timeMs, arrivedMs};
+        ticket.state = lbserver::TicketState::Accepted;
+        ticket.entry = entry.id;
+        EXPECT_EQ(verified->Accept(ticket, entry), lbserver::VerifiedStore::Acceptance::Made);
+        return entry;
+    }
+
+    std::unique_ptr<BoardStore> board, otherBoard;
+    std::unique_ptr<lbserver::VerifiedStore> verified, other;
+};
+
+TYPED_TEST_SUITE(VerifiedStoreContract, Backends, BackendName);
+
+TYPED_TEST(VerifiedStoreContract, ATicketIsStartedAndSubmittedOnceWhicheverInstanceAsks) {
+    lbserver::Ticket ticket = this->Issued("192.0.2.1", 1000);
+    ASSERT_TRUE(this->verified->Insert(ticket));
+    EXPECT_FALSE(this->other->Insert(ticket)) << "its id is taken";
+    EXPECT_FALSE(this->other->Find(lbserver::MakeTicketId())) << "no such ticket";
+
+    EXPECT_TRUE(this->other->StartIfIssued(ticket.id, 2000));
+    EXPECT_FALSE(this->verified->StartIfIssued(ticket.id, 2001)) << "started already";
+    EXPECT_EQ(this->verified->Find(ticket.id)->startedMs, 2000);
+
+    const std::string replay("replay\0bytes\xff", 13);
+    ticket.state = lbserver::TicketState::Queued;
+    ticket.startedMs = 2000;
+    ticket.arrivedMs = 3000;
+    ticket.name = "Ann";
+    ticket.claimedMs = 61234;
+    lbserver::Ticket late = ticket;
+    late.name = "Bo";
+    EXPECT_TRUE(this->verified->SubmitIfStarted(ticket, replay));
+    EXPECT_FALSE(this->other->SubmitIfStarted(late, "another replay")) << "submitted already";
+
+    const std::optional<lbserver::Ticket> found = this->other->Find(ticket.id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->state, lbserver::TicketState::Queued);
+    EXPECT_EQ(found->seed, ticket.seed);
+    EXPECT_EQ(found->client, "192.0.2.1");
+    EXPECT_EQ(found->issuedMs, 1000);
+    EXPECT_EQ(found->arrivedMs, 3000);
+    EXPECT_EQ(found->name, "Ann");
+    EXPECT_EQ(found->claimedMs, 61234);
+    EXPECT_EQ(this->other->SubmittedReplay(ticket.id), replay) << "byte for byte";
+}
+
+TYPED_TEST(VerifiedStoreContract, AcceptedEntriesRankLongestFirstThenByArrivalAndGoWithTheirReplays) {
+    const lbserver::VerifiedEntry longest = this->Accepted("Longest", 90000, 10000, "longest replay");
+    const lbserver::VerifiedEntry first = this->Accepted("First", 60000, 11000, "first replay");
+    const lbserver::VerifiedEntry second = this->Accepted("Second", 60000, 12000, "second replay");
+
+    std::vector<std::string> order;
+    for (const lbserver::VerifiedEntry& entry : this->other->Top(10)) order.push_back(entry.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Longest", "First", "Second"}));
+    EXPECT_EQ(this->other->Top(1).size(), 1u);
+    EXPECT_EQ(this->other->PlaceOf(second.id), 3);
+    EXPECT_EQ(this->other->PlaceOf(lbserver::MakeEntryId()), 0);
+    EXPECT_EQ(this->other->EntryReplay(first.id), "first replay");
+
+    lbserver::Ticket again = this->Queued("Again", 95000, 13000, "again replay");
+    const lbserver::VerifiedEntry taken{first.id, "Again", 95000, 13000};
+    EXPECT_EQ(this->other->Accept(again, taken), lbserver::VerifiedStore::Acceptance::IdTaken);
+    const lbserver::VerifiedEntry fresh{lbserver::MakeEntryId(), "Again", 95000, 13000};
+    again.state = lbserver::TicketState::Accepted;
+    again.entry = fresh.id;
+    EXPECT_EQ(this->other->Accept(again, fresh), lbserver::VerifiedStore::Acceptance::Made);
+    EXPECT_EQ(this->verified->Accept(again, {lbserver::MakeEntryId(), "Again", 95000, 13000}),
+              lbserver::VerifiedStore::Acceptance::AlreadyDecided);
+    EXPECT_FALSE(this->verified->SubmittedReplay(again.id)) << "the replay went to the entry";
+    EXPECT_EQ(this->verified->EntryReplay(fresh.id), "again replay");
+    EXPECT_EQ(this->verified->PlaceOf(fresh.id), 1);
+
+    EXPECT_TRUE(this->verified->RemoveEntry(longest.id));
+    EXPECT_FALSE(this->other->RemoveEntry(longest.id));
+    EXPECT_FALSE(this->other->EntryReplay(longest.id));
+    EXPECT_EQ(this->other->Top(10).size(), 3u);
+}
+
+TYPED_TEST(VerifiedStoreContract, AClientsUnstartedTicketsAreCountedAndTheOldestRetiredFirst) {
+    const lbserver::Ticket oldest = this->Issued("192.0.2.7", 1000), newer = this->Issued("192.0.2.7", 2000),
+                           started = this->Issued("192.0.2.7", 1500), elsewhere = this->Issued("192.0.2.8", 500);
+    for (const lbserver::Ticket& ticket : {oldest, newer, started, elsewhere})
+        ASSERT_TRUE(this->verified->Insert(ticket));
+    ASSERT_TRUE(this->verified->StartIfIssued(started.id, 2500));
+
+    EXPECT_EQ(this->other->CountUnstarted("192.0.2.7", 0), 2);
+    EXPECT_EQ(this->other->CountUnstarted("192.0.2.7", 1500), 1) << "only those issued since";
+    EXPECT_TRUE(this->other->RetireOldestUnstarted("192.0.2.7", 0));
+    EXPECT_FALSE(this->verified->Find(oldest.id));
+    EXPECT_TRUE(this->verified->Find(newer.id));
+    EXPECT_TRUE(this->verified->Find(started.id)) << "a started ticket is not retired";
+    EXPECT_TRUE(this->verified->RetireOldestUnstarted("192.0.2.7", 0));
+    EXPECT_FALSE(this->verified->RetireOldestUnstarted("192.0.2.7", 0));
+    EXPECT_EQ(this->verified->CountUnstarted("192.0.2.8", 0), 1) << "another address's own";
 }
 
 }  // namespace

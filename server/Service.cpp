@@ -305,7 +305,8 @@ void Service::ServeTop(const HttpRequest& request, HttpResponse& response) {
     const std::string search = QueryValue(request.target, "name").substr(0, kMaxNameBytes);
     response.status = 200;
     response.SetHeader("Cache-Control", "no-cache");
-    response.SetBody(RenderTopPage({*view.list, search, std::nullopt, web.files != nullptr}), "text/html; charset=utf-8");
+    response.SetBody(RenderTopPage({*view.list, search, std::nullopt, web.files != nullptr}),
+                     "text/html; charset=utf-8");
 }
 
 bool Service::ServeTopWithVerified(const HttpRequest& request, const Exchange& exchange, HttpResponse& response,

@@ -70,8 +70,7 @@ std::optional<json> Succeeded(const RouteAnswer& answer, std::string& trouble) {
     if (answer.status == 200 && body.is_object()) return body;
     if (body.is_object() && body.contains("error") && body["error"].is_string())
         trouble = Sentence(body["error"].get<std::string>());
-    else
-        trouble = "The board cannot be read now (HTTP " + std::to_string(answer.status) + ").";
+    else trouble = "The board cannot be read now (HTTP " + std::to_string(answer.status) + ").";
     return std::nullopt;
 }
 
@@ -132,8 +131,9 @@ void AddDay(std::string& page, const VerifiedAnswers& answers, bool gamePage) {
     const std::optional<json> body = Succeeded(answers.day, trouble);
     const std::string date = body ? Text(*body, "date") : answers.askedDay;
     const bool archived = body && body->value("archived", false);
-    OpenSection(page, "daily", archived || (!body && !date.empty()) ? "The daily game: " + EscapeHtml(date)
-                                                                    : "Today&#39;s game: " + EscapeHtml(date));
+    OpenSection(page, "daily",
+                archived || (!body && !date.empty()) ? "The daily game: " + EscapeHtml(date)
+                                                     : "Today&#39;s game: " + EscapeHtml(date));
     if (!body) {
         AddNote(page, EscapeHtml(trouble));
     } else if (archived) {
@@ -156,8 +156,8 @@ void AddDay(std::string& page, const VerifiedAnswers& answers, bool gamePage) {
         page += "<p class=\"days\"><a rel=\"prev\" href=\"/top?day=" + DayOf(*start - kDayMs) + "#daily\">&larr; " +
                 DayOf(*start - kDayMs) + "</a>";
         if (archived || !body)
-            page += "<a rel=\"next\" href=\"/top?day=" + DayOf(*start + kDayMs) + "#daily\">" +
-                    DayOf(*start + kDayMs) + " &rarr;</a><a href=\"/top#daily\">Today</a>";
+            page += "<a rel=\"next\" href=\"/top?day=" + DayOf(*start + kDayMs) + "#daily\">" + DayOf(*start + kDayMs) +
+                    " &rarr;</a><a href=\"/top#daily\">Today</a>";
         page += "</p>\n";
     }
     page +=
@@ -171,12 +171,12 @@ void AddPeriod(std::string& page, const RouteAnswer& answer, std::string_view id
     std::string trouble;
     const std::optional<json> body = Succeeded(answer, trouble);
     const std::string label = body ? Text(*body, labelKey) : "";
-    OpenSection(page, id, std::string(title) + (label.empty() ? "" : " " + EscapeHtml(label)));
+    OpenSection(page, id, std::string(title) + (label.empty() ? "" : ": " + EscapeHtml(label)));
     if (!body) {
         AddNote(page, EscapeHtml(trouble));
     } else {
         if (body->contains("endsInSeconds") && (*body)["endsInSeconds"].is_number_integer())
-            AddNote(page, "Starts again in " + FormatRemaining((*body)["endsInSeconds"].get<int64_t>()) + ".");
+            AddNote(page, "It resets in " + FormatRemaining((*body)["endsInSeconds"].get<int64_t>()) + ".");
         AddEntries(page, *body, std::string(id) + "-board", std::string(id) + "-title", "No verified game yet.",
                    gamePage);
     }
@@ -184,8 +184,7 @@ void AddPeriod(std::string& page, const RouteAnswer& answer, std::string_view id
 }
 
 void AddPeer(std::string& page, std::string_view rowsText, std::string_view search, bool titled) {
-    const std::vector<lbproto::Score> rows =
-        lbproto::ToListHighToLow(rowsText).value_or(std::vector<lbproto::Score>{});
+    const std::vector<lbproto::Score> rows = lbproto::ToListHighToLow(rowsText).value_or(std::vector<lbproto::Score>{});
     if (titled) OpenSection(page, "peer", "Top 100");
     page +=
         "<form method=\"get\" action=\"/top#peer\"><input type=\"search\" name=\"name\" placeholder=\"Your name\" "

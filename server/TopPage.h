@@ -21,16 +21,16 @@ struct RouteAnswer {
 
 // The verified boards the page shows, each its route's answer.
 struct VerifiedAnswers {
-    RouteAnswer day;      // daily, or daily/<day> for a past day
-    RouteAnswer week;     // week
-    RouteAnswer month;    // month
-    RouteAnswer allTime;  // top
+    RouteAnswer day;       // daily, or daily/<day> for a past day
+    RouteAnswer week;      // week
+    RouteAnswer month;     // month
+    RouteAnswer allTime;   // top
     std::string askedDay;  // "" for today's board; else the past day asked for, YYYY-MM-DD
 };
 
 struct TopPageContent {
-    std::string_view peerRows;  // the peer board's rows text (its list reply)
-    std::string_view search;    // may be empty
+    std::string_view peerRows;                // the peer board's rows text (its list reply)
+    std::string_view search;                  // may be empty
     std::optional<VerifiedAnswers> verified;  // none: the service keeps no verified board
     bool gamePage = false;  // the service serves the game's page: rows are watched there, today's game played
 };

@@ -15,10 +15,10 @@
 #include "game/ControladorJoc.h"
 #include "platform/app/Application.h"
 #include "platform/input/Input.h"
-#include "replay/ReplayFile.h"
-#include "scores/VerifiedBoard.h"
 #include "platform/ui/UiComponents.h"
+#include "replay/ReplayFile.h"
 #include "scene/SceneIndex.h"
+#include "scores/VerifiedBoard.h"
 
 namespace {
 

@@ -40,7 +40,8 @@ const json kEvil = Entry("00000000000000bb", "<img src=x onerror=alert(1)>\"'&",
 
 lbserver::VerifiedAnswers Answers(json dayEntries = json::array(), json weekEntries = json::array()) {
     lbserver::VerifiedAnswers answers;
-    answers.day = Ok({{"date", "2027-01-02"}, {"seed", 77}, {"endsInSeconds", 5 * 3600 + 12 * 60}, {"entries", dayEntries}});
+    answers.day =
+        Ok({{"date", "2027-01-02"}, {"seed", 77}, {"endsInSeconds", 5 * 3600 + 12 * 60}, {"entries", dayEntries}});
     answers.week = Ok({{"week", "2026-W53"},
                        {"from", "2026-12-28T00:00:00Z"},
                        {"until", "2027-01-04T00:00:00Z"},
@@ -94,7 +95,7 @@ TEST(TopPage, ShowsEachBoardsStateWithNamesAsText) {
          Answers(),
          true,
          {"Today&#39;s game: 2027-01-02", "No verified game yet today.", "ends in 5 h 12 min (00:00 UTC)",
-          "This week 2026-W53", "Starts again in 1 d 12 h.", "This month 2027-01", "All time, verified",
+          "This week: 2026-W53", "It resets in 1 d 12 h.", "This month: 2027-01", "All time, verified",
           "No verified game yet.", "<a class=\"play\" href=\"/?daily=1\">Play today&#39;s game</a>",
           "href=\"/top?day=2027-01-01#daily\"", "<section id=\"peer\">", "aria-labelledby=\"peer-title\""},
          {"<table id=\"daily-board\"", "rel=\"next\""}},
@@ -139,7 +140,7 @@ TEST(TopPage, ShowsEachBoardsStateWithNamesAsText) {
         {"boards that cannot be read say so",
          broken,
          true,
-         {"The board cannot be read now (HTTP 500).", "The board is &lt;stopping&gt;.", "This month 2027-01"},
+         {"The board cannot be read now (HTTP 500).", "The board is &lt;stopping&gt;.", "This month: 2027-01"},
          {"oops", "<stopping>"}},
     };
     for (const auto& c : cases) {
@@ -223,7 +224,7 @@ TEST_F(TopPageService, ShowsTheVerifiedBoardsFromTheStoresAndAPastDayByItsLink) 
     EXPECT_EQ(today.Header("content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(today.Header("cache-control"), "no-cache");
     for (const std::string& part : std::vector<std::string>{
-             "Today&#39;s game: 2027-01-02", "No verified game yet today.", "This week 2026-W53",
+             "Today&#39;s game: 2027-01-02", "No verified game yet today.", "This week: 2026-W53",
              "<a href=\"/?watch=" + allTime + "\"", "?daily=1", "href=\"/top?day=2027-01-01#daily\""})
         EXPECT_NE(today.body.find(part), std::string::npos) << part << "\n" << today.body;
     EXPECT_EQ(today.body.find(yesterday), std::string::npos) << "yesterday's game is not on today's boards";

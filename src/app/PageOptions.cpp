@@ -25,7 +25,8 @@ bool ReadPageOptions(int argc, const char* const* argv, AppOptions& options, std
             }
             options.seed = seed;
         } else if (name == "--watch") {
-            const bool entryId = value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+            const bool entryId =
+                value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string_view::npos;
             if (!entryId) {
                 error = "--watch " + std::string(value) + " is not a verified game (16 hex digits)";
                 return false;

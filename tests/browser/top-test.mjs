@@ -5,18 +5,22 @@
 //   node top-test.mjs --site build-web/site --service build-test/server/rollguard-leaderboard
 //                     --verifier build-test/rollguard [--screenshots DIR]
 //
-// A daily game is played headless by the native game on the day's ticket and sent to the service,
-// which verifies it. Checks: the page lists it on the day's board, complete without JavaScript
+// A daily game is played headless by the native game on a ticket of the day and sent to the
+// service, which verifies it. Checks: the page lists it on the day's board, complete without JavaScript
 // and no wider than the phone; its Watch link opens the game's page, which downloads the entry and
 // plays it in its own canvas to the game's end with the game's time; closing the watch leaves the
 // game at its menu on the verified board. Exits non-zero with a message at the first failed
 // check. Every wait is bounded.
-import {execFileSync} from "node:child_process";
+import {execFile, execFileSync} from "node:child_process";
 import {startSite} from "./site.mjs";
 import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
+import {promisify} from "node:util";
+
+const run = promisify(execFile);
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -30,8 +34,8 @@ const screenshots = option("screenshots", "");
 
 // How long a wait may last before the test fails; each ends as soon as its condition holds.
 const patienceMs = 180000;
-// A game the native build plays from its start with no touch: the ball is lost on its own.
-const idleGame = "seconds 12\n";
+// The native game's game is played with no touch: the ball is lost on its own, within a minute.
+const idleSecondsAtMost = 60;
 const player = "Dä<b>y & \"Night\"";
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-top-"));
@@ -55,21 +59,62 @@ async function json(reply, what) {
   return text ? JSON.parse(text) : {};
 }
 
-// The native game plays `script` headless on `seed` from a game's start; its replay file and its
-// last dump.
-function recordGame(seed, script) {
+// The day's ticket as the native game's verified board sees it: a stand-in for the service's
+// verified address that hands out `ticket` (a daily ticket the test took) to every ticket request,
+// and takes the game's start without passing it on (the test starts the ticket when it sends the
+// game). Nothing else is answered; the game's probe gets the service's own `info`.
+function ticketDesk(verified, ticket) {
+  const desk = http.createServer((req, res) => {
+    const answer = (status, body) => {
+      res.writeHead(status, {"Content-Type": "application/json"});
+      res.end(body === undefined ? "" : JSON.stringify(body));
+    };
+    if (req.method === "GET" && req.url === "/verified/v1/info") {
+      fetch(verified + "info").then((r) => r.text()).then((text) => answer(200, JSON.parse(text)), () => answer(502));
+    } else if (req.method === "POST" && req.url === "/verified/v1/tickets") {
+      answer(201, {ticket: ticket.ticket, seed: ticket.seed, expiresInSeconds: ticket.expiresInSeconds});
+    } else if (req.method === "POST" && req.url === "/verified/v1/tickets/" + ticket.ticket + "/start") {
+      answer(204);
+    } else {
+      answer(404, {error: "not here"});
+    }
+  });
+  return new Promise((resolve) => desk.listen(0, "127.0.0.1", () => resolve(desk)));
+}
+
+// The native game, headless, from its menu: its verified board takes the desk's ticket, the game
+// starts with that ticket's seed and `script` plays it. Its replay file and its dumps (one per
+// "dump" line).
+async function playNatively(deskPort, script) {
   const dir = path.join(work, "game");
   fs.mkdirSync(dir, {recursive: true});
-  fs.writeFileSync(path.join(dir, "settings.toml"), "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n");
+  fs.writeFileSync(path.join(dir, "settings.toml"), "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n" +
+    `verified_url = "http://127.0.0.1:${deskPort}/verified/v1/"\n`);
   fs.writeFileSync(path.join(dir, "prefs.json"), "{\"NoEsLaPrimeraPartida\":1}");
-  fs.writeFileSync(path.join(dir, "script"), script + "dump\n");
+  const menu = "frames 2\nnet-wait 30\nframes 2\nnet-wait 30\nframes 2\ndump\nclick BtnJugar\nframes 1\n";
+  fs.writeFileSync(path.join(dir, "script"), menu + script);
   const replay = path.join(dir, "game.rgr");
-  const out = execFileSync(verifier, ["--headless", "--lang", "en", "--mode", "joc", "--seed", String(seed),
+  fs.rmSync(replay, {force: true});
+  const {stdout} = await run(verifier, ["--headless", "--lang", "en", "--mode", "menu",
     "--settings", path.join(dir, "settings.toml"), "--prefs", path.join(dir, "prefs.json"),
     "--script", path.join(dir, "script"), "--replay-out", replay],
-  {stdio: ["ignore", "pipe", "ignore"], env: {...process.env, SDL_AUDIODRIVER: "dummy"}}).toString();
-  const lines = out.trim().split("\n");
-  return {bytes: fs.readFileSync(replay), state: JSON.parse(lines[lines.length - 1])};
+  {env: {...process.env, SDL_AUDIODRIVER: "dummy"}, maxBuffer: 64 << 20});
+  const dumps = stdout.trim().split("\n").map((line) => JSON.parse(line));
+  check(dumps[0].verified.ticket === "held", "the native game took no ticket: " + JSON.stringify(dumps[0].verified));
+  return {bytes: fs.readFileSync(replay), dumps: dumps.slice(1)};
+}
+
+// The day's game left to itself (the ball is lost on its own), played up to a second past its
+// game over: its replay, its time and the frame time it holds from the game's start.
+async function recordIdleGame(deskPort) {
+  const probe = await playNatively(deskPort, "seconds 1\ndump\n".repeat(idleSecondsAtMost));
+  const over = probe.dumps.findIndex((d) => d.estat === "JocAcabat");
+  check(over >= 0, "the day's game left to itself did not end in " + idleSecondsAtMost + " s");
+  const seconds = over + 2;
+  const game = await playNatively(deskPort, "seconds " + seconds + "\ndump\n");
+  const last = game.dumps[game.dumps.length - 1];
+  check(last.estat === "JocAcabat", "the recorded game did not end: " + last.estat);
+  return {bytes: game.bytes, timeMs: last.tempsJocMs, framesMs: seconds * 1000};
 }
 
 // Today's verified game: a daily ticket, its game played, started and sent after as much wall time
@@ -77,21 +122,24 @@ function recordGame(seed, script) {
 async function playTodaysGame(verified) {
   const ticket = await json(await fetch(verified + "tickets?board=daily", {method: "POST"}), "a daily ticket");
   check(ticket.board === "daily" && ticket.date, "not a daily ticket: " + JSON.stringify(ticket));
-  const game = recordGame(ticket.seed, idleGame);
-  check(game.state.estat === "JocAcabat", "the idle game did not end: " + game.state.estat);
-  const framesMs = 12000;  // the script's frame time, from the game's start
+  const desk = await ticketDesk(verified, ticket);
+  let game = null;
+  try {
+    game = await recordIdleGame(desk.address().port);
+  } finally {
+    desk.close();
+  }
   await json(await fetch(verified + "tickets/" + ticket.ticket + "/start", {method: "POST"}), "the ticket's start");
   const started = Date.now();
-  await pause(framesMs - 300);  // the wall time the frames claim: the service checks it
+  await pause(game.framesMs - 300);  // the wall time the frames claim: the service checks it
   const sent = await fetch(verified + "tickets/" + ticket.ticket + "/replay?name=" + encodeURIComponent(player) +
-    "&time=" + game.state.tempsJocMs, {method: "POST", body: game.bytes,
-    headers: {"Content-Type": "application/octet-stream"}});
+    "&time=" + game.timeMs, {method: "POST", body: game.bytes, headers: {"Content-Type": "application/octet-stream"}});
   await json(sent, "the replay sent " + (Date.now() - started) + " ms after the start");
   const deadline = Date.now() + patienceMs;
   for (;;) {
     const status = await json(await fetch(verified + "tickets/" + ticket.ticket), "the ticket's status");
     check(status.status !== "refused", "the daily game was refused: " + status.reason);
-    if (status.status === "accepted") return {entry: status.entry, date: ticket.date, timeMs: game.state.tempsJocMs};
+    if (status.status === "accepted") return {entry: status.entry, date: ticket.date, timeMs: game.timeMs};
     check(Date.now() < deadline, "the daily game was not decided in time: " + JSON.stringify(status));
     await pause(200);
   }
@@ -205,6 +253,7 @@ async function main() {
   await waitFor(page, "the daily game in play in the page", (s) => s.estat === "Jugant");
   await page.waitForFunction(() => Module.rollguardWatch().playedMs > 0, {timeout: patienceMs, polling: 50});
   await shot(page, "watch");
+  await page.keyboard.press("4");  // 4x
   await page.waitForFunction(() => Module.rollguardWatch().ended, {timeout: patienceMs, polling: 100});
   const ended = await watch();
   check(ended.playedMs === daily.timeMs, "the watch ended away from the game's end: " + JSON.stringify(ended));

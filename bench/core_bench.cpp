@@ -3,7 +3,6 @@
 // be read against the menu frame of the same run.
 #include <benchmark/benchmark.h>
 
-
 #include "BenchRuntime.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/Const.h"

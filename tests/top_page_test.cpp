@@ -12,6 +12,7 @@
 
 #include "DailyStore.h"
 #include "Days.h"
+#include "PostgresFixture.h"
 #include "TopPage.h"
 #include "VerifiedBoardRig.h"
 #include "scores/LeaderboardProtocol.h"
@@ -169,9 +170,15 @@ TEST(TopPage, TheDayAskedForBecomesTheDailyRouteOnlyWhenItIsADate) {
 
 // The page from the service: the day's, the week's and the all-time boards from the stores, a past
 // day by its link, and a plain service.
-class TopPageService : public ::testing::Test {
+class TopPageService : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { dir = lbtest::MakeTempDir("rollguard-top"); }
+    // A new board's --db on the store under test ("" when it cannot be had).
+    std::string NewBoard(const std::string& file) {
+        if (GetParam() == "sqlite") return (dir / file).string();
+        pgtest::Postgres* server = pgtest::Postgres::Shared();
+        return server ? server->NewDatabase() : "";
+    }
     void TearDown() override {
         rig.reset();
         std::error_code ignored;
@@ -186,8 +193,13 @@ protected:
     std::unique_ptr<vtest::Rig> rig;
 };
 
-TEST_F(TopPageService, ShowsTheVerifiedBoardsFromTheStoresAndAPastDayByItsLink) {
-    const std::string db = (dir / "board.db").string();
+INSTANTIATE_TEST_SUITE_P(Stores, TopPageService, ::testing::Values("sqlite", "postgresql"));
+
+TEST_P(TopPageService, ShowsTheVerifiedBoardsFromTheStoresAndAPastDayByItsLink) {
+    if (GetParam() == "postgresql" && pgtest::Postgres::Shared() == nullptr)
+        GTEST_SKIP() << pgtest::Postgres::SkipReason();
+    const std::string db = NewBoard("board.db");
+    ASSERT_FALSE(db.empty());
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
     options.openDaily = [db] { return lbserver::OpenDailyStore(db); };
     rig = std::make_unique<vtest::Rig>(db, dir, std::move(options));
@@ -246,7 +258,9 @@ TEST_F(TopPageService, ShowsTheVerifiedBoardsFromTheStoresAndAPastDayByItsLink) 
     rig.reset();
 
     // A verified board without the daily one: all time and the peer board.
-    rig = std::make_unique<vtest::Rig>((dir / "plain.db").string(), dir, vtest::VerifyWith(ROLLGUARD_BIN));
+    const std::string plainDb = NewBoard("plain.db");
+    ASSERT_FALSE(plainDb.empty());
+    rig = std::make_unique<vtest::Rig>(plainDb, dir, vtest::VerifyWith(ROLLGUARD_BIN));
     const vtest::Answer plain = Page("/top?name=x");
     ASSERT_EQ(plain.status, 200);
     EXPECT_NE(plain.body.find("id=\"alltime\""), std::string::npos) << plain.body;

@@ -78,14 +78,20 @@ import sqlite3, sys, time
 db = sqlite3.connect(sys.argv[1], isolation_level=None)
 db.execute("PRAGMA journal_mode=WAL"); db.execute("PRAGMA synchronous=FULL")
 db.execute("CREATE TABLE IF NOT EXISTS scores(name TEXT PRIMARY KEY, score INTEGER, added INTEGER)")
+def commit(n, tag):
+    db.execute("BEGIN IMMEDIATE")
+    db.execute("INSERT INTO scores VALUES(?, ?, ?) ON CONFLICT(name) DO UPDATE SET score = excluded.score "
+               "WHERE excluded.score > scores.score", ("a%d_%s" % (n, tag), n, int(time.time())))
+    db.execute("COMMIT")
+# Untimed first: a new connection's WAL file grows (each sync also writes the file's size) until the
+# first checkpoint lets it wrap; the service's long-lived WAL is past that, and so is the anchor then.
+for n in range(1500):
+    commit(n, "warm%f" % time.time())
 end, n = time.monotonic() + float(sys.argv[2]), 0
 start = time.monotonic()
 while time.monotonic() < end:
     n += 1
-    db.execute("BEGIN IMMEDIATE")
-    db.execute("INSERT INTO scores VALUES(?, ?, ?) ON CONFLICT(name) DO UPDATE SET score = excluded.score "
-               "WHERE excluded.score > scores.score", ("a%d_%f" % (n, start), n, int(time.time())))
-    db.execute("COMMIT")
+    commit(n, "%f" % start)
 print("%.0f" % (n / (time.monotonic() - start)))
 PY
 }

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "GameFixture.h"
+#include "app/replay/ReplayOverlay.h"
+#include "app/replay/ReplayPace.h"
 #include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UiComponents.h"
 #include "texts/Literals.h"
 
@@ -280,6 +284,51 @@ TEST_F(Texts, TheAdsPlaceholdersSpeakThePlayersLanguage) {
     rg::RewardedVideo::Instance().Finish();
     Frames(1);
     EXPECT_FALSE(State()["shown"].contains("AdVideoCountdown")) << "only what is on screen";
+}
+
+// The page's fonts are cut down to the characters listed in the web build: every text of the table
+// in the three languages, the ads placeholders' words and the marks on the replay's controls are
+// among them (a missing one is drawn as U+FFFD in the page only).
+TEST_F(Texts, ThePagesFontsHoldEveryCharacterTheGameDraws) {
+    std::ifstream build(std::string(ROLLGUARD_SOURCE_DIR) + "/cmake/WebTargets.cmake");
+    const std::string cmake((std::istreambuf_iterator<char>(build)), std::istreambuf_iterator<char>());
+    const std::string key = "set(WEB_FONT_GLYPHS \"";
+    const size_t from = cmake.find(key);
+    ASSERT_NE(from, std::string::npos);
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    std::stringstream list(cmake.substr(from + key.size(), cmake.find('"', from + key.size()) - from - key.size()));
+    for (std::string item; std::getline(list, item, ',');) {
+        const size_t dash = item.find('-');
+        const auto low = static_cast<char32_t>(std::stoul(item.substr(2, dash - 2), nullptr, 16));
+        ranges.push_back({low, dash == std::string::npos
+                                   ? low
+                                   : static_cast<char32_t>(std::stoul(item.substr(dash + 1), nullptr, 16))});
+    }
+    ASSERT_GT(ranges.size(), 3u);
+
+    std::vector<std::string> texts;
+    Start("menu");
+    for (const char* lang : {"ca", "es", "en"}) {
+        Language(lang);
+        for (const auto& [k, text] : li().dic) texts.push_back(text);
+        const rg::AdPlaceholderTexts& ads = rg::AdsSdk::Instance().PlaceholderTexts();
+        texts.insert(texts.end(), {ads.badge, ads.bannerTitle, ads.bannerNote, ads.videoNote, ads.countdown});
+    }
+    ReplayPace pace{rg::replay::Replay{}};
+    ReplayOverlay overlay(pace);
+    for (const bool paused : {false, true}) {
+        if (paused) pace.TogglePause();
+        overlay.Refresh({});
+        for (const auto& o : overlay.GetScene().Objects())
+            if (const auto* text = o->GetComponent<rg::Text>()) texts.push_back(text->text);
+    }
+    for (const std::string& text : texts)
+        for (const char32_t c : rg::DecodeUtf8(text)) {
+            if (c == '\n') continue;
+            const bool listed =
+                std::any_of(ranges.begin(), ranges.end(), [c](auto r) { return c >= r.first && c <= r.second; });
+            EXPECT_TRUE(listed) << "U+" << std::hex << static_cast<uint32_t>(c) << " in \"" << text << "\"";
+        }
 }
 
 TEST_F(Texts, InstructionsCarryTheSevenBonusColoursInOrder) {

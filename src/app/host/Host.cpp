@@ -43,9 +43,12 @@ HostFrame Host::Step(float measuredSeconds) {
 }
 
 HostFrame Host::Shown() {
-    if (watch_)
-        return {&watch_->Runtime().Engine().GetScene(), &watch_->Overlay().GetScene(), true, nullptr,
-                &watch_->Overlay().KeyFocus(),          ReplayOverlay::kBandShare};
+    if (watch_) {
+        HostFrame frame{&watch_->Runtime().Engine().GetScene(), &watch_->Overlay().GetScene(), true, nullptr,
+                        &watch_->Overlay().KeyFocus()};
+        frame.overlayBand = ReplayOverlay::kBandShare;
+        return frame;
+    }
     if (runtime_)
         return {&runtime_->Engine().GetScene(), nullptr, runtime_->Engine().Layout().inputFocused,
                 &runtime_->Engine().KeyFocus(), nullptr};

@@ -27,22 +27,22 @@ void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int 
                          float bandShare) {
     picture_ = Letterbox(drawableW, drawableH);
     scenePicture_ = PictureAboveBand(picture_, bandShare);
-    const PixelRect& shown = scenePicture_;
-    if (shown.w > 0) ui_->Prepare(scene, shown, seconds, focus);
+    const PixelRect& drawn = scenePicture_;
+    if (drawn.w > 0) ui_->Prepare(scene, drawn, seconds, focus);
     // One clear for the frame: a software rasteriser clears at the start of a frame for free,
     // later clears cost a pass over the pixels. With no bars beside the picture, the clear takes
     // the colour of the background the UI lays behind the scene, which then need not clear again.
-    const bool wholeDrawable = shown.x == 0 && shown.y == 0 && shown.w == drawableW && shown.h == drawableH;
-    const bool background = shown.w > 0 && wholeDrawable && ui_->BehindCoversPicture();
+    const bool wholeDrawable = drawn.x == 0 && drawn.y == 0 && drawn.w == drawableW && drawn.h == drawableH;
+    const bool background = drawn.w > 0 && wholeDrawable && ui_->BehindCoversPicture();
     const Color clear = background ? ui_->BehindClearColor() : Color::Black();
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW, drawableH);
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (shown.w <= 0) return;
+    if (drawn.w <= 0) return;
 
     scene_->Draw(
-        scene, shown, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
+        scene, drawn, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
     ui_->DrawFront();
 
     stats_.drawCalls = scene_->LastStats().drawCalls + ui_->LastStats().drawCalls;
@@ -52,7 +52,7 @@ void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int 
     stats_.glyphs = ui_->LastStats().glyphs;
     stats_.inputFocused = ui_->LastStats().inputFocused;
 
-    ads_->Draw(*ui_, shown, seconds);  // the ads SDK's banner and video, over everything
+    ads_->Draw(*ui_, drawn, seconds);  // the ads SDK's banner and video, over everything
 }
 
 void FrameRenderer::DrawOver(const Scene& overlay, const UiFocus* focus, double seconds) {

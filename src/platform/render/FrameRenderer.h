@@ -31,7 +31,6 @@ public:
     // just drawn.
     void DrawOver(const Scene& overlay, const UiFocus* focus, double seconds);
     const PixelRect& Picture() const { return picture_; }
-    const PixelRect& ScenePicture() const { return scenePicture_; }
 
     struct Stats {
         int drawCalls = 0;

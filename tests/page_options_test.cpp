@@ -1,4 +1,4 @@
-// The web page's two options as the page passes them, and everything else refused with a message.
+// The web page's options as the page passes them, and everything else refused with a message.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,12 +10,13 @@
 
 namespace {
 
-TEST(PageOptions, TakesTheLanguageAndTheSeedAndRefusesAnythingElse) {
+TEST(PageOptions, TakesTheLanguageTheSeedAndTheDaysGameAndRefusesAnythingElse) {
     const struct {
         std::vector<const char*> args;
         bool ok;
         std::string lang;
         std::optional<uint64_t> seed;
+        bool daily = false;
     } cases[] = {
         {{}, true, "", std::nullopt},
         {{"--lang", "ca"}, true, "ca", std::nullopt},
@@ -28,6 +29,10 @@ TEST(PageOptions, TakesTheLanguageAndTheSeedAndRefusesAnythingElse) {
         {{"--seed", ""}, false, "", std::nullopt},
         {{"--seed", "18446744073709551616"}, false, "", std::nullopt},
         {{"--headless", "1"}, false, "", std::nullopt},
+        {{"--daily", "1", "--lang", "ca"}, true, "ca", std::nullopt, true},
+        {{"--daily", "0"}, true, "", std::nullopt, false},
+        {{"--daily", "yes"}, false, "", std::nullopt},
+        {{"--daily"}, false, "", std::nullopt},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"index"};
@@ -42,6 +47,7 @@ TEST(PageOptions, TakesTheLanguageAndTheSeedAndRefusesAnythingElse) {
         if (!c.ok) continue;
         EXPECT_EQ(options.lang, c.lang);
         EXPECT_EQ(options.seed, c.seed);
+        EXPECT_EQ(options.daily, c.daily);
     }
 }
 

@@ -86,6 +86,19 @@ const char* const kKeys[] = {
     "TextRepeticioNoDisponible",
     "BtnTaulerVerificatSenseTiquet",
     "TextGiraTelefon",
+    "BtnPartidaDiaria",
+    "AvisPartidaDiariaNoOferta",
+    "AvisPartidaDiariaRefusada",
+    "AvisPartidaDiariaSenseResposta",
+    "BtnVistaSempre",
+    "BtnVistaSetmana",
+    "BtnVistaMes",
+    "BtnVistaDia",
+    "TitolPuntuacionsSetmana",
+    "TitolPuntuacionsMes",
+    "TitolPuntuacionsDia",
+    "TextElTeuLloc",
+    "TextTaulerNoDisponible",
 };
 
 class Texts : public GameFixture {
@@ -99,7 +112,7 @@ protected:
 };
 
 TEST_F(Texts, EveryLanguageHasExactlyTheListedKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 71u);
+    ASSERT_EQ(std::size(kKeys), 84u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);

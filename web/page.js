@@ -69,6 +69,7 @@
   Module.arguments = [];
   if (params.get("lang")) Module.arguments.push("--lang", params.get("lang"));
   if (params.get("seed")) Module.arguments.push("--seed", params.get("seed"));
+  if (params.get("daily") === "1") Module.arguments.push("--daily", "1");
 
   // The data file's loader reports "Downloading data... (done/total)".
   Module.setStatus = (text) => {

@@ -24,9 +24,11 @@ bool ReadPageOptions(int argc, const char* const* argv, AppOptions& options, std
                 return false;
             }
             options.seed = seed;
+        } else if (name == "--daily" && (value == "1" || value == "0")) {
+            options.daily = value == "1";
         } else {
             error = std::string(name) + " " + std::string(value) +
-                    " is not an option of the page (--lang ca|es|en, --seed N)";
+                    " is not an option of the page (--lang ca|es|en, --seed N, --daily 1)";
             return false;
         }
     }

@@ -10,6 +10,7 @@
 
 #include "VerifiedBoardGame.h"
 #include "game/Utils.h"
+#include "scene/SceneContext.h"
 
 namespace {
 
@@ -87,6 +88,46 @@ TEST_F(VerifiedBoardViews, TheDaysGameIsPlayedOnItsTicketsSeedAndSentToTheServic
     Run("click BtnJugar\nframes 1\n");
     EXPECT_EQ(runtime->Recorder().Current().header.seed, service.seeds[0]) << "Play plays the ordinary ticket";
     EXPECT_EQ(Verified()["dailyGame"], false);
+}
+
+TEST_F(VerifiedBoardViews, TheDaysButtonSharesTheLastRowWithExitOrTakesItsPlace) {
+    auto rect = [](const char* name) {
+        return SceneIndex::Find()->Object(name)->GetComponent<rg::RectTransform>()->rect;
+    };
+    auto captionRect = [](const char* name) {
+        return SceneIndex::Find()
+            ->Object(name)
+            ->GetComponentInChildren<rg::Text>()
+            ->gameObject()
+            .GetComponent<rg::RectTransform>()
+            ->rect;
+    };
+    for (const bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "window" : "page");
+        canQuit = quit;
+        service = FakeVerifiedService();
+        Answering("tickets?board=daily", Answer::NoReply());
+        StartNamed("");
+        Run("click BtnPartidaDiaria\nframes 2\n");  // the notice shows too
+        const rg::UiRect button = rect("BtnPartidaDiaria"), hide = rect("BtnOcultarMenu"), about = rect("BtnCredits"),
+                         top = rect("BtnPuntuacions");
+        EXPECT_EQ(button.y, hide.y - (top.y - hide.y)) << "the row under Hide menu";
+        EXPECT_EQ(captionRect("BtnPartidaDiaria").x, button.x) << "the caption moves with its button";
+        if (quit) {
+            const rg::UiRect exit = rect("BtnSortir");
+            EXPECT_EQ(button.x, about.x);
+            EXPECT_EQ(exit.x, hide.x);
+            EXPECT_EQ(exit.y, button.y);
+            EXPECT_EQ(captionRect("BtnSortir").x, exit.x);
+        } else {
+            EXPECT_EQ(button.x + button.w / 2, Layout::ScreenW / 2) << "alone, centred";
+        }
+        const rg::UiRect notice =
+            SceneIndex::Find()->Label("AvisPartidaDiaria")->gameObject().GetComponent<rg::RectTransform>()->rect;
+        EXPECT_LE(notice.y + notice.h, button.y) << "under the buttons";
+        EXPECT_GE(notice.y, 150) << "above the banner's strip";
+    }
+    canQuit = true;
 }
 
 TEST_F(VerifiedBoardViews, TheDailyOptionStartsTheDaysGameOnceTheServiceAnswers) {

@@ -31,7 +31,7 @@ void BuildDailyGame(SceneContext& ctx, rg::GameObject& menu, rg::GameObject* exi
     OnClick(button, [&daily] { daily.Jugar(); });
     daily.BtnPartidaDiaria = &button.gameObject();
     daily.BtnPartidaDiaria->SetActive(false);
-    rg::Text& notice = ctx.Label("AvisPartidaDiaria", &menu, {40, y - 80, Layout::ScreenW - 80, 56}, Style::Small);
+    rg::Text& notice = ctx.Label("AvisPartidaDiaria", &menu, {40, y - 55, Layout::ScreenW - 80, 50}, Style::Small);
     notice.color = Style::Caption;
     notice.gameObject().SetActive(false);
     ctx.Name("AvisPartidaDiaria", &notice);

@@ -13,8 +13,14 @@ void Show(rg::GameObject* o, bool sn) {
     if (o && o->ActiveSelf() != sn) o->SetActive(sn);
 }
 
+// Rectangles are the screen's, not the parent's: the caption moves with its button.
+void MoveBy(rg::GameObject& o, float dx) {
+    if (auto* rt = o.GetComponent<rg::RectTransform>()) rt->rect.x += dx;
+    for (rg::GameObject* child : o.transform.Children()) MoveBy(*child, dx);
+}
+
 void MoveTo(rg::GameObject* o, float x) {
-    if (auto* rt = o ? o->GetComponent<rg::RectTransform>() : nullptr) rt->rect.x = x;
+    if (auto* rt = o ? o->GetComponent<rg::RectTransform>() : nullptr) MoveBy(*o, x - rt->rect.x);
 }
 
 // The line that says why the day's game is not played; "" when nothing is amiss.

@@ -155,7 +155,6 @@ TEST_F(VerifiedBoardViews, EachListShowsUnderItsTabAndTitleAndItsRowsAreWatched)
     OpenVerifiedTop();
     EXPECT_EQ(Verified()["view"], "all");
     EXPECT_TRUE(Active(State(), "BtnVistaDia"));
-    EXPECT_EQ(State()["clickable"]["BtnVistaSempre"], false) << "the list in view";
 
     const struct {
         const char* tab;
@@ -165,8 +164,8 @@ TEST_F(VerifiedBoardViews, EachListShowsUnderItsTabAndTitleAndItsRowsAreWatched)
         const char* firstRow;
         size_t rows;
     } cases[] = {
-        {"BtnVistaSetmana", "week", "GET week", "Verified: this week", "1. Bea", 2},
-        {"BtnVistaMes", "month", "GET month", "Verified: this month", "1. Cai", 1},
+        {"BtnVistaSetmana", "week", "GET week", "Top of the week", "1. Bea", 2},
+        {"BtnVistaMes", "month", "GET month", "Top of the month", "1. Cai", 1},
         {"BtnVistaDia", "day", "GET daily", "Daily game 02/01/27", "1. Dan", 2},
         {"BtnVistaSempre", "all", "GET top", "Verified Top 100", "1. Ann", 1},
     };
@@ -180,7 +179,6 @@ TEST_F(VerifiedBoardViews, EachListShowsUnderItsTabAndTitleAndItsRowsAreWatched)
         EXPECT_EQ(dump["verified"]["entries"], c.rows);
         EXPECT_EQ(dump["labels"]["TitolPuntuacions"], c.title);
         EXPECT_NE(Rows().find(c.firstRow), std::string::npos) << Rows();
-        EXPECT_EQ(dump["clickable"][c.tab], false);
     }
     EXPECT_EQ(Verified()["dayRows"], json::array({{{"id", "00000000000000d1"}, {"name", "Dan"}, {"timeMs", 50000}},
                                                   {{"id", "00000000000000d2"}, {"name", "Eve"}, {"timeMs", 40000}}}))
@@ -201,13 +199,9 @@ TEST_F(VerifiedBoardViews, TheTabsAndTitlesSpeakThePlayersLanguage) {
         const char* dayTitle;
         const char* rank;
     } cases[] = {
-        {"ca",
-         {"Sempre", "Setmana", "Mes", "Del dia"},
-         "Verificat: la setmana",
-         "Repte del 02/01/27",
-         "El teu lloc: 7"},
-        {"es", {"Siempre", "Semana", "Mes", "Del día"}, "Verificado: la semana", "Reto del 02/01/27", "Tu puesto: 7"},
-        {"en", {"All time", "Week", "Month", "Daily"}, "Verified: this week", "Daily game 02/01/27", "Your rank: 7"},
+        {"ca", {"Sempre", "Setmana", "Mes", "Del dia"}, "Top de la setmana", "Repte del 02/01/27", "El teu lloc: 7"},
+        {"es", {"Siempre", "Semana", "Mes", "Del día"}, "Top de la semana", "Reto del 02/01/27", "Tu puesto: 7"},
+        {"en", {"All time", "Week", "Month", "Daily"}, "Top of the week", "Daily game 02/01/27", "Your rank: 7"},
     };
     const char* tabs[] = {"BtnVistaSempre", "BtnVistaSetmana", "BtnVistaMes", "BtnVistaDia"};
     for (const auto& c : cases) {

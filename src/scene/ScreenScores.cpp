@@ -71,6 +71,8 @@ void BuildVerifiedRow(SceneContext& ctx, rg::GameObject& panel) {
         tab.gameObject().SetActive(false);
     }
     view.tabsHeight = kTabH + 20;
+    view.tabColour = Style::Quiet;
+    view.chosenTabColour = Style::Secondary;
     for (rg::GameObject* control :
          {view.BtnTaulerVerificat, view.BtnVerificadaAnterior, view.BtnVerificadaSeguent, view.BtnVeureVerificada})
         control->SetActive(false);

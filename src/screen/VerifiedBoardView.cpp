@@ -131,9 +131,10 @@ void VerifiedBoardView::WriteTabs(const VerifiedBoard& board) {
     for (size_t i = 0; i < TextBtnVistes.size(); ++i) {
         if (!TextBtnVistes[i]) continue;
         TextBtnVistes[i]->text = cj->li->GetLiteral(kTabCaptionKeys[i]);
-        TextBtnVistes[i]->bold = static_cast<size_t>(board.ShownView()) == i;
-        if (auto* button = BtnVistes[i] ? BtnVistes[i]->GetComponent<rg::Button>() : nullptr)
-            button->interactable = static_cast<size_t>(board.ShownView()) != i;  // the list in view is no choice
+        const bool chosen = static_cast<size_t>(board.ShownView()) == i;
+        TextBtnVistes[i]->bold = chosen;
+        if (auto* image = BtnVistes[i] ? BtnVistes[i]->GetComponent<rg::Image>() : nullptr)
+            image->color = chosen ? chosenTabColour : tabColour;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "scores/VerifiedBoard.h"
 
@@ -34,6 +35,7 @@ public:
     std::array<rg::GameObject*, 4> BtnVistes{};
     std::array<rg::Text*, 4> TextBtnVistes{};
     float tabsHeight = 0;  // taken from the top of the verified rows once the board is offered
+    rg::Color tabColour, chosenTabColour;
     // Where the rows go once the switch takes its place below them.
     float rowsBottomWhenOffered = 0;
     // Names the controls for the tools once the board is offered (before, the scene is as without it).

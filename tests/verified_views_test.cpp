@@ -56,7 +56,7 @@ TEST_F(VerifiedBoardViews, TheDaysGameIsPlayedOnItsTicketsSeedAndSentToTheServic
     EXPECT_EQ(service.Count("POST tickets?board=daily"), 1u);
     Run("frames 3\n");
     ASSERT_EQ(State()["estat"], "Jugant") << "the game starts once the day's ticket is in hand";
-    ASSERT_EQ(service.dailyTickets.size(), 1u);
+    ASSERT_EQ(service.dailyTickets.size(), 2u) << "the one played and one ahead of a restart";
     const std::string daily = service.dailyTickets[0];
     EXPECT_EQ(runtime->Recorder().Current().header.seed, service.daySeed);
     EXPECT_EQ(service.Count("POST tickets/" + daily + "/start"), 1u);
@@ -82,10 +82,24 @@ TEST_F(VerifiedBoardViews, TheDaysGameIsPlayedOnItsTicketsSeedAndSentToTheServic
     const std::string dump = State().dump();
     EXPECT_EQ(dump.find(daily), std::string::npos) << "the day's ticket is masked too";
 
-    Run("click BtnMenuPrincipalGameOver\nframes 2\nclick btnSi\nframes 2\n");
+    // Restarted, the day's game is the day's again, verified on the ticket asked for as it started.
+    Run("click BtnReiniciarGameOver\nframes 2\nclick btnSi\nframes 2\n");
+    ASSERT_EQ(State()["estat"], "Jugant");
+    EXPECT_EQ(runtime->Recorder().Current().header.seed, service.daySeed);
+    EXPECT_EQ(service.Count("POST tickets/" + service.dailyTickets[1] + "/start"), 1u);
+    EXPECT_EQ(Verified()["dailyGame"], true);
+
+    // Left for the menu: the button plays the ticket in hand without asking for one.
+    Run("back\nframes 1\nclick BtnMenuPrincipalPausa\nframes 1\nclick btnSi\nframes 2\n");
     ASSERT_EQ(State()["estat"], "MenuPrincipal");
     EXPECT_EQ(Verified()["daily"], "none");
-    Run("click BtnJugar\nframes 1\n");
+    ASSERT_EQ(service.dailyTickets.size(), 3u);
+    Run("click BtnPartidaDiaria\nframes 2\n");
+    ASSERT_EQ(State()["estat"], "Jugant");
+    EXPECT_EQ(service.Count("POST tickets?board=daily"), 4u) << "only the one ahead of a restart";
+    EXPECT_EQ(service.Count("POST tickets/" + service.dailyTickets[2] + "/start"), 1u);
+
+    Run("back\nframes 1\nclick BtnMenuPrincipalPausa\nframes 1\nclick btnSi\nframes 2\nclick BtnJugar\nframes 1\n");
     EXPECT_EQ(runtime->Recorder().Current().header.seed, service.seeds[0]) << "Play plays the ordinary ticket";
     EXPECT_EQ(Verified()["dailyGame"], false);
 }
@@ -137,7 +151,7 @@ TEST_F(VerifiedBoardViews, TheDailyOptionStartsTheDaysGameOnceTheServiceAnswers)
     EXPECT_EQ(State()["estat"], "MenuPrincipal");
     Run("frames 4\n");
     EXPECT_EQ(service.Routes().at(0), "GET info");
-    EXPECT_EQ(service.Count("POST tickets?board=daily"), 1u);
+    EXPECT_EQ(service.Count("POST tickets?board=daily"), 2u) << "the one played and one ahead of a restart";
     ASSERT_EQ(State()["estat"], "Jugant");
     EXPECT_EQ(runtime->Recorder().Current().header.seed, service.daySeed);
     EXPECT_EQ(Verified()["dailyGame"], true);

@@ -242,14 +242,14 @@ std::optional<uint64_t> VerifiedBoard::OnSceneBuild(bool startsGame) {
     game_ = Game::Unverified;
     gameTicket_.clear();
     wasOver_ = false;
-    dailyGame_ = false;
+    const bool again = std::exchange(dailyGame_, false);  // a day's game restarted is the day's again
     if (!startsGame) {
         wantTicket_ = true;  // the menu shows
         if (daily_ == Daily::Playing) daily_ = Daily::None;
         return std::nullopt;
     }
     if (!offered_) return std::nullopt;
-    if (dailyNextGame_) return StartDailyGame();
+    if (dailyNextGame_ || again) return StartDailyGame();
     if (ticket_ != Ticket::Held || Now() >= held_.usableUntil) {
         rg::Log::Info("verified board: this game is not verified (no ticket in hand)");
         if (ticket_ == Ticket::Held) DropTicket();
@@ -263,19 +263,25 @@ std::optional<uint64_t> VerifiedBoard::OnSceneBuild(bool startsGame) {
     return held_.seed;
 }
 
+// The day's seed, on the day's ticket in hand when there is one (else unverified); the next day's
+// ticket is asked for at once, so a restart plays the day's game verified too.
 std::optional<uint64_t> VerifiedBoard::StartDailyGame() {
     dailyNextGame_ = false;
     daily_ = Daily::Playing;
-    if (Now() >= dailyTicket_.usableUntil) {
-        rg::Log::Info("verified board: the day's ticket is too old; this game is not verified");
-        return std::nullopt;
-    }
     dailyGame_ = true;
+    if (!DailyTicketUsable()) {
+        rg::Log::Info("verified board: no ticket of the day in hand; this game of the day is not verified");
+        return dailyTicket_.seed;
+    }
+    dailyHeld_ = false;
     gameTicket_ = dailyTicket_.id;
     game_ = Game::Starting;
     Send("POST", "tickets/" + gameTicket_ + "/start", &VerifiedBoard::OnStart);
+    Send("POST", "tickets?board=daily", &VerifiedBoard::OnDailyTicket);
     return dailyTicket_.seed;
 }
+
+bool VerifiedBoard::DailyTicketUsable() const { return dailyHeld_ && Now() < dailyTicket_.usableUntil; }
 
 void VerifiedBoard::AfterFrame(float unscaledSeconds, bool gameOver) {
     frameSeconds_ += unscaledSeconds > 0 ? unscaledSeconds : 0;
@@ -530,17 +536,25 @@ void VerifiedBoard::PlayDaily() {
         else daily_ = Daily::NotOffered;
         return;
     }
+    if (DailyTicketUsable()) {  // the one asked for after the last game of the day
+        daily_ = Daily::Ready;
+        dailyStartDue_ = true;
+        return;
+    }
     daily_ = Daily::Asking;
     Send("POST", "tickets?board=daily", &VerifiedBoard::OnDailyTicket);
 }
 
 void VerifiedBoard::OnDailyTicket(const rg::HttpRequest& r) {
+    // Asked for the menu's button (the player waits) or ahead of a restart (nobody waits).
+    const bool asked = daily_ == Daily::Asking;
+    auto refuse = [this, asked](Daily why) {
+        if (asked) daily_ = why;
+    };
     const auto body = Replied(r, 201) ? ObjectOf(r) : std::nullopt;
     if (!body) {
         rg::Log::Warning("verified board: no ticket for the day's game (" + Masked(Trouble(r)) + ")");
-        daily_ = r.Failed() && r.Status() == 0 ? Daily::NoReply
-                 : r.Status() == 404           ? Daily::NotOffered
-                                               : Daily::Refused;
+        refuse(r.Failed() && r.Status() == 0 ? Daily::NoReply : r.Status() == 404 ? Daily::NotOffered : Daily::Refused);
         return;
     }
     const auto id = Field<std::string>(*body, "ticket");
@@ -551,17 +565,19 @@ void VerifiedBoard::OnDailyTicket(const rg::HttpRequest& r) {
     if (!board || *board != "daily" || !date || !IsPeriodName(*date)) {
         // A service without the day's board hands out an ordinary ticket instead.
         rg::Log::Info("verified board: the day's game is not offered here");
-        daily_ = Daily::NotOffered;
+        refuse(Daily::NotOffered);
         return;
     }
     if (!id || !IsLowerHex(*id, 32) || !seed || *seed == 0 || *seed >= kSeedLimit || !expires || *expires <= 0) {
         rg::Log::Warning("verified board: the day's ticket reply is not one (ignored)");
-        daily_ = Daily::Refused;
+        refuse(Daily::Refused);
         return;
     }
     tickets_.push_back(*id);
     dailyTicket_ = {*id, *seed, Now() + std::min(kTicketUseSeconds, static_cast<double>(*expires) * 5 / 6)};
+    dailyHeld_ = true;
     day_ = *date;
+    if (!asked) return;
     daily_ = Daily::Ready;
     dailyStartDue_ = true;
 }

@@ -78,7 +78,8 @@ public:
 
     // --- The day's game ---------------------------------------------------------------------------
     // Asks for today's ticket; once it is in hand, TakeDailyStart says so (once) and the next game
-    // plays the day's seed. Before the service has answered the probe, it is asked then.
+    // plays the day's seed. Before the service has answered the probe, it is asked then. A game of
+    // the day restarted is the day's game again (on the ticket asked for as it started).
     void PlayDaily();
     bool TakeDailyStart();
     Daily DailyState() const { return daily_; }
@@ -155,6 +156,7 @@ private:
     void TakeStoredTicket();
     void PollStatusWhenDue();
     std::optional<uint64_t> StartDailyGame();
+    bool DailyTicketUsable() const;
 
     void OnInfo(const rg::HttpRequest& r);
     void OnTicket(const rg::HttpRequest& r);
@@ -214,7 +216,8 @@ private:
     bool dailyStartDue_ = false;  // told to the menu, not yet taken
     bool dailyNextGame_ = false;  // the next game's scene plays the day's ticket
     bool dailyGame_ = false;
-    HeldTicket dailyTicket_;
+    HeldTicket dailyTicket_;  // its seed stays the day's once the ticket is used
+    bool dailyHeld_ = false;
     std::string day_;
     std::optional<std::vector<Entry>> dayRows_;
 

@@ -469,7 +469,11 @@ void VerifiedBoard::ShowView(View view) {
     FetchTop();
 }
 
-void VerifiedBoard::SetPlayerName(const std::string& name) { playerName_ = lbproto::Clean(name); }
+void VerifiedBoard::SetPlayerName(const std::string& name) {
+    if (name == givenName_) return;
+    givenName_ = name;
+    playerName_ = lbproto::Clean(name);
+}
 
 void VerifiedBoard::FetchTop() {
     if (!offered_ || topRequest_) return;

@@ -207,7 +207,7 @@ private:
     std::optional<int> watchedTimeMs_;
     bool topFailed_ = false;
     View view_ = View::AllTime;
-    std::string playerName_;
+    std::string givenName_, playerName_;  // as the player wrote it, and as the service keeps it
     std::shared_ptr<rg::HttpRequest> rankRequest_;
     std::optional<RankAnswer> yourRank_;
 

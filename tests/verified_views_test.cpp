@@ -81,6 +81,12 @@ TEST_F(VerifiedBoardViews, TheDaysGameIsPlayedOnItsTicketsSeedAndSentToTheServic
     EXPECT_EQ(Verified()["rank"], 3);
     const std::string dump = State().dump();
     EXPECT_EQ(dump.find(daily), std::string::npos) << "the day's ticket is masked too";
+    service.dayTop = json::array({Row("00000000000000d1", "Dee", timeMs)});
+    Run("click BtnPuntuacionsGameOver\nframes 2\n");
+    EXPECT_EQ(Verified()["board"], "verified") << "the day's game is ranked on the day's list";
+    EXPECT_EQ(Verified()["view"], "day");
+    EXPECT_NE(Rows().find("1. Dee"), std::string::npos) << Rows();
+    Run("click BtnTancarPuntuacions\nframes 1\n");
 
     // Restarted, the day's game is the day's again, verified on the ticket asked for as it started.
     Run("click BtnReiniciarGameOver\nframes 2\nclick btnSi\nframes 2\n");

@@ -160,6 +160,11 @@ void VerifiedBoardView::Update() {
     if (!offered) return;  // the screen stays exactly as without the board
     JoinOnce();
     const bool open = PantallaPuntuacions && PantallaPuntuacions->ActiveInHierarchy();
+    if (open && !wasOpen_ && board->DailyGame()) {  // the day's game is ranked on the day's list
+        board->Show(true);
+        board->ShowView(VerifiedBoard::View::Day);
+        chosen_ = 0;
+    }
     if (open && !wasOpen_ && board->Shown()) board->FetchTop();  // a fresh list each time it opens
     wasOpen_ = open;
     const bool shown = board->Shown();

@@ -10,29 +10,36 @@
 
 namespace {
 
-TEST(PageOptions, TakesTheLanguageTheSeedAndTheDaysGameAndRefusesAnythingElse) {
+TEST(PageOptions, TakesTheLanguageTheSeedAnEntryToWatchAndTheDaysGameAndRefusesAnythingElse) {
     const struct {
         std::vector<const char*> args;
         bool ok;
         std::string lang;
         std::optional<uint64_t> seed;
+        std::string watch;
         bool daily = false;
     } cases[] = {
-        {{}, true, "", std::nullopt},
-        {{"--lang", "ca"}, true, "ca", std::nullopt},
-        {{"--seed", "7", "--lang", "es"}, true, "es", 7},
-        {{"--seed", "18446744073709551615"}, true, "", 18446744073709551615ull},
-        {{"--lang", "fr"}, false, "", std::nullopt},
-        {{"--lang"}, false, "", std::nullopt},
-        {{"--seed", "-1"}, false, "", std::nullopt},
-        {{"--seed", "7x"}, false, "", std::nullopt},
-        {{"--seed", ""}, false, "", std::nullopt},
-        {{"--seed", "18446744073709551616"}, false, "", std::nullopt},
-        {{"--headless", "1"}, false, "", std::nullopt},
-        {{"--daily", "1", "--lang", "ca"}, true, "ca", std::nullopt, true},
-        {{"--daily", "0"}, true, "", std::nullopt, false},
-        {{"--daily", "yes"}, false, "", std::nullopt},
-        {{"--daily"}, false, "", std::nullopt},
+        {{}, true, "", std::nullopt, ""},
+        {{"--lang", "ca"}, true, "ca", std::nullopt, ""},
+        {{"--seed", "7", "--lang", "es"}, true, "es", 7, ""},
+        {{"--seed", "18446744073709551615"}, true, "", 18446744073709551615ull, ""},
+        {{"--lang", "fr"}, false, "", std::nullopt, ""},
+        {{"--lang"}, false, "", std::nullopt, ""},
+        {{"--seed", "-1"}, false, "", std::nullopt, ""},
+        {{"--seed", "7x"}, false, "", std::nullopt, ""},
+        {{"--seed", ""}, false, "", std::nullopt, ""},
+        {{"--seed", "18446744073709551616"}, false, "", std::nullopt, ""},
+        {{"--headless", "1"}, false, "", std::nullopt, ""},
+        {{"--watch", "0123456789abcdef", "--lang", "en"}, true, "en", std::nullopt, "0123456789abcdef"},
+        {{"--watch", "0123456789ABCDEF"}, false, "", std::nullopt, ""},
+        {{"--watch", "0123456789abcde"}, false, "", std::nullopt, ""},
+        {{"--watch", "0123456789abcdef0"}, false, "", std::nullopt, ""},
+        {{"--watch", "../../top?x=abcd"}, false, "", std::nullopt, ""},
+        {{"--watch"}, false, "", std::nullopt, ""},
+        {{"--daily", "1", "--lang", "ca"}, true, "ca", std::nullopt, "", true},
+        {{"--daily", "0"}, true, "", std::nullopt, "", false},
+        {{"--daily", "yes"}, false, "", std::nullopt, ""},
+        {{"--daily"}, false, "", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"index"};
@@ -47,6 +54,7 @@ TEST(PageOptions, TakesTheLanguageTheSeedAndTheDaysGameAndRefusesAnythingElse) {
         if (!c.ok) continue;
         EXPECT_EQ(options.lang, c.lang);
         EXPECT_EQ(options.seed, c.seed);
+        EXPECT_EQ(options.watchEntry, c.watch);
         EXPECT_EQ(options.daily, c.daily);
     }
 }

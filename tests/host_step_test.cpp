@@ -1,7 +1,8 @@
 // The host step that the window and the page both run, driven headless: a game played to its
 // game over, its replay watched to the game's end and a moment after (not through the minutes on
 // the game-over screen), played again, then left for a new run at the main menu; a verified
-// entry asked for at start (the page's ?watch=ID) watched once the board answers.
+// entry asked for at start (the page's ?watch=ID) watched once the board answers; the day's game
+// asked for at start (?daily=1) played once, not again by the run after a watch.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -274,6 +275,36 @@ TEST_F(HostStep, AnEntryAskedForIsWatchedOnceTheVerifiedBoardAnswersAndOnlyOnce)
         EXPECT_NE(host->Playing(), nullptr) << "leaving the watch starts the game at its menu";
         host.reset();
     }
+}
+
+TEST_F(HostStep, TheDaysGameAskedForAtStartIsPlayedOnceAndNotAgainAfterAWatch) {
+    FakeVerifiedService service;
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"" << FakeVerifiedService::kPeerBase << "\"\n";
+    options.mode = "menu";
+    options.verifiedBoard = true;
+    options.daily = true;
+    std::string error;
+    host = Host::Play(options, error);
+    ASSERT_TRUE(host) << error;
+    rg::Application::Get().http = &service;
+    for (int i = 0; i < 60 && Estat() != ControladorJoc::Estat::Jugant; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::Jugant);
+    EXPECT_EQ(host->Playing()->Recorder().Current().header.seed, service.daySeed);
+    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
+    const size_t asked = service.Count("POST tickets?board=daily");
+
+    rg::Input::Click(SceneIndex::Find()->Object("BtnVeureRepeticio")->Id());
+    host->Step(kFrame);
+    ASSERT_NE(host->Watching(), nullptr);
+    host->Step(kFrame);
+    rg::Input::PressBack();
+    host->Step(kFrame);
+    ASSERT_NE(host->Playing(), nullptr);
+    rg::Application::Get().http = &service;
+    for (int i = 0; i < 10; ++i) host->Step(kFrame);
+    EXPECT_EQ(Estat(), ControladorJoc::Estat::MenuPrincipal) << "the run after the watch stays at the menu";
+    EXPECT_EQ(service.Count("POST tickets?board=daily"), asked);
 }
 
 }  // namespace

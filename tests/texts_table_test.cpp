@@ -98,6 +98,19 @@ const char* const kKeys[] = {
     "TextRepeticioNoDisponible",
     "BtnTaulerVerificatSenseTiquet",
     "TextGiraTelefon",
+    "BtnPartidaDiaria",
+    "AvisPartidaDiariaNoOferta",
+    "AvisPartidaDiariaRefusada",
+    "AvisPartidaDiariaSenseResposta",
+    "BtnVistaSempre",
+    "BtnVistaSetmana",
+    "BtnVistaMes",
+    "BtnVistaDia",
+    "TitolPuntuacionsSetmana",
+    "TitolPuntuacionsMes",
+    "TitolPuntuacionsDia",
+    "TextElTeuLloc",
+    "TextTaulerNoDisponible",
 };
 
 class Texts : public GameFixture {
@@ -111,7 +124,7 @@ protected:
 };
 
 TEST_F(Texts, EveryLanguageHasExactlyTheListedKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 78u);
+    ASSERT_EQ(std::size(kKeys), 91u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);

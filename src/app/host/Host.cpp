@@ -94,6 +94,7 @@ void Host::WatchStep(float measuredSeconds) {
 void Host::BackToMenu() {
     AppOptions menu = options_;
     menu.mode = "menu";
+    menu.daily = false;  // the day's game was started by the first run; this one is the player's menu
     menu.deferAudioDevice = false;
     if (std::string error; !StartPlaying(menu, error)) {
         rg::Log::Error("The game cannot go on: " + error);

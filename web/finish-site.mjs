@@ -1,28 +1,31 @@
 // Finishes the page emscripten linked into the site folder:
-//  - the module, the data, the script and the music get content-hashed names (cached for good
-//    by browsers); the page lists them (window.rollguardFiles) and loads the script by its name;
+//  - the module, the data, the script, the music and the whole fonts get content-hashed names
+//    (cached for good by browsers); the page lists them (window.rollguardFiles) and loads the
+//    script by its name;
 //  - the service worker (sw.js) is written from web/sw.js with the build's hash and the files
 //    it keeps for an offline start;
 //  - the favicon is made from the 32 px icon;
 //  - gzip and brotli copies beside every file that compresses.
 //
-//   node web/finish-site.mjs SITE_DIR WEB_DIR FIRST_TRACK.ogg [MORE_TRACKS.ogg...]
+//   node web/finish-site.mjs SITE_DIR WEB_DIR FIRST_TRACK.ogg [MORE_TRACKS.ogg...] [FONT.ttf...]
 import {execFileSync} from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 
-const [site, web, ...tracks] = process.argv.slice(2);
-if (!site || !web || tracks.length === 0) {
-  console.error("usage: node finish-site.mjs SITE_DIR WEB_DIR TRACK.ogg...");
+const [site, web, ...extra] = process.argv.slice(2);
+const tracks = extra.filter((f) => f.endsWith(".ogg"));
+const fonts = extra.filter((f) => f.endsWith(".ttf"));
+if (!site || !web || tracks.length === 0 || tracks.length + fonts.length !== extra.length) {
+  console.error("usage: node finish-site.mjs SITE_DIR WEB_DIR TRACK.ogg... [FONT.ttf...]");
   process.exit(2);
 }
 const at = (name) => path.join(site, name);
 const digest = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 16);
 
 // What an earlier build left: every hashed name and its compressed copies.
-const hashed = /\.[0-9a-f]{16}\.(js|wasm|data|ogg)(\.gz|\.br)?$/;
-for (const dir of [site, at("music")]) {
+const hashed = /\.[0-9a-f]{16}\.(js|wasm|data|ogg|ttf)(\.gz|\.br)?$/;
+for (const dir of [site, at("music"), at("fonts")]) {
   if (!fs.existsSync(dir)) continue;
   for (const name of fs.readdirSync(dir))
     if (hashed.test(name) || name === "tracks.txt" || /^index\.(js|wasm|data)(\.gz|\.br)$/.test(name))
@@ -45,6 +48,8 @@ files["index.wasm"] = withHash(at("index.wasm"), "index.wasm", true);
 files["index.data"] = withHash(at("index.data"), "index.data", true);
 const music = tracks.map((t) => "music/" + path.basename(t));
 tracks.forEach((t, i) => (files[music[i]] = withHash(t, music[i], false)));
+const wholeFonts = fonts.map((f) => "fonts/" + path.basename(f));
+fonts.forEach((f, i) => (files[wholeFonts[i]] = withHash(f, wholeFonts[i], false)));
 const script = withHash(at("index.js"), "index.js", true);
 
 let page = fs.readFileSync(at("index.html"), "utf8");
@@ -91,7 +96,7 @@ fs.copyFileSync(path.join(web, "manifest.webmanifest"), at("manifest.webmanifest
 
 // Pre-compressed copies for a server that sends them as they are (the music is compressed already).
 const compress = ["index.html", script, files["index.wasm"], files["index.data"], "sw.js", "manifest.webmanifest",
-                  "favicon.ico"];
+                  "favicon.ico", ...wholeFonts.map((f) => files[f])];
 for (const name of compress) {
   execFileSync("gzip", ["-9", "-k", "-f", "-n", at(name)]);
   execFileSync("brotli", ["-q", "11", "-k", "-f", at(name)]);

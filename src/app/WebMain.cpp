@@ -3,7 +3,9 @@
 // stored prefs and fetched the settings into the in-memory file system; the music follows.
 //
 // Page hooks (for the page and its tests): Module._rg_web_focus_lost() when the page is hidden,
-// Module._rg_web_music_arrived() when a background track has arrived, and
+// Module._rg_web_music_arrived() when a background track has arrived,
+// Module._rg_web_fonts_arrived() when the whole fonts have, Module.rollguardMissingGlyphs() (what the
+// last frame drew as U+FFFD), and
 // Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE),
 // Module.rollguardWatching() and Module.rollguardWatch(): the driver's dump, where a control is on
 // the canvas (the watch's own while a game is watched), one driver command, whether a game is
@@ -37,7 +39,9 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/FrameRenderer.h"
+#include "platform/ui/FontFaces.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/ui/UiRenderer.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/WebPage.h"
 #include "platform/window/Window.h"
@@ -164,6 +168,27 @@ EMSCRIPTEN_KEEPALIVE void rg_web_music_arrived() {
     if (GameRuntime* runtime = game ? game->host->Playing() : nullptr) rg::web::StartMusicWhenSilent(*runtime);
 }
 
+// The whole fonts are in their folder (FontFaces::FallbackRegularFile): names in the scripts the
+// first, cut-down fonts lack are laid out and drawn with their own glyphs from the next frame on
+// (a run made later takes them as it starts).
+EMSCRIPTEN_KEEPALIVE void rg_web_fonts_arrived() {
+    if (!game) return;
+    game->renderer.Ui().TakeFallbackFonts();
+    const std::string regular = rg::FontFaces::FallbackRegularFile(), bold = rg::FontFaces::FallbackBoldFile();
+    if (GameRuntime* runtime = game->host->Playing()) runtime->Fonts().AddFallback(regular, bold);
+    if (ReplayWatch* watch = game->host->Watching()) watch->Runtime().Fonts().AddFallback(regular, bold);
+}
+
+// The code points the last frame drew as missing (U+FFFD), as a JSON array of numbers.
+EMSCRIPTEN_KEEPALIVE const char* rg_web_missing_glyphs() {
+    static std::string text;
+    nlohmann::json list = nlohmann::json::array();
+    if (game)
+        for (const char32_t cp : game->renderer.Ui().MissingGlyphs()) list.push_back(static_cast<uint32_t>(cp));
+    text = list.dump();
+    return text.c_str();
+}
+
 // The driver's dump, as JSON text (valid until the next call).
 EMSCRIPTEN_KEEPALIVE const char* rg_web_dump() {
     static std::string text;
@@ -249,6 +274,7 @@ EM_JS(void, rg_web_install_hooks, (), {
     Module.rollguardCommand = (line) => withText(_rg_web_command, line);
     Module.rollguardWatching = () => _rg_web_watching() === 1;
     Module.rollguardWatch = () => JSON.parse(UTF8ToString(_rg_web_watch()));
+    Module.rollguardMissingGlyphs = () => JSON.parse(UTF8ToString(_rg_web_missing_glyphs()));
 });
 // clang-format on
 

@@ -9,7 +9,8 @@
 // network events); reloads keep the verified board's unstarted ticket (four reloads take no new
 // one); audio starts on the first touch; touches drop cubes in the cells they land on; the page
 // hidden pauses the game; a lost game's score saved under a name typed through the text bridge
-// (any script, an IME composition, a backspace); the Top 100 shows it from the service; a reload
+// (any script, an IME composition, a backspace) and drawn with its own glyphs once the whole fonts
+// have arrived after the first frame; the Top 100 shows it from the service; a reload
 // keeps the prefs (the instructions do not open again); keys play the game; the back gesture
 // pauses and resumes, and on the menu asks to quit ("yes" leaves the page); a game in play holds
 // a wake lock; a phone turned sideways pauses with a hint; the browser finds the page
@@ -321,15 +322,23 @@ async function main() {
   await touch(page, "InputNomUsuari");
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) === "textbridge",
     "touching the name field did not focus the page's input (no phone keyboard)");
-  await page.keyboard.type("Zoë Ωμέγα");
+  await page.keyboard.type("Zoë Աբ Ωμέγα");
   await page.keyboard.press("Backspace");
   const cdp = await page.createCDPSession();
   await cdp.send("Input.imeSetComposition", {text: "とう", selectionStart: 2, selectionEnd: 2});
   state = await dump(page);
   check(!state.inputs.InputNomUsuari.text.includes("と"), "a composition reached the field before it ended");
   await cdp.send("Input.insertText", {text: "東"});
-  const name = "Zoë Ωμέγ東";
+  const name = "Zoë Աբ Ωμέγ東";
   state = await waitFor(page, "the typed name in the field", (s) => s.inputs.InputNomUsuari.text === name);
+  // Armenian is not in the fonts the first frame brings: once the whole fonts have arrived it is
+  // drawn with its own glyphs; only the CJK character, in no font of the game, is drawn as U+FFFD.
+  await page.waitForFunction(() => Module.rollguardFontsArrived === true, {timeout: patienceMs, polling: 50});
+  await afterFrames(page, 2);
+  const missing = await page.evaluate(() => Module.rollguardMissingGlyphs());
+  check(JSON.stringify(missing) === JSON.stringify([0x6771]),
+    "drawn as U+FFFD after the whole fonts arrived: " + missing.map((c) => "U+" + c.toString(16)).join(" "));
+  await shot(page, "name-in-other-scripts");
 
   await touch(page, "BtnGuardarPuntuacio");
   state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true);

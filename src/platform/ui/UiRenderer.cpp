@@ -448,9 +448,14 @@ void UiRenderer::Prepare(const Scene& scene, const PixelRect& picture, double se
     }
 }
 
+bool UiRenderer::TakeFallbackFonts() {
+    return atlas_ && atlas_->AddFallback(FontFaces::FallbackRegularFile(), FontFaces::FallbackBoldFile());
+}
+
 void UiRenderer::Emit() {
     Impl& g = *impl_;
     stats_ = {};
+    missing_.clear();
     stats_.inputFocused = g.list.inputFocused;
     const std::pair<const UiDrawLayer*, Impl::Layer*> layers[] = {{&g.list.behind, &g.behind},
                                                                   {&g.list.front, &g.front}};
@@ -492,6 +497,7 @@ void UiRenderer::Emit() {
             for (uint32_t k = 0; k < run.glyphCount; ++k) {
                 const UiGlyph& pg = glyphs[k];
                 const AtlasGlyph& ag = atlas_->Glyph(pg.bold, pg.pixelSize, pg.codePoint);
+                if (ag.missing) missing_.push_back(pg.codePoint);
                 if (!ag.visible) continue;
                 const float gx = pg.x + static_cast<float>(ag.left);
                 const float top = pg.baseline + static_cast<float>(ag.top);
@@ -503,6 +509,8 @@ void UiRenderer::Emit() {
             }
         }
     }
+    std::sort(missing_.begin(), missing_.end());
+    missing_.erase(std::unique(missing_.begin(), missing_.end()), missing_.end());
 }
 
 // --- Drawing -----------------------------------------------------------------------------------

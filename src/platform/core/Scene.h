@@ -13,6 +13,8 @@
 
 namespace rg {
 
+class UiFocus;
+
 class Scene {
 public:
     using Builder = std::function<void(Scene&)>;
@@ -69,6 +71,9 @@ public:
     void SetBeforeBuild(std::function<void(const std::string&)> hook) { beforeBuild_ = std::move(hook); }
     // The id the next object made will have; ids only grow.
     uint64_t NextObjectId() const { return nextId_; }
+    // The keyboard focus of the UI that runs this scene (its engine's), or null.
+    const UiFocus* KeyFocus() const { return keyFocus_; }
+    void SetKeyFocus(const UiFocus* focus) { keyFocus_ = focus; }
 
     // --- Frame steps, run by the engine ---------------------------------------------------
     void AwakeAll();
@@ -122,6 +127,7 @@ private:
     uint64_t nextId_ = 1;
     int64_t loads_ = 0;
     std::function<void(const std::string&)> beforeBuild_;
+    const UiFocus* keyFocus_ = nullptr;
     ComponentSteps starts_;    // not started yet
     ComponentSteps updates_;   // with a frame step
     ComponentSteps routines_;  // with waiting routines (or had them at the last routine step)

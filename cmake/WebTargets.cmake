@@ -109,6 +109,9 @@ set_target_properties(rollguard_page PROPERTIES
 target_link_options(rollguard_page PRIVATE
   -sENVIRONMENT=web  # no code for node or workers in the page's script
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1
+  # The game draws with WebGL2's core alone: enabling every extension the browser offers cost the
+  # start-up about 60 ms at a phone's speed.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # SDL's audio needs these at run time; without them the page dies when audio opens.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library-funcs.json"
   -sMINIFY_HTML=0 "--shell-file=${WEB_DIR}/shell.html" "--pre-js=${WEB_DIR}/page.js" ${WEB_PRELOAD})

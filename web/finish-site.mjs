@@ -58,16 +58,40 @@ if (!page.includes("<!-- rollguard-files -->") || !page.includes('src="index.js"
   console.error("finish-site: " + at("index.html") + " is not the page of web/shell.html");
   process.exit(1);
 }
-// The module and the data are asked for with the page, not only once the script runs.
-const preload = [`<link rel="preload" href="${script}" as="script">`,
-                 `<link rel="preload" href="${files["index.wasm"]}" as="fetch" type="application/wasm" crossorigin>`,
-                 `<link rel="preload" href="${files["index.data"]}" as="fetch" crossorigin>`].join("\n");
-if (!page.includes("<!-- rollguard-preload -->")) {
-  console.error("finish-site: " + at("index.html") + " has no place for the preload links");
+// The loading screen is painted before anything big is asked for; then the script, the module and
+// the data are asked for together (the script's own requests find the module and the data under
+// way), not one after the other.
+const scriptTag = /<script async type="text\/javascript" src="index\.js"><\/script>/;
+if (!scriptTag.test(page)) {
+  console.error("finish-site: " + at("index.html") + " does not load index.js as emscripten writes it");
   process.exit(1);
 }
-page = page.replace("<!-- rollguard-files -->", map).replace('src="index.js"', `src="${script}"`)
-  .replace("<!-- rollguard-preload -->", preload);
+const start = `<script>
+  (function () {
+    var started = false;
+    function start() {
+      if (started) return;
+      started = true;
+      [[${JSON.stringify(files["index.wasm"])}, "application/wasm"], [${JSON.stringify(files["index.data"])}, ""]]
+        .forEach(function (file) {
+          var link = document.createElement("link");
+          link.rel = "preload";
+          link.as = "fetch";
+          link.crossOrigin = "anonymous";
+          link.href = file[0];
+          if (file[1]) link.type = file[1];
+          document.head.appendChild(link);
+        });
+      var script = document.createElement("script");
+      script.async = true;
+      script.src = ${JSON.stringify(script)};
+      document.body.appendChild(script);
+    }
+    requestAnimationFrame(function () { setTimeout(start, 0); });
+    setTimeout(start, 500);  // a page opened hidden paints nothing
+  })();
+</script>`;
+page = page.replace("<!-- rollguard-files -->", map).replace(scriptTag, start);
 fs.writeFileSync(at("index.html"), page);
 
 // The favicon: an ICO file holding the 32 px PNG as it is.

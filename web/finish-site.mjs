@@ -58,8 +58,9 @@ if (!page.includes("<!-- rollguard-files -->") || !page.includes('src="index.js"
   console.error("finish-site: " + at("index.html") + " is not the page of web/shell.html");
   process.exit(1);
 }
-// The loading screen is painted before anything big is asked for; then the script, the module and
-// the data are asked for together (the script's own requests find the module and the data under
+// The loading screen is painted before anything big is asked for (nothing competes with its first
+// paint for the network or the main thread); then the script, the module and the data are asked
+// for together (the script's own requests find the module and the data under
 // way), not one after the other.
 const scriptTag = /<script async type="text\/javascript" src="index\.js"><\/script>/;
 if (!scriptTag.test(page)) {
@@ -87,8 +88,19 @@ const start = `<script>
       script.src = ${JSON.stringify(script)};
       document.body.appendChild(script);
     }
-    requestAnimationFrame(function () { setTimeout(start, 0); });
-    setTimeout(start, 500);  // a page opened hidden paints nothing
+    // Once the browser reports the first contentful paint (the loading screen); a page opened
+    // hidden paints nothing, and a browser without paint timing gets the next frame.
+    var types = window.PerformanceObserver && PerformanceObserver.supportedEntryTypes;
+    if (types && types.indexOf("paint") >= 0) {
+      new PerformanceObserver(function (list, observer) {
+        if (!list.getEntries().some(function (e) { return e.name === "first-contentful-paint"; })) return;
+        observer.disconnect();
+        setTimeout(start, 0);
+      }).observe({type: "paint", buffered: true});
+    } else {
+      requestAnimationFrame(function () { setTimeout(start, 0); });
+    }
+    setTimeout(start, 1000);
   })();
 </script>`;
 page = page.replace("<!-- rollguard-files -->", map).replace(scriptTag, start);

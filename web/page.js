@@ -260,8 +260,10 @@
     if (document.visibilityState === "hidden" && Module.rollguardStarted) Module._rg_web_focus_lost();
   });
 
-  // Audio may start only after a touch or a key: resume the mixer's context then.
+  // Audio may start only after a touch or a key: the game opens its audio device then (and resumes
+  // the mixer's context should the browser have suspended it).
   function resumeAudio() {
+    if (Module.rollguardStarted) Module._rg_web_open_audio();
     const sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
   }

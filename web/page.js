@@ -262,8 +262,12 @@
 
   // Audio may start only after a touch or a key: the game opens its audio device then (and resumes
   // the mixer's context should the browser have suspended it).
+  let audioOpened = false;
   function resumeAudio() {
-    if (Module.rollguardStarted) Module._rg_web_open_audio();
+    if (Module.rollguardStarted && !audioOpened) {
+      audioOpened = true;  // once: a page with no audio device is not asked again at every touch
+      Module._rg_web_open_audio();
+    }
     const sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
   }

@@ -117,6 +117,7 @@ private:
     static bool Runnable(const GameObject& o) { return o.ActiveInHierarchy() && !o.IsBeingDestroyed(); }
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    const UiFocus* keyFocus_ = nullptr;
     struct PendingDestroy {
         GameObject* object;
         double at;  // scaled time
@@ -127,7 +128,6 @@ private:
     uint64_t nextId_ = 1;
     int64_t loads_ = 0;
     std::function<void(const std::string&)> beforeBuild_;
-    const UiFocus* keyFocus_ = nullptr;
     ComponentSteps starts_;    // not started yet
     ComponentSteps updates_;   // with a frame step
     ComponentSteps routines_;  // with waiting routines (or had them at the last routine step)

@@ -7,6 +7,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/FrameRenderer.h"
+#include "scores/VerifiedBoard.h"
 
 std::unique_ptr<Host> Host::Play(const AppOptions& options, std::string& error) {
     std::unique_ptr<Host> host(new Host(options));
@@ -43,9 +44,12 @@ HostFrame Host::Step(float measuredSeconds) {
 }
 
 HostFrame Host::Shown() {
-    if (watch_)
-        return {&watch_->Runtime().Engine().GetScene(), &watch_->Overlay().GetScene(), true, nullptr,
-                &watch_->Overlay().KeyFocus()};
+    if (watch_) {
+        HostFrame frame{&watch_->Runtime().Engine().GetScene(), &watch_->Overlay().GetScene(), true, nullptr,
+                        &watch_->Overlay().KeyFocus()};
+        frame.overlayBand = ReplayOverlay::kBandShare;
+        return frame;
+    }
     if (runtime_)
         return {&runtime_->Engine().GetScene(), nullptr, runtime_->Engine().Layout().inputFocused,
                 &runtime_->Engine().KeyFocus(), nullptr};
@@ -59,6 +63,7 @@ bool Host::Ended() const {
 
 void Host::PlayStep(float measuredSeconds) {
     runtime_->Frame(ledger_.FrameSeconds(measuredSeconds, rg::Time::timeScale(), runtime_->Recorder().GamesBegun()));
+    AskForTheEntryToWatch();
     std::optional<WatchRequest> request = TakeReplayToWatch(*runtime_);
     if (!request) return;
     runtime_.reset();  // this run ends here; a new one begins at the main menu after the watch
@@ -69,6 +74,14 @@ void Host::PlayStep(float measuredSeconds) {
     if (watch_) return;
     rg::Log::Warning("The game cannot be played again: " + error);
     BackToMenu();
+}
+
+void Host::AskForTheEntryToWatch() {
+    VerifiedBoard* verified = runtime_->Verified();
+    if (options_.watchEntry.empty() || !verified || !verified->Offered()) return;
+    rg::Log::Info("Fetching the verified game " + options_.watchEntry + " to watch it");
+    verified->Watch(options_.watchEntry);
+    options_.watchEntry.clear();  // asked once: the runs after the watch start at the menu
 }
 
 void Host::WatchStep(float measuredSeconds) {
@@ -91,6 +104,6 @@ void Host::BackToMenu() {
 
 void DrawHostFrame(rg::FrameRenderer& renderer, const HostFrame& frame, int w, int h, double clock) {
     if (!frame.game) return;
-    renderer.Draw(*frame.game, frame.gameFocus, w, h, clock);
+    renderer.Draw(*frame.game, frame.gameFocus, w, h, clock, frame.overlayBand);
     if (frame.overlay) renderer.DrawOver(*frame.overlay, frame.overlayFocus, clock);
 }

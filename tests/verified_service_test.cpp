@@ -543,9 +543,13 @@ TEST_P(VerifiedService, AFailedVerificationIsTriedAgain) {
     const nlohmann::json status = rig->Decided(sent.ticket);
     EXPECT_EQ(status["status"], "accepted") << status.dump();
     EXPECT_TRUE(fs::exists(marker)) << "the first run crashed";
-    const Answer metrics = vtest::Call(rig->Port(), "GET", "/metrics");
+    // The decision shows before its count: wait for the count.
+    Answer metrics;
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        metrics = vtest::Call(rig->Port(), "GET", "/metrics");
+        return metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1") != std::string::npos;
+    })) << metrics.body;
     EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"failed\"} 1"), std::string::npos);
-    EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1"), std::string::npos);
 }
 
 // A forged replay is refused before it costs a verifier run; one address flooding the queue holds

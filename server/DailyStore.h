@@ -43,8 +43,8 @@ public:
 
     // As VerifiedStore::Accept, for a ticket of `day`: the entry goes on that day's board, where it
     // replaces the name's row when it is better (a longer time, or an equal time arrived earlier).
-    virtual VerifiedStore::Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry,
-                                             const std::string& day) = 0;
+    virtual VerifiedStore::Acceptance Accept(const std::string& holder, const Ticket& ticket,
+                                             const VerifiedEntry& entry, const std::string& day) = 0;
 
     // The day's rows, best first (equal times by arrival).
     virtual std::vector<VerifiedEntry> Top(const std::string& day, int maxEntries) = 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "SqliteStatement.h"
+#include "SqliteVerifiedRows.h"
 
 namespace lbserver {
 
@@ -92,45 +93,14 @@ struct SqliteDailyStore::Scope {
     std::string day;    // Or the period's board.
 };
 
-template <typename Change>
-auto SqliteDailyStore::InTransaction(Change&& change) {
-    Statement(db, "BEGIN IMMEDIATE").Run();
-    try {
-        if constexpr (std::is_void_v<decltype(change())>) {
-            change();
-            Statement(db, "COMMIT").Run();
-        } else {
-            auto result = change();
-            Statement(db, "COMMIT").Run();
-            return result;
-        }
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
-SqliteDailyStore::SqliteDailyStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db, 5000);
-    try {
-        Statement(db, "PRAGMA synchronous=FULL").Run();
-        InTransaction([&] {
-            for (const char* sql : kSchema) Statement(db, sql).Run();
-            Statement triggers(
-                db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'verified_entries_counted'");
-            if (triggers.Step()) return;
-            for (const char* sql : kAllTimeTriggers) Statement(db, sql).Run();
-        });
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-}
+SqliteDailyStore::SqliteDailyStore(const std::string& path)
+    : db(OpenBoardFile(path, [](sqlite3* db) {
+          for (const char* sql : kSchema) Statement(db, sql).Run();
+          Statement triggers(
+              db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'verified_entries_counted'");
+          if (triggers.Step()) return;
+          for (const char* sql : kAllTimeTriggers) Statement(db, sql).Run();
+      })) {}
 
 SqliteDailyStore::~SqliteDailyStore() { sqlite3_close(db); }
 
@@ -181,13 +151,11 @@ void SqliteDailyStore::Count(const std::string& board, int timeMs, int delta) {
     count.Run();
 }
 
-VerifiedStore::Acceptance SqliteDailyStore::Accept(const Ticket& ticket, const VerifiedEntry& entry,
-                                                   const std::string& day) {
+VerifiedStore::Acceptance SqliteDailyStore::Accept(const std::string& holder, const Ticket& ticket,
+                                                   const VerifiedEntry& entry, const std::string& day) {
     std::lock_guard lock(mutex);
-    return InTransaction([&] {
-        Statement waiting(db, "SELECT 1 FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
-        waiting.BindText(1, ticket.id);
-        if (!waiting.Step()) return VerifiedStore::Acceptance::AlreadyDecided;
+    return InImmediateTransaction(db, [&] {
+        if (!HoldsVerification(db, ticket.id, holder)) return VerifiedStore::Acceptance::AlreadyDecided;
         Statement add(db,
                       "INSERT INTO verified_daily_entries(id, day, name, time_ms, added, ticket, counted, replay)"
                       " SELECT ?1, ?2, ?3, ?4, ?5, id, 0, replay FROM verified_tickets WHERE id = ?6"
@@ -201,11 +169,7 @@ VerifiedStore::Acceptance SqliteDailyStore::Accept(const Ticket& ticket, const V
         add.Run();
         if (sqlite3_changes(db) != 1) return VerifiedStore::Acceptance::IdTaken;
         const std::int64_t seq = sqlite3_last_insert_rowid(db);
-        Statement decided(db,
-                          "UPDATE verified_tickets SET state = 'accepted', entry = ?2, replay = NULL WHERE id = ?1");
-        decided.BindText(1, ticket.id);
-        decided.BindText(2, entry.id);
-        decided.Run();
+        MarkAccepted(db, ticket.id, entry.id);
 
         Statement best(db,
                        "SELECT seq, time_ms, added FROM verified_daily_entries"

@@ -23,7 +23,8 @@ public:
     std::optional<std::uint64_t> KeptSeed(const std::string& day) override;
     void MarkDaily(const std::string& ticketId, const std::string& day) override;
     std::optional<std::string> DayOfTicket(const std::string& ticketId) override;
-    VerifiedStore::Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry, const std::string& day) override;
+    VerifiedStore::Acceptance Accept(const std::string& holder, const Ticket& ticket, const VerifiedEntry& entry,
+                                     const std::string& day) override;
     std::vector<VerifiedEntry> Top(const std::string& day, int maxEntries) override;
     int PlaceOf(const std::string& entryId) override;
     std::optional<std::string> EntryReplay(const std::string& entryId) override;
@@ -34,8 +35,6 @@ public:
 
 private:
     struct Scope;
-    template <typename Change>
-    auto InTransaction(Change&& change);
     void Count(const std::string& board, int timeMs, int delta);
     RankView Around(const Scope& scope, const std::string& name, int around);
     int Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq);

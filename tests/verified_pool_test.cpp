@@ -56,7 +56,9 @@ TEST(VerifyQueue, AFullQueueTakesItsPlaceFromTheAddressWithTheMostWaiting) {
         EXPECT_EQ(plan.admission, step.admission) << step.client;
         if (*step.evicted) {
             ASSERT_TRUE(plan.evicted) << step.client;
-            if (std::string(step.evicted) != "*") EXPECT_EQ(*plan.evicted, step.evicted) << step.client;
+            if (std::string(step.evicted) != "*") {
+                EXPECT_EQ(*plan.evicted, step.evicted) << step.client;
+            }
         } else {
             EXPECT_FALSE(plan.evicted) << step.client << " took " << plan.evicted.value_or("");
         }

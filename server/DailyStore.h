@@ -64,6 +64,9 @@ public:
 
 // Opens the daily tables in `db` (as --db takes it) beside the verified board's, which must exist.
 std::unique_ptr<DailyStore> OpenDailyStore(const std::string& db);
+// The store on each kind of database (SqliteDailyStore.cpp, PgDailyStore.cpp).
+std::unique_ptr<DailyStore> OpenSqliteDailyStore(const std::string& path);
+std::unique_ptr<DailyStore> OpenPgDailyStore(const std::string& url);
 
 // The dyadic blocks that count the entries of a board: for each level L (0..30), a block holds the
 // entries whose key `2^31 - 1 - timeMs` shares its bits above L, so that the entries with a longer

@@ -1,4 +1,8 @@
-#include "SqliteDailyStore.h"
+// The daily board in the board's SQLite file, on a connection of its own: tables
+// `verified_daily_seeds`, `verified_daily_tickets`, `verified_daily_entries`,
+// `verified_period_rows` and `verified_rank_blocks` (with the triggers that keep the all-time board's blocks).
+
+#include "DailyStore.h"
 
 #include <sqlite3.h>
 
@@ -82,6 +86,37 @@ VerifiedEntry EntryFrom(const Statement& row, int first) {
 }
 
 }  // namespace
+
+class SqliteDailyStore final : public DailyStore {
+public:
+    explicit SqliteDailyStore(const std::string& path);
+    ~SqliteDailyStore() override;
+    SqliteDailyStore(const SqliteDailyStore&) = delete;
+    SqliteDailyStore& operator=(const SqliteDailyStore&) = delete;
+
+    std::uint64_t SeedOf(const std::string& day, const std::function<std::uint64_t()>& draw) override;
+    std::optional<std::uint64_t> KeptSeed(const std::string& day) override;
+    void MarkDaily(const std::string& ticketId, const std::string& day) override;
+    std::optional<std::string> DayOfTicket(const std::string& ticketId) override;
+    VerifiedStore::Acceptance Accept(const std::string& holder, const Ticket& ticket, const VerifiedEntry& entry,
+                                     const std::string& day) override;
+    std::vector<VerifiedEntry> Top(const std::string& day, int maxEntries) override;
+    int PlaceOf(const std::string& entryId) override;
+    std::optional<std::string> EntryReplay(const std::string& entryId) override;
+    RankView RankOf(const std::string& name, int around) override;
+    RankView RankOf(const std::string& day, const std::string& name, int around) override;
+    std::vector<VerifiedEntry> PeriodTop(const std::string& board, int maxEntries) override;
+    RankView PeriodRankOf(const std::string& board, const std::string& name, int around) override;
+
+private:
+    struct Scope;
+    void Count(const std::string& board, int timeMs, int delta);
+    RankView Around(const Scope& scope, const std::string& name, int around);
+    int Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq);
+
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+};
 
 // Where a board's rows are: the all-time board is the verified board's own table; a day's board is
 // the day's counted rows; a period's board its rows of verified_period_rows. `where` takes the day as ?9, which every
@@ -309,6 +344,10 @@ RankView SqliteDailyStore::PeriodRankOf(const std::string& board, const std::str
 RankView SqliteDailyStore::RankOf(const std::string& day, const std::string& name, int around) {
     std::lock_guard lock(mutex);
     return Around({"verified_daily_entries", "day = ?9 AND counted = 1 AND", "day:" + day, day}, name, around);
+}
+
+std::unique_ptr<DailyStore> OpenSqliteDailyStore(const std::string& path) {
+    return std::make_unique<SqliteDailyStore>(path);
 }
 
 }  // namespace lbserver

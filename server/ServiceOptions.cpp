@@ -66,7 +66,7 @@ struct RawOptions {
 
 void AddTransportOptions(CLI::App& app, ServiceOptions& options, RawOptions& raw) {
     app.add_option("--listen", raw.listen,
-                   "ADDR:PORT to listen on; port 0 picks a free port (required but with "
+                   "ADDR:PORT to listen on; port 0 picks a free port (required unless "
                    "--verify-only)");
     auto* cert =
         app.add_option("--tls-cert", options.certPath, "PEM certificate: serve HTTPS")->check(CLI::ExistingFile);

@@ -394,7 +394,9 @@ void VerifiedBoard::RenewLeases() {
     }
     for (const std::string& id : ids) {
         try {
-            if (!store.RenewLease(id, holder, options.lease.count()))
+            if (store.RenewLease(id, holder, options.lease.count())) continue;
+            std::lock_guard lock(heldMutex);
+            if (held.contains(id))  // Not decided here meanwhile.
                 LogLine("ticket " + Shown(id) + " was taken by another worker: its lease ran out", LogLevel::Warning);
         } catch (const std::exception& e) {
             LogLine("cannot renew the lease of ticket " + Shown(id) + ": " + e.what(), LogLevel::Warning);

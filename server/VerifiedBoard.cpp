@@ -414,8 +414,8 @@ void VerifiedBoard::Decide(const VerifyClaim& claim) {
         if (claim.attempts > options.attempts) {
             // Its earlier runs ended with their instance (a replay that brings its verifier down).
             outcome.kind = Kind::Refused;
-            outcome.reason =
-                "cannot verify: its verification was cut off " + std::to_string(claim.attempts - 1) + " times";
+            outcome.reason = "cannot verify: " + std::to_string(claim.attempts - 1) +
+                             " attempts ended without a verdict, the last with its instance";
         } else {
             outcome = Verify(claim.ticket, claim.replay, verifier, options.tickets, options.tolerance);
         }

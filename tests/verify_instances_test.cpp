@@ -4,6 +4,7 @@
 // verify; and three instances on one PostgreSQL board, one killed in the middle of a game.
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,42 @@ TEST_P(SharedQueue, TheQueuesBoundsHoldAcrossInstances) {
     EXPECT_TRUE(last.queued) << "an address with none waiting is never refused: the flood's last one gives way";
     Send(*two, "late", 70, bounds);
     EXPECT_EQ(last.admission, Admission::QueueFull) << "no address holds more than the newcomer's one";
+}
+
+// A board from before the queue had its columns: a submission an older version left being verified
+// when it stopped is taken at once by the first worker of the new one.
+using OlderBoard = vtest::OnEachStore;
+INSTANTIATE_TEST_SUITE_P(Stores, OlderBoard, ::testing::Values("sqlite", "postgresql"));
+
+TEST_P(OlderBoard, KeepsItsWaitingSubmissionsInTheQueue) {
+    const std::unique_ptr<lbserver::BoardStore> board = lbserver::OpenBoardStore(db);
+    const std::string columns =
+        "(id text PRIMARY KEY, seed bigint NOT NULL, client text NOT NULL, state text NOT NULL, issued bigint NOT "
+        "NULL, started bigint NOT NULL, arrived bigint NOT NULL, name text NOT NULL, claimed integer NOT NULL, "
+        "reason text NOT NULL, entry text NOT NULL, replay ";
+    const std::string row = " VALUES ('t1', 5, '127.0.0.1', 'verifying', 1, 2, 3, 'Ann', 1000, '', '', ";
+    if (GetParam() == "sqlite") {
+        sqlite3* file = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &file), SQLITE_OK);
+        const std::string sql =
+            "CREATE TABLE verified_tickets" + columns + "BLOB); INSERT INTO verified_tickets" + row + "x'00ff')";
+        EXPECT_EQ(sqlite3_exec(file, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(file);
+        sqlite3_close(file);
+    } else {
+        pgtest::Postgres& server = *pgtest::Postgres::Shared();
+        ASSERT_TRUE(server.Execute(db, "CREATE TABLE rollguard_verified_tickets" + columns + "bytea)"))
+            << server.lastError;
+        ASSERT_TRUE(server.Execute(db, "INSERT INTO rollguard_verified_tickets" + row + "'\\x00ff'::bytea)"))
+            << server.lastError;
+    }
+    const std::unique_ptr<VerifiedStore> store = board->OpenVerifiedStore();
+    const auto claim = store->ClaimNext("new", kHourMs);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->ticket.id, "t1");
+    EXPECT_EQ(claim->replay, std::string("\x00\xff", 2));
+    EXPECT_EQ(claim->attempts, 1);
+    EXPECT_EQ(store->Accept("new", claim->ticket, {lbserver::MakeEntryId(), "Ann", 1000, 3}),
+              VerifiedStore::Acceptance::Made);
 }
 
 TEST(VerifyOnlyCommandLine, IsAUsageErrorButWithAPostgresqlBoardAndAVerifier) {

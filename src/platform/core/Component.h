@@ -34,6 +34,7 @@ enum ComponentTrait : unsigned {
     TraitPhysical = 1u << 1,  // mirrored by the physics world (a rigid body or a collider)
     TraitUiRect = 1u << 2,    // places a UI element (RectTransform)
     TraitUiLayout = 1u << 3,  // read or written by the UI layout step (Text, InputField)
+    TraitCamera = 1u << 4,    // a camera (what the projections onto the screen look for)
 };
 
 class Component {

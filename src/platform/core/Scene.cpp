@@ -295,7 +295,7 @@ void Scene::Adopt(Component& component) {
 
 size_t Scene::ListIndex(ComponentTrait trait) {
     const auto* at = std::find(std::begin(kListedTraits), std::end(kListedTraits), trait);
-    RG_ASSERT(at != std::end(kListedTraits), "objects are listed by TraitPhysical or TraitUiLayout only");
+    RG_ASSERT(at != std::end(kListedTraits), "objects are listed by TraitPhysical, TraitUiLayout or TraitCamera only");
     return static_cast<size_t>(at - std::begin(kListedTraits));
 }
 

@@ -87,7 +87,7 @@ public:
 
     // --- Bookkeeping of objects and components -------------------------------------------
     // Objects with a component of the trait, in creation order: TraitPhysical (what the physics
-    // world mirrors) or TraitUiLayout (what the UI layout step reads).
+    // world mirrors), TraitUiLayout (what the UI layout step reads) or TraitCamera.
     const std::vector<GameObject*>& ObjectsWith(ComponentTrait trait) const { return listed_[ListIndex(trait)]; }
     // Grows whenever an object's active flag or parent changes (cached active flags go stale).
     uint64_t HierarchyVersion() const { return hierarchyVersion_; }
@@ -125,7 +125,7 @@ private:
     ComponentSteps starts_;    // not started yet
     ComponentSteps updates_;   // with a frame step
     ComponentSteps routines_;  // with waiting routines (or had them at the last routine step)
-    static constexpr ComponentTrait kListedTraits[] = {TraitPhysical, TraitUiLayout};
+    static constexpr ComponentTrait kListedTraits[] = {TraitPhysical, TraitUiLayout, TraitCamera};
     static size_t ListIndex(ComponentTrait trait);
     std::vector<GameObject*> listed_[std::size(kListedTraits)];
     uint64_t hierarchyVersion_ = 1;

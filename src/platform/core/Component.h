@@ -27,6 +27,16 @@ const void* ComponentKey() {
     return &key;
 }
 
+// A bit standing for a component class in the mask of the kinds an object holds, handed out at
+// the class's first lookup. Classes may share a bit: a mask only rules a kind out, and a lookup
+// still compares keys.
+uint64_t NextKindBit();
+template <class T>
+uint64_t KindBit() {
+    static const uint64_t bit = NextKindBit();
+    return bit;
+}
+
 // What a component class takes part in beyond its steps, for the lists the scene keeps.
 enum ComponentTrait : unsigned {
     TraitNone = 0,
@@ -90,6 +100,9 @@ public:
     void StopAllRoutines() { routines_.clear(); }
     size_t RoutineCount() const { return routines_.size(); }
 
+    // The KindBit of this component's class and of each of its bases.
+    virtual uint64_t KindMask() const { return KindBit<Component>(); }
+
 protected:
     virtual bool IsKind(const void* key) const { return key == ComponentKey<Component>(); }
 
@@ -111,6 +124,7 @@ class ComponentBase : public Base {
 public:
     using Base::Base;
     using KindSelf = Self;
+    uint64_t KindMask() const override { return KindBit<Self>() | Base::KindMask(); }
 
 protected:
     bool IsKind(const void* key) const override { return key == ComponentKey<Self>() || Base::IsKind(key); }

@@ -32,6 +32,7 @@ void Scene::RegisterBuilder(const std::string& name, Builder builder) { Builders
 GameObject& Scene::NewObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, nextId_++));
     GameObject& o = *objects_.back();
+    TreeChanged();
     o.name = std::move(name);
     if (parent) o.transform.SetParent(parent, false);
     return o;
@@ -145,6 +146,7 @@ void Scene::RemoveDestroyed() {
         if (o->destroying_ && o->transform.Parent() && !o->transform.Parent()->destroying_)
             std::erase(o->transform.Parent()->transform.children_, o.get());
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroying_; });
+    TreeChanged();
 }
 
 void Scene::EndOfFrame() {
@@ -175,6 +177,7 @@ void Scene::EndOfFrame() {
 void Scene::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 void Scene::Clear() {
+    TreeChanged();
     pending_.clear();
     starts_.Clear();
     updates_.Clear();
@@ -281,6 +284,7 @@ void Scene::DispatchTrigger(GameObject& self, GameObject& other) {
 void Scene::Adopt(Component& component) {
     starts_.Insert(&component);
     const unsigned traits = component.Traits();
+    if (traits & TraitUiRect) TreeChanged();
     if (traits & TraitUpdate) updates_.Insert(&component);
     if (!component.routines_.empty()) ListForRoutines(component);
     GameObject* object = component.owner_;
@@ -291,6 +295,23 @@ void Scene::Adopt(Component& component) {
                                          [](uint64_t id, const GameObject* o) { return id < o->Id(); });
         list.insert(at, object);
     }
+}
+
+const std::vector<GameObject*>& Scene::UiRectsInTreeOrder() const {
+    if (uiRectsVersion_ == treeVersion_) return uiRectsInTreeOrder_;
+    uiRectsInTreeOrder_.clear();
+    std::vector<GameObject*> stack;
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+        if (!(*it)->transform.Parent()) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->HasTrait(TraitUiRect)) uiRectsInTreeOrder_.push_back(o);
+        const auto& children = o->transform.Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    uiRectsVersion_ = treeVersion_;
+    return uiRectsInTreeOrder_;
 }
 
 size_t Scene::ListIndex(ComponentTrait trait) {

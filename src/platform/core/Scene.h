@@ -93,6 +93,14 @@ public:
     uint64_t HierarchyVersion() const { return hierarchyVersion_; }
     const uint64_t& HierarchyVersionRef() const { return hierarchyVersion_; }
     void HierarchyChanged() { ++hierarchyVersion_; }
+    // Grows whenever an object is made, re-parented or removed, or gains a component that places a
+    // UI element: walks of the object tree cached before go stale.
+    uint64_t TreeVersion() const { return treeVersion_; }
+    void TreeChanged() { ++treeVersion_; }
+    // The objects that place a UI element (TraitUiRect), in the order of a depth-first walk from
+    // the root objects in creation order through each object's children in their order, whether
+    // shown or not. Kept until the tree changes.
+    const std::vector<GameObject*>& UiRectsInTreeOrder() const;
     // A component attached to one of this scene's objects joins the lists of the steps it has.
     void Adopt(Component& component);
     // A component that had no waiting routine started one.
@@ -129,6 +137,9 @@ private:
     static size_t ListIndex(ComponentTrait trait);
     std::vector<GameObject*> listed_[std::size(kListedTraits)];
     uint64_t hierarchyVersion_ = 1;
+    uint64_t treeVersion_ = 1;
+    mutable std::vector<GameObject*> uiRectsInTreeOrder_;
+    mutable uint64_t uiRectsVersion_ = 0;
 };
 
 // Shorthands used by game code.

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "platform/core/Assert.h"
@@ -139,6 +140,7 @@ void Scene::RemoveDestroyed() {
     if (std::none_of(objects_.begin(), objects_.end(), [](const auto& o) { return o->destroying_; })) return;
     const auto doomed = [](const Component* c) { return c->owner_->destroying_; };
     starts_.EraseIf(doomed);
+    std::erase_if(dormantStarts_, doomed);
     updates_.EraseIf(doomed);
     routines_.EraseIf(doomed);
     for (auto& list : listed_) std::erase_if(list, [](const GameObject* o) { return o->destroying_; });
@@ -180,6 +182,7 @@ void Scene::Clear() {
     TreeChanged();
     pending_.clear();
     starts_.Clear();
+    dormantStarts_.clear();
     updates_.Clear();
     routines_.Clear();
     for (auto& list : listed_) list.clear();
@@ -219,9 +222,16 @@ void Scene::AwakeAll() {
     }
 }
 
+void Scene::WakeDormantStarts() {
+    if (dormantVersion_ == hierarchyVersion_) return;
+    starts_.MergeIn(dormantStarts_);
+    dormantVersion_ = hierarchyVersion_;
+}
+
 void Scene::RunStarts() {
     // Objects created by a start step are included. Whether an object runs is decided when the
     // walk reaches it, before its first component starts.
+    WakeDormantStarts();
     const GameObject* object = nullptr;
     bool runnable = false;
     starts_.Walk([&](Component* c) {
@@ -232,9 +242,18 @@ void Scene::RunStarts() {
         if (runnable && c->awoken_ && !c->started_ && c->enabled) {
             c->started_ = true;
             c->Start();
+            WakeDormantStarts();  // when the start changed the hierarchy, the ones set aside are due again
         }
     });
     starts_.EraseIf([](const Component* c) { return c->started_; });
+    WakeDormantStarts();
+    std::vector<Component*> dormant;
+    starts_.MoveOutIf([](const Component* c) { return !Runnable(*c->owner_); }, dormant);
+    std::vector<Component*> all;
+    all.reserve(dormantStarts_.size() + dormant.size());
+    std::merge(dormantStarts_.begin(), dormantStarts_.end(), dormant.begin(), dormant.end(), std::back_inserter(all),
+               [](const Component* a, const Component* b) { return StepOrder{}(*a) < StepOrder{}(*b); });
+    dormantStarts_ = std::move(all);
 }
 
 void Scene::RunUpdates() {

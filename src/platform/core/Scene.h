@@ -130,7 +130,12 @@ private:
     uint64_t nextId_ = 1;
     int64_t loads_ = 0;
     std::function<void(const std::string&)> beforeBuild_;
-    ComponentSteps starts_;    // not started yet
+    ComponentSteps starts_;  // not started yet
+    // Not started, on objects that did not run at the last start step: set aside until the
+    // hierarchy changes (an object's activity cannot change before), in step order.
+    std::vector<Component*> dormantStarts_;
+    uint64_t dormantVersion_ = 0;  // the hierarchy's version when they were set aside
+    void WakeDormantStarts();
     ComponentSteps updates_;   // with a frame step
     ComponentSteps routines_;  // with waiting routines (or had them at the last routine step)
     static constexpr ComponentTrait kListedTraits[] = {TraitPhysical, TraitUiLayout, TraitCamera};

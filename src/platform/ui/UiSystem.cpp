@@ -26,8 +26,9 @@ bool TakesTouches(const GameObject& o) {
 
 // Whether the object and each of its ancestors are active, not being destroyed and not scaled to 0.
 bool Shown(const GameObject& o) {
+    if (!o.ActiveInHierarchy()) return false;  // cached: most elements not shown are inactive
     for (const GameObject* p = &o; p; p = p->transform.Parent())
-        if (!p->ActiveSelf() || p->IsBeingDestroyed() || p->transform.localScale.x == 0.0f) return false;
+        if (p->IsBeingDestroyed() || p->transform.localScale.x == 0.0f) return false;
     return true;
 }
 

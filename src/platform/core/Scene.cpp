@@ -124,6 +124,7 @@ void Scene::DestroyNow(GameObject* object, bool runDestroySteps) {
         stack.pop_back();
         if (o->destroying_) continue;
         o->destroying_ = true;  // from here on tag searches no longer see it
+        ++doomedCount_;
         doomed.push_back(o);
         for (GameObject* child : o->transform.Children()) stack.push_back(child);
     }
@@ -137,7 +138,8 @@ void Scene::DestroyNow(GameObject* object, bool runDestroySteps) {
 
 void Scene::RemoveDestroyed() {
     std::erase_if(pending_, [](const PendingDestroy& p) { return p.object->IsBeingDestroyed(); });
-    if (std::none_of(objects_.begin(), objects_.end(), [](const auto& o) { return o->destroying_; })) return;
+    if (doomedCount_ == 0) return;
+    doomedCount_ = 0;
     const auto doomed = [](const Component* c) { return c->owner_->destroying_; };
     starts_.EraseIf(doomed);
     std::erase_if(dormantStarts_, doomed);
@@ -180,6 +182,7 @@ void Scene::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 void Scene::Clear() {
     TreeChanged();
+    doomedCount_ = 0;
     pending_.clear();
     starts_.Clear();
     dormantStarts_.clear();

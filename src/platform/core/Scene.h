@@ -143,6 +143,7 @@ private:
     std::vector<GameObject*> listed_[std::size(kListedTraits)];
     uint64_t hierarchyVersion_ = 1;
     uint64_t treeVersion_ = 1;
+    size_t doomedCount_ = 0;  // objects marked as being destroyed and not yet removed
     mutable std::vector<GameObject*> uiRectsInTreeOrder_;
     mutable uint64_t uiRectsVersion_ = 0;
 };

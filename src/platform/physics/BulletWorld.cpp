@@ -25,6 +25,9 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+    // Bullet's saves the motion of its kinematic rigid bodies; this world has none (its kinematic
+    // bodies are plain collision objects moved by game code).
+    void saveKinematicState(btScalar) override {}
     // Bullet's walks every collision object for the active ones. Only rigid bodies and kinematic
     // bodies (active for a step after they appear or move) are ever active: static objects sleep
     // from the start and nothing forces them awake. Updated in the order of Bullet's array, as

@@ -176,7 +176,8 @@ struct SceneRenderer::Gpu {
     std::array<ProgramGl, kPrograms> programs;
     GLuint instanceBuffer = 0;
     GLuint shadowTexture = 0;
-    bool shadowTextureDark = false;  // the texture holds some shadow
+    bool shadowTextureDark = false;     // the texture holds some shadow
+    std::vector<uint8_t> shadowTexels;  // the upload, RGBA
     struct MeshGpu {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei indexCount = 0;
@@ -227,8 +228,8 @@ bool SceneRenderer::Init() {
     }
     glGenTextures(1, &g.shadowTexture);
     glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
-    const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GroundShadows::kSize, GroundShadows::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+    const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GroundShadows::kSize, GroundShadows::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  none.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -437,11 +438,17 @@ void SceneRenderer::UploadShadows() {
     const GroundShadows& s = list_.shadows;
     const bool dark = s.Present() && !s.Empty();
     if (!dark && !g.shadowTextureDark) return;  // still all zero
-    static const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
+    // Four bytes a texel, the darkness in red: the software rasteriser filters such textures in
+    // 8-bit fixed point, single-channel ones in floats at several times the cost.
+    g.shadowTexels.assign(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize * 4, 0);
+    if (dark) {
+        const std::vector<uint8_t>& darkness = s.Darkness();
+        for (size_t k = 0; k < darkness.size(); ++k) g.shadowTexels[k * 4] = darkness[k];
+    }
     glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GroundShadows::kSize, GroundShadows::kSize, GL_RED, GL_UNSIGNED_BYTE,
-                    dark ? s.Darkness().data() : none.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GroundShadows::kSize, GroundShadows::kSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                    g.shadowTexels.data());
     g.shadowTextureDark = dark;
 }
 

@@ -66,6 +66,17 @@ constexpr Fila kTaula[] = {
     {"TextRepeticioNoDisponible", "No disponible", "No disponible", "Not available"},
     {"TitolCredits", "Crèdits", "Créditos", "About"},
     {"BtnTancarCredits", "Tanca", "Cerrar", "Close"},
+    // The credits' music line when the settings name none, and the words on the ads SDK's placeholders.
+    {"TextMusicaOriginal", "Temes originals fets per a Rollguard", "Temas originales hechos para Rollguard",
+     "Original tracks made for Rollguard"},
+    {"TextAnunciInsignia", "Anunci", "Anuncio", "Ad"},
+    {"TextAnunciTitol", "Publicitat", "Publicidad", "Advertisement"},
+    {"TextAnunciBanner", "bàner de mostra de l'SDK d'anuncis simulat", "banner de muestra del SDK de anuncios simulado",
+     "placeholder banner of the simulated ads SDK"},
+    {"TextAnunciVideo", "Vídeo amb recompensa de l'SDK d'anuncis simulat",
+     "Vídeo con recompensa del SDK de anuncios simulado", "Rewarded video of the simulated ads SDK"},
+    {"TextAnunciCompteEnrere1", "Recompensa d'aquí a 1 segon", "Recompensa en 1 segundo", "Reward in 1 second"},
+    {"TextAnunciCompteEnrere", "Recompensa d'aquí a {0} segons", "Recompensa en {0} segundos", "Reward in {0} seconds"},
     {"TextTitolMenuConfirmacio0", "", "", ""},
     {"TextMenuConfirmacio0", "Esteu segur que voleu fer això?", "¿Estás seguro de que quieres hacer eso?",
      "Are you sure you want to do this?"},
@@ -103,7 +114,7 @@ constexpr Fila kTaula[] = {
 
 struct Plantilles {
     const char* instruccions;  // {0}..{6}: the colours of the bonus lines
-    const char* credits;       // {0}: contact address, {1}: music author's web address
+    const char* credits;       // {0}: contact address, {1}: the music's line (its author's address)
     const char* sufixTitolPuntuacions;
 };
 
@@ -199,8 +210,9 @@ void Omple(Literals& li, const char* Fila::*columna, const Plantilles& p) {
                                           Literals::textosColorsTextInstruccions.end());
     li.dic["TextInstruccions"] = Formata(li.textInstruccions, colors);
     li.dic["TitolPuntuacions"] = "Top " + std::to_string(Ajust::numRecordsMax) + p.sufixTitolPuntuacions;
-    li.dic["TextCredits"] =
-        Formata(li.textCredits, {Literals::CreditsSettings().email, Literals::CreditsSettings().linkWebMusica});
+    const Literals::Credits& credits = Literals::CreditsSettings();
+    const std::string music = credits.linkWebMusica.empty() ? li.dic["TextMusicaOriginal"] : credits.linkWebMusica;
+    li.dic["TextCredits"] = Formata(li.textCredits, {credits.email, music});
     li.dic["TextVersio"] = "v" + li.versio;
 }
 

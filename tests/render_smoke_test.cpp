@@ -259,6 +259,14 @@ TEST_F(RenderSmoke, OneTwoAndThreeHighStacksLookDifferentFromAbove) {
     EXPECT_GT(differing(one, two), samples / 10) << "the 1- and 2-high cells look alike";
     EXPECT_GT(differing(two, three), samples / 10) << "the 2- and 3-high cells look alike";
     EXPECT_GT(differing(one, three), samples / 5) << "the 1- and 3-high cells look alike";
+
+    // The ground beside the 1-high stack, on the side its contact shadow drifts to, is darker than
+    // cells of the same colour in the empty rows (the median of three, should a ball stand on one).
+    const int shadowed = p.Luma(p.X(CellX(2.58f)), p.Y(CellY(2)));
+    std::array<int, 3> open = {p.Luma(p.X(CellX(3)), p.Y(CellY(4))), p.Luma(p.X(CellX(3)), p.Y(CellY(6))),
+                               p.Luma(p.X(CellX(1)), p.Y(CellY(6)))};
+    std::sort(open.begin(), open.end());
+    EXPECT_LT(shadowed + 8, open[1]) << "no contact shadow beside the stack";
 }
 
 TEST_F(RenderSmoke, MenuShowsTheTurningBoardBehindItsButtons) {

@@ -76,14 +76,21 @@ void GroundShadows::Add(const ShadowShape& s) {
         float* row = light_.data() + static_cast<size_t>(j) * kSize;
         const float pz = std::abs(origin.z + alongV.z * dj - s.centre.y) / s.half.y;
         const float rowTerm = s.round ? pz * pz : std::max(pz - s.core, 0.0f);
+        // A square shape's row beyond the fall-off holds no shadow; inside its core the shadow is
+        // solid: both give what the fall-off below gives there.
+        if (axisAligned && !s.round && rowTerm >= fade) continue;
         for (int i = i0; i <= i1; ++i) {
             float a;
             if (axisAligned) {
                 const float c = columnTerm_[static_cast<size_t>(i - i0)];
-                const float d =
-                    s.round ? std::max(std::sqrt(c + rowTerm) - s.core, 0.0f) : std::sqrt(c * c + rowTerm * rowTerm);
-                const float t = 1 - Smoothstep(0, fade, d);
-                a = s.strength * t * t;
+                if (!s.round && c == 0 && rowTerm == 0) {
+                    a = s.strength;
+                } else {
+                    const float d = s.round ? std::max(std::sqrt(c + rowTerm) - s.core, 0.0f)
+                                            : std::sqrt(c * c + rowTerm * rowTerm);
+                    const float t = 1 - Smoothstep(0, fade, d);
+                    a = s.strength * t * t;
+                }
             } else {
                 const float di = static_cast<float>(i - i0);
                 a = ShadowAt(s, {origin.x + alongU.x * di + alongV.x * dj, origin.z + alongU.z * di + alongV.z * dj});

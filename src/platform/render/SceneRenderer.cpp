@@ -48,10 +48,10 @@ uniform vec3 uLightDirection;  // towards the light
 uniform vec3 uLightColor;
 out vec2 vUv;
 FACE out vec3 vLight;
-flat out vec2 vFaceScale;
 flat out vec4 vColor;
 flat out vec4 vEmission;
 flat out float vRim;
+flat out vec2 vRimScale;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     mat3 m = mat3(model);
@@ -63,17 +63,21 @@ void main() {
     vLight = ambient + uLightColor * diffuse * 0.8;
     vec3 scale = sqrt(s2);
     vRim = 0.07;
+    vRimScale = vec2(0.0);
     vec4 position = uViewProjection * model * vec4(aPosition, 1.0);
 #ifdef BEVEL
     // The face's size along its u and v (the cube mesh's faces: u along z on the x faces, else
     // along x; v along z on the y faces, else along y).
     vec3 axis = abs(aNormal);
-    vFaceScale = vec2(mix(scale.x, scale.z, axis.x), mix(scale.y, scale.z, axis.y));
+    vec2 faceScale = vec2(mix(scale.x, scale.z, axis.x), mix(scale.y, scale.z, axis.y));
     // Height of the object's bottom above the ground, in levels of its own size.
     float level = clamp((iModel3.y - 0.5 * scale.y) / scale.y, 0.0, 3.0);
     float top = step(0.9, n.y);
     vLight *= mix(1.0, 0.83 + 0.09 * level, top);
     vRim = mix(0.07, 0.07 + 0.07 * level, top);
+    // The rim's fall-off in units of its width, so the fragments need no division.
+    vRimScale = faceScale / 0.07;
+    vRim = vRim / 0.07 - 1.0;
     // Face bits: +x 1, -x 2, +y 4, -y 8, +z 16, -z 32; a hidden face goes beyond the far plane.
     float bit = dot(max(aNormal, 0.0), vec3(0.0, 2.0, 4.0)) + dot(max(-aNormal, 0.0), vec3(1.0, 3.0, 5.0));
     float hidden = mod(floor(iHiddenFaces / exp2(bit) + 0.001), 2.0);
@@ -94,10 +98,10 @@ const char* const kFragment = R"(
 #endif
 in vec2 vUv;
 FACE in vec3 vLight;
-flat in vec2 vFaceScale;
 flat in vec4 vColor;
 flat in vec4 vEmission;
 flat in float vRim;
+flat in vec2 vRimScale;
 #ifdef CHECKER
 uniform sampler2D uShadow;
 uniform float uShadowOn;  // 1 on the ground plane, 0 on other planes
@@ -112,10 +116,10 @@ void main() {
     base.rgb *= 1.0 - texture(uShadow, vUv).r * uShadowOn;
 #endif
 #ifdef BEVEL
-    // Distance to the nearest edge of this face in world units.
-    vec2 q = (0.5 - abs(vUv - 0.5)) * vFaceScale;
-    float e = min(q.x, q.y);
-    base.rgb *= mix(0.72, 1.0, smoothstep(vRim - 0.07, vRim, e));
+    // Distance to the nearest edge of this face in rim widths.
+    vec2 q = (0.5 - abs(vUv - 0.5)) * vRimScale;
+    float t = clamp(min(q.x, q.y) - vRim, 0.0, 1.0);
+    base.rgb *= 0.72 + 0.28 * (t * t * (3.0 - 2.0 * t));
 #endif
     fragColor = vec4(min(base.rgb * vLight + vEmission.rgb, vec3(1.0)), base.a);
 }
@@ -176,7 +180,8 @@ struct SceneRenderer::Gpu {
     std::array<ProgramGl, kPrograms> programs;
     GLuint instanceBuffer = 0;
     GLuint shadowTexture = 0;
-    bool shadowTextureDark = false;  // the texture holds some shadow
+    bool shadowTextureDark = false;     // the texture holds some shadow
+    std::vector<uint8_t> shadowTexels;  // the upload, RGBA
     struct MeshGpu {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei indexCount = 0;
@@ -227,8 +232,8 @@ bool SceneRenderer::Init() {
     }
     glGenTextures(1, &g.shadowTexture);
     glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
-    const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GroundShadows::kSize, GroundShadows::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+    const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GroundShadows::kSize, GroundShadows::kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  none.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -437,11 +442,17 @@ void SceneRenderer::UploadShadows() {
     const GroundShadows& s = list_.shadows;
     const bool dark = s.Present() && !s.Empty();
     if (!dark && !g.shadowTextureDark) return;  // still all zero
-    static const std::vector<uint8_t> none(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize, 0);
+    // Four bytes a texel, the darkness in red: the software rasteriser filters such textures in
+    // 8-bit fixed point, single-channel ones in floats at several times the cost.
+    g.shadowTexels.assign(static_cast<size_t>(GroundShadows::kSize) * GroundShadows::kSize * 4, 0);
+    if (dark) {
+        const std::vector<uint8_t>& darkness = s.Darkness();
+        for (size_t k = 0; k < darkness.size(); ++k) g.shadowTexels[k * 4] = darkness[k];
+    }
     glBindTexture(GL_TEXTURE_2D, g.shadowTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GroundShadows::kSize, GroundShadows::kSize, GL_RED, GL_UNSIGNED_BYTE,
-                    dark ? s.Darkness().data() : none.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GroundShadows::kSize, GroundShadows::kSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                    g.shadowTexels.data());
     g.shadowTextureDark = dark;
 }
 

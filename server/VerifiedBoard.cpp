@@ -299,15 +299,19 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
         ended.reason = why;
         if (!store.SubmitIfStarted(ended, {})) return Error(409, "the ticket has been used");
         store.Update(ended);
-        ++refused;
+        metrics.CountRefused(why);
         LogLine("ticket " + Shown(id) + " refused before it was queued: " + why);
         return Error(422, why);
     }
     const VerifyPool::Plan plan = pool->Admit(ticket->client);
-    if (plan.admission == VerifyPool::Admission::AddressFull)
+    if (plan.admission == VerifyPool::Admission::AddressFull) {
+        metrics.CountQueueRefusal("address_waiting");
         return Busy("replays from this address are waiting to be verified already", kQueueFullRetrySeconds);
-    if (plan.admission == VerifyPool::Admission::QueueFull)
+    }
+    if (plan.admission == VerifyPool::Admission::QueueFull) {
+        metrics.CountQueueRefusal("queue_full");
         return Busy("the verification queue is full", kQueueFullRetrySeconds);
+    }
     // One conditional update: of two requests (or two instances) on this ticket exactly one is queued,
     // under its own name.
     if (!store.SubmitIfStarted(submitted, request.body)) return Error(409, "the ticket has been used");
@@ -371,14 +375,17 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId, const std::string& cl
         store.Update(*ticket);
         const std::optional<std::string> replay = store.SubmittedReplay(ticketId);
         if (!replay) return;  // Decided meanwhile by another instance.
+        ObserveFirstWait(*ticket);
+        const auto began = std::chrono::steady_clock::now();
         VerificationOutcome outcome = Verify(*ticket, *replay, verifier, options.tickets, options.tolerance);
+        if (outcome.kind != Kind::Interrupted) metrics.ObserveVerification(std::chrono::steady_clock::now() - began);
         if (outcome.kind == Kind::Interrupted) {
             ticket->state = TicketState::Queued;
             store.Update(*ticket);
             return;
         }
         if (outcome.kind == Kind::Failed) {
-            ++failed;
+            metrics.CountFailed();
             int made = 0;
             {
                 std::lock_guard lock(attemptsMutex);
@@ -404,7 +411,7 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId, const std::string& cl
             ticket->state = TicketState::Refused;
             ticket->reason = outcome.reason;
             store.Update(*ticket);
-            ++refused;
+            metrics.CountRefused(outcome.reason);
             LogLine("ticket " + Shown(ticketId) + " refused: " + outcome.reason);
             return;
         }
@@ -418,25 +425,28 @@ void VerifiedBoard::VerifyOne(const std::string& ticketId, const std::string& cl
             made = day ? daily->Store().Accept(*ticket, entry, *day) : store.Accept(*ticket, entry);
         }
         if (made == VerifiedStore::Acceptance::AlreadyDecided) return;  // Another instance was first.
-        ++accepted;
+        metrics.CountAccepted();
         LogLine("ticket " + Shown(ticketId) + " accepted: " + std::to_string(entry.timeMs) + " ms");
     } catch (const std::exception& e) {
         LogLine("ticket " + Shown(ticketId) + " left undecided: " + e.what(), LogLevel::Warning);
     }
 }
 
+void VerifiedBoard::ObserveFirstWait(const Ticket& ticket) {
+    std::lock_guard lock(attemptsMutex);
+    if (!attemptsMade.contains(ticket.id))
+        metrics.ObserveQueueWait(std::chrono::milliseconds(options.now() - ticket.arrivedMs));
+}
+
 std::string VerifiedBoard::MetricsText() const {
-    std::string out =
-        "# HELP rollguard_verifications_total Submissions decided, by result.\n"
-        "# TYPE rollguard_verifications_total counter\n";
-    out += "rollguard_verifications_total{result=\"accepted\"} " + std::to_string(accepted.load()) + "\n";
-    out += "rollguard_verifications_total{result=\"refused\"} " + std::to_string(refused.load()) + "\n";
-    out += "rollguard_verifications_total{result=\"failed\"} " + std::to_string(failed.load()) + "\n";
-    out += "# HELP rollguard_verify_queue Submissions waiting for a worker and being verified.\n";
-    out += "# TYPE rollguard_verify_queue gauge\n";
-    out += "rollguard_verify_queue{state=\"waiting\"} " + std::to_string(pool->Waiting()) + "\n";
-    out += "rollguard_verify_queue{state=\"verifying\"} " + std::to_string(pool->Busy()) + "\n";
-    return out;
+    std::optional<VerifiedCounts> counts;
+    try {
+        const UnixMs now = options.now();
+        counts = store.Count(now - options.tickets.startWithin.count(), now - options.tickets.submitWithin.count());
+    } catch (const std::exception& e) {
+        LogLine(std::string("cannot count the board for the metrics: ") + e.what(), LogLevel::Warning);
+    }
+    return metrics.Render(counts, pool->Waiting(), pool->Busy());
 }
 
 }  // namespace lbserver

@@ -29,6 +29,7 @@
 #include "HttpExchange.h"
 #include "Tickets.h"
 #include "Verification.h"
+#include "VerifiedMetrics.h"
 #include "VerifiedStore.h"
 #include "Verifier.h"
 #include "VerifyPool.h"
@@ -99,6 +100,8 @@ private:
     // True (and a token taken) when the client may have another ticket; else the seconds to wait.
     bool TakeIssueToken(const std::string& client, UnixMs now, int& retryAfter);
     void VerifyOne(const std::string& ticketId, const std::string& client);
+    // The time the submission waited for its first verification, for the metrics.
+    void ObserveFirstWait(const Ticket& ticket);
     // The replay that a submission carries, refused before it is queued; empty when it may be.
     std::string RefusalBeforeQueue(const Ticket& submitted, const std::string& replay) const;
 
@@ -114,7 +117,7 @@ private:
     std::unordered_map<std::string, Bucket> buckets;  // The desk's only.
     std::uint64_t issued = 0;
 
-    std::atomic<std::uint64_t> accepted = 0, refused = 0, failed = 0;
+    VerifiedMetrics metrics;
     std::mutex attemptsMutex;
     std::unordered_map<std::string, int> attemptsMade;  // By ticket, for those that failed to verify.
     std::unique_ptr<DailyBoard> daily;

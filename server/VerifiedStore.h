@@ -3,6 +3,7 @@
 // verdict) and the accepted entries with their replays. Every method may be called from any thread
 // and throws std::runtime_error when the database fails; each change is committed before it returns.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@ struct VerifiedEntry {
     std::string name;
     int timeMs = 0;
     UnixMs addedMs = 0;  // When its replay arrived.
+};
+
+// What the board holds, for its gauges.
+struct VerifiedCounts {
+    std::int64_t entries = 0;  // On the all-time board.
+    std::int64_t issued = 0;   // Tickets issued since a time given, not started.
+    std::int64_t started = 0;  // Started since a time given, no replay come.
+    std::int64_t waiting = 0;  // Submitted, not decided yet.
 };
 
 class VerifiedStore {
@@ -60,6 +69,10 @@ public:
     virtual std::optional<std::string> EntryReplay(const std::string& entryId) = 0;
     // Deletes the entry and its replay; false when there was none.
     virtual bool RemoveEntry(const std::string& entryId) = 0;
+
+    // The entries, and the tickets that are still open: issued since `issuedSince` and not started,
+    // started since `startedSince` and not submitted, and every submission waiting for its verdict.
+    virtual VerifiedCounts Count(UnixMs issuedSince, UnixMs startedSince) = 0;
 };
 
 }  // namespace lbserver

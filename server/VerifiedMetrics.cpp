@@ -1,0 +1,148 @@
+#include "VerifiedMetrics.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <utility>
+
+namespace lbserver {
+
+namespace {
+
+void AppendLine(std::string& out, const char* format, auto... values) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, values...);
+    out += line;
+}
+
+void AppendHeader(std::string& out, const char* name, const char* type, const char* help) {
+    AppendLine(out, "# HELP %s %s\n# TYPE %s %s\n", name, help, name, type);
+}
+
+unsigned long long Shown(std::uint64_t count) { return static_cast<unsigned long long>(count); }
+
+// A fragment of each refusal's text and its label, the first that matches wins: the texts are the
+// ones Verification and the verifying game give.
+constexpr std::pair<std::string_view, const char*> kReasonFragments[] = {
+    {"cannot verify: the replay was recorded by", "build"},
+    {"cannot verify", "cannot_verify"},
+    {"the ticket's seed", "seed"},
+    {"never started", "ticket"},
+    {"too long after", "ticket"},
+    {"cannot be read", "unreadable"},
+    {"is not a game", "not_a_game"},
+    {"test aids", "test_aids"},
+    {"more than a display draws", "frames"},
+    {"of the game in play lasts", "frames"},
+    {"frames took", "pace"},
+    {"did not end", "unfinished"},
+    {"not the claimed", "claimed_time"},
+};
+
+template <size_t N>
+size_t IndexOf(const std::array<const char*, N>& labels, std::string_view label) {
+    const auto found = std::find(labels.begin(), labels.end(), label);
+    return found == labels.end() ? N - 1 : static_cast<size_t>(std::distance(labels.begin(), found));
+}
+
+}  // namespace
+
+Histogram::Histogram(std::vector<double> bounds) : bounds(std::move(bounds)), counts(this->bounds.size() + 1) {}
+
+void Histogram::Observe(double seconds) {
+    const auto bucket = std::lower_bound(bounds.begin(), bounds.end(), seconds);
+    ++counts[static_cast<size_t>(std::distance(bounds.begin(), bucket))];
+    ++count;
+    sum += seconds;
+}
+
+void Histogram::Render(std::string& out, const char* name, const char* help) const {
+    AppendHeader(out, name, "histogram", help);
+    std::uint64_t below = 0;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        below += counts[i];
+        AppendLine(out, "%s_bucket{le=\"%g\"} %llu\n", name, bounds[i], Shown(below));
+    }
+    AppendLine(out, "%s_bucket{le=\"+Inf\"} %llu\n", name, Shown(count));
+    AppendLine(out, "%s_sum %.6f\n", name, sum);
+    AppendLine(out, "%s_count %llu\n", name, Shown(count));
+}
+
+const char* VerifiedMetrics::ReasonOf(std::string_view refusal) {
+    for (const auto& [fragment, label] : kReasonFragments) {
+        if (refusal.find(fragment) != std::string_view::npos) return label;
+    }
+    return kRefusalReasons.back();
+}
+
+void VerifiedMetrics::CountAccepted() {
+    std::lock_guard lock(mutex);
+    ++accepted;
+}
+
+void VerifiedMetrics::CountRefused(std::string_view reason) {
+    std::lock_guard lock(mutex);
+    ++refusals[IndexOf(kRefusalReasons, ReasonOf(reason))];
+}
+
+void VerifiedMetrics::CountFailed() {
+    std::lock_guard lock(mutex);
+    ++failed;
+}
+
+void VerifiedMetrics::CountQueueRefusal(const char* why) {
+    std::lock_guard lock(mutex);
+    ++queueRefusals[IndexOf(kQueueRefusals, why)];
+}
+
+void VerifiedMetrics::ObserveVerification(std::chrono::steady_clock::duration took) {
+    std::lock_guard lock(mutex);
+    verification.Observe(std::chrono::duration<double>(took).count());
+}
+
+void VerifiedMetrics::ObserveQueueWait(std::chrono::milliseconds waited) {
+    std::lock_guard lock(mutex);
+    queueWait.Observe(std::chrono::duration<double>(std::max(waited, std::chrono::milliseconds(0))).count());
+}
+
+std::string VerifiedMetrics::Render(const std::optional<VerifiedCounts>& counts, size_t queued,
+                                    size_t verifying) const {
+    std::lock_guard lock(mutex);
+    std::string out;
+    std::uint64_t refused = 0;
+    for (const std::uint64_t count : refusals) refused += count;
+    AppendHeader(out, "rollguard_verifications_total", "counter", "Submissions decided, by result.");
+    AppendLine(out, "rollguard_verifications_total{result=\"accepted\"} %llu\n", Shown(accepted));
+    AppendLine(out, "rollguard_verifications_total{result=\"refused\"} %llu\n", Shown(refused));
+    AppendLine(out, "rollguard_verifications_total{result=\"failed\"} %llu\n", Shown(failed));
+    AppendHeader(out, "rollguard_verified_refusals_total", "counter", "Tickets ended refused, by reason.");
+    for (size_t i = 0; i < kRefusalReasons.size(); ++i) {
+        AppendLine(out, "rollguard_verified_refusals_total{reason=\"%s\"} %llu\n", kRefusalReasons[i],
+                   Shown(refusals[i]));
+    }
+    AppendHeader(out, "rollguard_verify_queue_refusals_total", "counter",
+                 "Submissions not queued, their tickets still good, by reason.");
+    for (size_t i = 0; i < kQueueRefusals.size(); ++i) {
+        AppendLine(out, "rollguard_verify_queue_refusals_total{reason=\"%s\"} %llu\n", kQueueRefusals[i],
+                   Shown(queueRefusals[i]));
+    }
+    verification.Render(out, "rollguard_verification_seconds",
+                        "Time the verifying game took to play a replay again, in seconds.");
+    queueWait.Render(out, "rollguard_verify_queue_wait_seconds",
+                     "Time from a replay's arrival to the start of its first verification, in seconds.");
+    AppendHeader(out, "rollguard_verify_queue", "gauge", "Submissions waiting for a worker and being verified.");
+    AppendLine(out, "rollguard_verify_queue{state=\"waiting\"} %zu\n", queued);
+    AppendLine(out, "rollguard_verify_queue{state=\"verifying\"} %zu\n", verifying);
+    if (!counts) return out;
+    AppendHeader(out, "rollguard_verified_entries", "gauge", "Entries on the verified board.");
+    AppendLine(out, "rollguard_verified_entries %lld\n", static_cast<long long>(counts->entries));
+    AppendHeader(out, "rollguard_verified_open_tickets", "gauge", "Tickets not decided and not expired, by state.");
+    AppendLine(out, "rollguard_verified_open_tickets{state=\"issued\"} %lld\n", static_cast<long long>(counts->issued));
+    AppendLine(out, "rollguard_verified_open_tickets{state=\"started\"} %lld\n",
+               static_cast<long long>(counts->started));
+    AppendLine(out, "rollguard_verified_open_tickets{state=\"waiting\"} %lld\n",
+               static_cast<long long>(counts->waiting));
+    return out;
+}
+
+}  // namespace lbserver

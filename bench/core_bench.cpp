@@ -3,9 +3,7 @@
 // be read against the menu frame of the same run.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-
+#include "BenchRuntime.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/Const.h"
 #include "platform/core/Log.h"
@@ -13,22 +11,7 @@
 
 namespace {
 
-std::unique_ptr<GameRuntime> MakeRuntime(const std::string& mode) {
-    const auto dir = std::filesystem::temp_directory_path() / "rollguard-bench";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
-    std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
-    AppOptions options;
-    options.headless = true;
-    options.seed = 1;
-    options.mode = mode;
-    options.lang = "en";
-    options.settingsFile = (dir / "settings.toml").string();
-    options.prefsFile = (dir / "prefs.json").string();
-    std::string error;
-    rg::Log::SetMinimumLevel(rg::LogLevel::Warning);
-    return GameRuntime::Create(options, error);
-}
+std::unique_ptr<GameRuntime> MakeRuntime(const std::string& mode) { return MakeBenchRuntime({.mode = mode}); }
 
 void BM_MenuFrame(benchmark::State& state) {
     auto runtime = MakeRuntime("menu");

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <vector>
 
+#include "BenchRuntime.h"
 #include "app/runtime/GameRuntime.h"
 #include "field/Bonuses.h"
 #include "field/GameobjectBonus.h"
@@ -34,21 +33,7 @@ struct Play {
     int64_t frame = 0;
 
     Play() {
-        const auto dir = std::filesystem::temp_directory_path() / "rollguard-field-bench";
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
-        std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
-        AppOptions options;
-        options.headless = true;
-        options.seed = 5;
-        // Moved in: GCC 12 at -O3 falsely warns that a short literal assigned here reads uninitialised bytes.
-        options.mode = std::string("joc");
-        options.lang = std::string("en");
-        options.settingsFile = (dir / "settings.toml").string();
-        options.prefsFile = (dir / "prefs.json").string();
-        rg::Log::SetMinimumLevel(rg::LogLevel::Warning);
-        std::string error;
-        runtime = GameRuntime::Create(options, error);
+        runtime = MakeBenchRuntime({.folder = "rollguard-field-bench", .seed = 5});
         runtime->Frame(kFrame);
         rg::GameObject* go = rg::CurrentScene().FindWithTag(Tags::GameController);
         cj = go->GetComponent<ControladorJoc>();

@@ -5,10 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "BenchRuntime.h"
 #include "app/runtime/GameRuntime.h"
 #include "field/Bonuses.h"
 #include "field/GestionarCubs.h"
@@ -25,19 +24,7 @@ namespace {
 GameRuntime* BusyGame() {
     static std::unique_ptr<GameRuntime> runtime = [] {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        const auto dir = std::filesystem::temp_directory_path() / "rollguard-render-bench";
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
-        std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
-        AppOptions options;
-        options.seed = 1;
-        options.mode = "joc";
-        options.lang = std::string("en");
-        options.settingsFile = (dir / "settings.toml").string();
-        options.prefsFile = (dir / "prefs.json").string();
-        rg::Log::SetMinimumLevel(rg::LogLevel::Warning);
-        std::string error;
-        auto rt = GameRuntime::Create(options, error);
+        auto rt = MakeBenchRuntime({.folder = "rollguard-render-bench", .headless = false});
         if (!rt) return rt;
         for (int i = 0; i < 30; ++i) rt->Frame(1.0f / 60);
 

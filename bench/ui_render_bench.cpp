@@ -8,10 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "BenchRuntime.h"
 #include "app/driver/ScriptRunner.h"
 #include "app/runtime/GameRuntime.h"
 #include "platform/core/Log.h"
@@ -31,20 +30,9 @@ struct UiScreen {
 // The menu scene after `script` ran, in a 540 x 960 window.
 bool OpenScreen(UiScreen& s, const std::string& script) {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    const auto dir = std::filesystem::temp_directory_path() / "rollguard-ui-bench";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
-    std::ofstream(dir / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
-    AppOptions options;
-    options.seed = 2;
-    options.mode = "menu";
-    options.lang = std::string("en");
-    options.settingsFile = (dir / "settings.toml").string();
-    options.prefsFile = (dir / "prefs.json").string();
-    rg::Log::SetMinimumLevel(rg::LogLevel::Warning);
-    std::string error;
-    s.runtime = GameRuntime::Create(options, error);
+    s.runtime = MakeBenchRuntime({.folder = "rollguard-ui-bench", .seed = 2, .mode = "menu", .headless = false});
     if (!s.runtime) return false;
+    std::string error;
     std::ostringstream out, err;
     ScriptRunner runner(*s.runtime, out, err);
     std::istringstream lines(script);

@@ -305,11 +305,11 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
     }
     const VerifyPool::Plan plan = pool->Admit(ticket->client);
     if (plan.admission == VerifyPool::Admission::AddressFull) {
-        metrics.CountQueueRefusal("address_waiting");
+        metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::AddressWaiting);
         return Busy("replays from this address are waiting to be verified already", kQueueFullRetrySeconds);
     }
     if (plan.admission == VerifyPool::Admission::QueueFull) {
-        metrics.CountQueueRefusal("queue_full");
+        metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::QueueFull);
         return Busy("the verification queue is full", kQueueFullRetrySeconds);
     }
     // One conditional update: of two requests (or two instances) on this ticket exactly one is queued,

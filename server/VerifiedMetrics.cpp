@@ -21,28 +21,37 @@ void AppendHeader(std::string& out, const char* name, const char* type, const ch
 
 unsigned long long Shown(std::uint64_t count) { return static_cast<unsigned long long>(count); }
 
+// The place of a label in kRefusalReasons, worked out while compiling.
+consteval size_t Reason(std::string_view label) {
+    for (size_t i = 0; i < VerifiedMetrics::kRefusalReasons.size(); ++i) {
+        if (label == VerifiedMetrics::kRefusalReasons[i]) return i;
+    }
+    throw "not a refusal reason";
+}
+
 // A fragment of each refusal's text and its label, the first that matches wins: the texts are the
 // ones Verification and the verifying game give.
-constexpr std::pair<std::string_view, const char*> kReasonFragments[] = {
-    {"cannot verify: the replay was recorded by", "build"},
-    {"cannot verify", "cannot_verify"},
-    {"the ticket's seed", "seed"},
-    {"never started", "ticket"},
-    {"too long after", "ticket"},
-    {"cannot be read", "unreadable"},
-    {"is not a game", "not_a_game"},
-    {"test aids", "test_aids"},
-    {"more than a display draws", "frames"},
-    {"of the game in play lasts", "frames"},
-    {"frames took", "pace"},
-    {"did not end", "unfinished"},
-    {"not the claimed", "claimed_time"},
+constexpr std::pair<std::string_view, size_t> kReasonFragments[] = {
+    {"cannot verify: the replay was recorded by", Reason("build")},
+    {"cannot verify", Reason("cannot_verify")},
+    {"the ticket's seed", Reason("seed")},
+    {"never started", Reason("ticket")},
+    {"too long after", Reason("ticket")},
+    {"cannot be read", Reason("unreadable")},
+    {"is not a game", Reason("not_a_game")},
+    {"test aids", Reason("test_aids")},
+    {"more than a display draws", Reason("frames")},
+    {"of the game in play lasts", Reason("frames")},
+    {"frames took", Reason("pace")},
+    {"did not end", Reason("unfinished")},
+    {"not the claimed", Reason("claimed_time")},
 };
 
-template <size_t N>
-size_t IndexOf(const std::array<const char*, N>& labels, std::string_view label) {
-    const auto found = std::find(labels.begin(), labels.end(), label);
-    return found == labels.end() ? N - 1 : static_cast<size_t>(std::distance(labels.begin(), found));
+size_t ReasonIndex(std::string_view refusal) {
+    for (const auto& [fragment, index] : kReasonFragments) {
+        if (refusal.find(fragment) != std::string_view::npos) return index;
+    }
+    return Reason("other");
 }
 
 }  // namespace
@@ -68,12 +77,7 @@ void Histogram::Render(std::string& out, const char* name, const char* help) con
     AppendLine(out, "%s_count %llu\n", name, Shown(count));
 }
 
-const char* VerifiedMetrics::ReasonOf(std::string_view refusal) {
-    for (const auto& [fragment, label] : kReasonFragments) {
-        if (refusal.find(fragment) != std::string_view::npos) return label;
-    }
-    return kRefusalReasons.back();
-}
+const char* VerifiedMetrics::ReasonOf(std::string_view refusal) { return kRefusalReasons[ReasonIndex(refusal)]; }
 
 void VerifiedMetrics::CountAccepted() {
     std::lock_guard lock(mutex);
@@ -82,7 +86,7 @@ void VerifiedMetrics::CountAccepted() {
 
 void VerifiedMetrics::CountRefused(std::string_view reason) {
     std::lock_guard lock(mutex);
-    ++refusals[IndexOf(kRefusalReasons, ReasonOf(reason))];
+    ++refusals[ReasonIndex(reason)];
 }
 
 void VerifiedMetrics::CountFailed() {
@@ -90,9 +94,9 @@ void VerifiedMetrics::CountFailed() {
     ++failed;
 }
 
-void VerifiedMetrics::CountQueueRefusal(const char* why) {
+void VerifiedMetrics::CountQueueRefusal(QueueRefusal why) {
     std::lock_guard lock(mutex);
-    ++queueRefusals[IndexOf(kQueueRefusals, why)];
+    ++queueRefusals[static_cast<size_t>(why)];
 }
 
 void VerifiedMetrics::ObserveVerification(std::chrono::steady_clock::duration took) {

@@ -36,8 +36,9 @@ public:
     static constexpr std::array<const char*, 12> kRefusalReasons = {
         "ticket", "unreadable", "build",      "seed",         "not_a_game",    "test_aids",
         "frames", "pace",       "unfinished", "claimed_time", "cannot_verify", "other"};
-    // Why a submission was not queued (its ticket stays good).
+    // Why a submission was not queued (its ticket stays good), in the order of QueueRefusal.
     static constexpr std::array<const char*, 2> kQueueRefusals = {"address_waiting", "queue_full"};
+    enum class QueueRefusal { AddressWaiting, QueueFull };
 
     // The label of a refusal's text, one of kRefusalReasons.
     static const char* ReasonOf(std::string_view refusal);
@@ -45,7 +46,7 @@ public:
     void CountAccepted();
     void CountRefused(std::string_view reason);
     void CountFailed();  // A run of the verifier that could not decide.
-    void CountQueueRefusal(const char* why);
+    void CountQueueRefusal(QueueRefusal why);
     void ObserveVerification(std::chrono::steady_clock::duration took);
     void ObserveQueueWait(std::chrono::milliseconds waited);
 

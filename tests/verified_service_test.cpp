@@ -22,6 +22,7 @@
 #include "PostgresFixture.h"
 #include "VerifiedBoardRig.h"
 #include "WaitUntil.h"
+#include "app/replay/GameRecorder.h"
 
 namespace {
 
@@ -847,14 +848,21 @@ TEST_P(VerifiedService, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) 
         << "the node driver is missing: run scripts/web --build-only (build folder " << build << ")";
     const std::string node =
         "ROLLGUARD_WEB_BUILD='" + build.string() + "' " ROLLGUARD_SOURCE_DIR "/scripts/rollguard-node";
-    const Recorded game = vtest::Record(node, vtest::kGameOverScript, 91, dir / "node-game");
-    ASSERT_EQ(game.state, "JocAcabat");
-    ASSERT_FALSE(game.bytes.empty()) << "the node driver wrote no replay";
+    // At 60 frames a second, and in the frames of a loaded page: frames capped at a third of a
+    // second, a pause whose frames carry the time the capped frames were owed.
+    const std::string loaded =
+        "tap-cell 2 3\nframes 40\ntap-cell 7 7\ndt 0.3333282471\nframes 12\nfocus-lost\n"
+        "frames 1\ndt 2.5\nframes 2\nback\ndt 0.1\nframes 30\ndt 0.3333282471\nseconds 60\n";
     Make();
-    const Sent sent = SendAsPlayed(game);
-    ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
-    const nlohmann::json status = rig->Decided(sent.ticket);
-    EXPECT_EQ(status["status"], "accepted") << status.dump();
+    for (const std::string& script : {std::string(vtest::kGameOverScript), loaded}) {
+        const Recorded game = vtest::Record(node, script, 91, dir / "node-game");
+        ASSERT_EQ(game.state, "JocAcabat") << script;
+        ASSERT_FALSE(game.bytes.empty()) << "the node driver wrote no replay";
+        const Sent sent = SendAsPlayed(game);
+        ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
+        const nlohmann::json status = rig->Decided(sent.ticket);
+        EXPECT_EQ(status["status"], "accepted") << script << status.dump();
+    }
 #endif
 }
 
@@ -1013,6 +1021,14 @@ TEST(VerifiedServiceProgram, TheVerifierChildIsIsolatedAndDiesWithTheService) {
 }  // namespace
 
 namespace {
+
+// The service asks the game its build when it starts and refuses replays of any other before they
+// are queued: what the game says must be what its recorder writes into every replay.
+TEST(VerifiedServiceProgram, TheGamesBuildIsTheOneItsReplaysCarry) {
+    lbserver::Verifier verifier(vtest::VerifyWith(ROLLGUARD_BIN).verifier);
+    EXPECT_EQ(verifier.BuildIdentity(), GameRecorder::BuildIdentity());
+    EXPECT_TRUE(GameRecorder::BuildIdentity().starts_with("rollguard ")) << GameRecorder::BuildIdentity();
+}
 
 // However long a frame in play, the game clock counts no more of it than the physics steps (a third
 // of a second): six frames of a minute show two seconds, as six frames of a third of a second do.

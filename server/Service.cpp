@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -132,6 +133,10 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
     if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405), true;
 
     AddCorsHeaders(request, response);
+    if (path == "/top" && verified) {
+        exchange.route = "top";
+        return ServeTopWithVerified(request, exchange, response, reply);
+    }
     const struct {
         std::string_view path;
         const char* route;
@@ -300,7 +305,55 @@ void Service::ServeTop(const HttpRequest& request, HttpResponse& response) {
     const std::string search = QueryValue(request.target, "name").substr(0, kMaxNameBytes);
     response.status = 200;
     response.SetHeader("Cache-Control", "no-cache");
-    response.SetBody(RenderTopPage(*view.list, search), "text/html; charset=utf-8");
+    response.SetBody(RenderTopPage({*view.list, search, std::nullopt, web.files != nullptr}),
+                     "text/html; charset=utf-8");
+}
+
+bool Service::ServeTopWithVerified(const HttpRequest& request, const Exchange& exchange, HttpResponse& response,
+                                   const HttpReply& reply) {
+    const Board::View view = board.Current();
+    if (!view.list) return Refuse(response, 500), true;
+    // The verified boards as their own routes answer them, gathered on the board's thread.
+    struct Gathering {
+        std::mutex mutex;
+        VerifiedAnswers answers;
+        int waiting = 0;
+        HttpResponse response;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    gathering->response = std::move(response);
+    const std::string day = QueryValue(request.target, "day").substr(0, 32);
+    const std::optional<std::string> dayRoute = DailyRouteFor(day);
+    gathering->answers.askedDay = day;
+    std::vector<std::pair<std::string, RouteAnswer VerifiedAnswers::*>> routes = {
+        {"week", &VerifiedAnswers::week}, {"month", &VerifiedAnswers::month}, {"top", &VerifiedAnswers::allTime}};
+    if (dayRoute) routes.emplace_back(*dayRoute, &VerifiedAnswers::day);
+    else gathering->answers.day = {400, R"json({"error":"that is not a day (YYYY-MM-DD)"})json"};
+    gathering->waiting = static_cast<int>(routes.size());
+
+    const std::string search = QueryValue(request.target, "name").substr(0, kMaxNameBytes);
+    const std::string client = ClientOf(request);
+    for (const auto& [route, slot] : routes) {
+        HttpRequest asked;
+        asked.method = "GET";
+        asked.target = std::string(kVerifiedPrefix) + route;
+        asked.peer = request.peer;
+        verified->Handle(asked, route, client,
+                         [this, gathering, view, request, exchange, reply, search, slot](HttpResponse answer) {
+                             {
+                                 std::lock_guard lock(gathering->mutex);
+                                 gathering->answers.*slot = {answer.status, answer.body ? *answer.body : ""};
+                                 if (--gathering->waiting > 0) return;
+                             }
+                             HttpResponse& page = gathering->response;
+                             page.status = 200;
+                             page.SetHeader("Cache-Control", "no-cache");
+                             page.SetBody(RenderTopPage({*view.list, search, gathering->answers, web.files != nullptr}),
+                                          "text/html; charset=utf-8");
+                             Finish(request, exchange, std::move(page), reply);
+                         });
+    }
+    return false;
 }
 
 void Service::ServePageSettings(const HttpRequest& request, HttpResponse& response) {

@@ -4,7 +4,7 @@
 //   GET /lb/<write code>/add-pipe/<name>/<score>    -> adds, then the updated list
 //   GET /healthz                                    -> "ok" while the board can be read
 //   GET /metrics                                    -> counters in the Prometheus text format
-//   GET /top[?name=NAME]                            -> the board as an HTML page
+//   GET /top[?name=NAME][&day=YYYY-MM-DD]           -> the boards as an HTML page
 //   GET /rollguard-settings.toml                    -> the game's [leaderboard] settings for this origin
 //   GET /<file>                                     -> the web root's files, when one is given
 //   /verified/v1/...                                -> the verified board (VerifiedBoard), when offered
@@ -94,6 +94,9 @@ private:
     void Health(const HttpRequest& request, HttpResponse& response);
     void ServeMetrics(const HttpRequest& request, HttpResponse& response);
     void ServeTop(const HttpRequest& request, HttpResponse& response);
+    // The page with the verified boards too: answered later, once each board's route has answered.
+    bool ServeTopWithVerified(const HttpRequest& request, const Exchange& exchange, HttpResponse& response,
+                              const HttpReply& reply);
     void ServePageSettings(const HttpRequest& request, HttpResponse& response);
     void ServeFile(const HttpRequest& request, std::string_view path, HttpResponse& response);
     bool RouteVerified(const HttpRequest& request, std::string_view path, Exchange& exchange, HttpResponse& response,

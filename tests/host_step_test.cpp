@@ -1,22 +1,27 @@
 // The host step that the window and the page both run, driven headless: a game played to its
 // game over, its replay watched to the game's end and a moment after (not through the minutes on
-// the game-over screen), played again, then left for a new run at the main menu.
+// the game-over screen), played again, then left for a new run at the main menu; a verified
+// entry asked for at start (the page's ?watch=ID) watched once the board answers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "FakeVerifiedService.h"
+#include "LogCapture.h"
 #include "app/host/Host.h"
 #include "app/replay/ReplayPlayback.h"
 #include "app/replay/ReplayVerification.h"
 #include "app/replay/ReplayWatch.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
+#include "platform/app/Application.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"
 #include "replay/ReplayFile.h"
 #include "scene/SceneIndex.h"
+#include "scores/VerifiedBoard.h"
 
 namespace {
 
@@ -189,6 +194,58 @@ TEST_F(HostStep, AGameInTheFramesOfALoadedPageVerifiesAtItsOwnTime) {
         EXPECT_EQ(verified.refusal, "") << "seed " << seed;
         EXPECT_EQ(verified.dump.value("estat", ""), "JocAcabat") << "seed " << seed;
         EXPECT_EQ(verified.dump.value("tempsJocMs", -1), shownMs) << "seed " << seed;
+    }
+}
+
+TEST_F(HostStep, AnEntryAskedForIsWatchedOnceTheVerifiedBoardAnswersAndOnlyOnce) {
+    std::string error;
+    host = Host::Play(options, error);
+    ASSERT_TRUE(host) << error;
+    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
+    const int gameMs = host->Playing()->GameMilliseconds();
+    for (int i = 0; i < 60 * 5; ++i) host->Step(kFrame);
+    const rg::replay::Replay game = host->Playing()->Recorder().Current();
+    const std::vector<uint8_t> bytes = rg::replay::Encode(game);
+    host.reset();
+
+    FakeVerifiedService service;
+    service.replays["00000000000000aa"] = std::string(bytes.begin(), bytes.end());
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"" << FakeVerifiedService::kPeerBase << "\"\n";
+    options.mode = "menu";
+    options.verifiedBoard = true;
+    const struct {
+        const char* entry;
+        bool watched;
+    } cases[] = {{"00000000000000aa", true}, {"00000000000000ee", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string route = std::string("GET entries/") + c.entry + "/replay";
+        options.watchEntry = c.entry;
+        LogCapture log;
+        host = Host::Play(options, error);
+        ASSERT_TRUE(host) << error;
+        rg::Application::Get().http = &service;
+        for (int i = 0; i < 60 && !host->Watching(); ++i) host->Step(kFrame);
+        EXPECT_EQ(service.Count(route), 1u) << "asked for once, also when it cannot be had";
+        if (!c.watched) {
+            EXPECT_EQ(host->Watching(), nullptr);
+            EXPECT_EQ(Estat(), ControladorJoc::Estat::MenuPrincipal) << "the menu goes on";
+            ASSERT_FALSE(log.messages.empty());
+            EXPECT_EQ(log.messages.back().rfind("verified board: the replay cannot be watched", 0), 0u)
+                << log.messages.back();
+            host.reset();
+            continue;
+        }
+        ASSERT_NE(host->Watching(), nullptr) << "the entry is watched as soon as it has come";
+        EXPECT_EQ(host->Watching()->Progress().totalMs, gameMs) << "found by playing it through beforehand";
+        EXPECT_EQ(host->Watching()->Runtime().Recorder().Current().header.seed, game.header.seed);
+        host->Step(kFrame);
+        rg::Input::PressBack();
+        host->Step(kFrame);
+        EXPECT_EQ(host->Watching(), nullptr);
+        EXPECT_NE(host->Playing(), nullptr) << "leaving the watch starts the game at its menu";
+        host.reset();
     }
 }
 

@@ -1,4 +1,4 @@
-// The web page's two options as the page passes them, and everything else refused with a message.
+// The web page's options as the page passes them, and everything else refused with a message.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,24 +10,31 @@
 
 namespace {
 
-TEST(PageOptions, TakesTheLanguageAndTheSeedAndRefusesAnythingElse) {
+TEST(PageOptions, TakesTheLanguageTheSeedAndAnEntryToWatchAndRefusesAnythingElse) {
     const struct {
         std::vector<const char*> args;
         bool ok;
         std::string lang;
         std::optional<uint64_t> seed;
+        std::string watch;
     } cases[] = {
-        {{}, true, "", std::nullopt},
-        {{"--lang", "ca"}, true, "ca", std::nullopt},
-        {{"--seed", "7", "--lang", "es"}, true, "es", 7},
-        {{"--seed", "18446744073709551615"}, true, "", 18446744073709551615ull},
-        {{"--lang", "fr"}, false, "", std::nullopt},
-        {{"--lang"}, false, "", std::nullopt},
-        {{"--seed", "-1"}, false, "", std::nullopt},
-        {{"--seed", "7x"}, false, "", std::nullopt},
-        {{"--seed", ""}, false, "", std::nullopt},
-        {{"--seed", "18446744073709551616"}, false, "", std::nullopt},
-        {{"--headless", "1"}, false, "", std::nullopt},
+        {{}, true, "", std::nullopt, ""},
+        {{"--lang", "ca"}, true, "ca", std::nullopt, ""},
+        {{"--seed", "7", "--lang", "es"}, true, "es", 7, ""},
+        {{"--seed", "18446744073709551615"}, true, "", 18446744073709551615ull, ""},
+        {{"--lang", "fr"}, false, "", std::nullopt, ""},
+        {{"--lang"}, false, "", std::nullopt, ""},
+        {{"--seed", "-1"}, false, "", std::nullopt, ""},
+        {{"--seed", "7x"}, false, "", std::nullopt, ""},
+        {{"--seed", ""}, false, "", std::nullopt, ""},
+        {{"--seed", "18446744073709551616"}, false, "", std::nullopt, ""},
+        {{"--headless", "1"}, false, "", std::nullopt, ""},
+        {{"--watch", "0123456789abcdef", "--lang", "en"}, true, "en", std::nullopt, "0123456789abcdef"},
+        {{"--watch", "0123456789ABCDEF"}, false, "", std::nullopt, ""},
+        {{"--watch", "0123456789abcde"}, false, "", std::nullopt, ""},
+        {{"--watch", "0123456789abcdef0"}, false, "", std::nullopt, ""},
+        {{"--watch", "../../top?x=abcd"}, false, "", std::nullopt, ""},
+        {{"--watch"}, false, "", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"index"};
@@ -42,6 +49,7 @@ TEST(PageOptions, TakesTheLanguageAndTheSeedAndRefusesAnythingElse) {
         if (!c.ok) continue;
         EXPECT_EQ(options.lang, c.lang);
         EXPECT_EQ(options.seed, c.seed);
+        EXPECT_EQ(options.watchEntry, c.watch);
     }
 }
 

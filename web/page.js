@@ -11,7 +11,9 @@
 //  - the page hidden: the game hears it as a lost focus;
 //  - the phone's back gesture: the game's back key (the page keeps a history entry of its own);
 //  - a game in play keeps the screen awake; a phone turned sideways pauses it and shows a hint;
-//  - the canvas's pixel ratio capped (2, or ?dpr=N), the service worker that starts it offline.
+//  - the canvas's pixel ratio capped (2, or ?dpr=N), the service worker that starts it offline;
+//  - ?lang, ?seed and ?watch=ID (a verified game to watch, as the boards' page links it) passed on
+//    to the game.
 // C++ reaches this through Module.rollguardPage (src/platform/window/WebPage.cpp,
 // src/app/WebPageBridge.cpp).
 (function () {
@@ -69,6 +71,7 @@
   Module.arguments = [];
   if (params.get("lang")) Module.arguments.push("--lang", params.get("lang"));
   if (params.get("seed")) Module.arguments.push("--seed", params.get("seed"));
+  if (params.get("watch")) Module.arguments.push("--watch", params.get("watch"));
 
   // The data file's loader reports "Downloading data... (done/total)".
   Module.setStatus = (text) => {

@@ -24,9 +24,17 @@ bool ReadPageOptions(int argc, const char* const* argv, AppOptions& options, std
                 return false;
             }
             options.seed = seed;
+        } else if (name == "--watch") {
+            const bool entryId =
+                value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+            if (!entryId) {
+                error = "--watch " + std::string(value) + " is not a verified game (16 hex digits)";
+                return false;
+            }
+            options.watchEntry = value;
         } else {
             error = std::string(name) + " " + std::string(value) +
-                    " is not an option of the page (--lang ca|es|en, --seed N)";
+                    " is not an option of the page (--lang ca|es|en, --seed N, --watch ID)";
             return false;
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/FrameRenderer.h"
+#include "scores/VerifiedBoard.h"
 
 std::unique_ptr<Host> Host::Play(const AppOptions& options, std::string& error) {
     std::unique_ptr<Host> host(new Host(options));
@@ -59,6 +60,7 @@ bool Host::Ended() const {
 
 void Host::PlayStep(float measuredSeconds) {
     runtime_->Frame(ledger_.FrameSeconds(measuredSeconds, rg::Time::timeScale(), runtime_->Recorder().GamesBegun()));
+    AskForTheEntryToWatch();
     std::optional<WatchRequest> request = TakeReplayToWatch(*runtime_);
     if (!request) return;
     runtime_.reset();  // this run ends here; a new one begins at the main menu after the watch
@@ -69,6 +71,14 @@ void Host::PlayStep(float measuredSeconds) {
     if (watch_) return;
     rg::Log::Warning("The game cannot be played again: " + error);
     BackToMenu();
+}
+
+void Host::AskForTheEntryToWatch() {
+    VerifiedBoard* verified = runtime_->Verified();
+    if (options_.watchEntry.empty() || !verified || !verified->Offered()) return;
+    rg::Log::Info("Fetching the verified game " + options_.watchEntry + " to watch it");
+    verified->Watch(options_.watchEntry);
+    options_.watchEntry.clear();  // asked once: the runs after the watch start at the menu
 }
 
 void Host::WatchStep(float measuredSeconds) {

@@ -3,7 +3,8 @@
 // played or a game being watched again (ReplayWatch), one real-time ledger and its cap, and
 // hands back what to draw. A game played that asks to watch a replay gives way to the watch;
 // leaving the watch starts a new run at the main menu (the Top 100's verified board open again
-// after a verified row's game), or ends the program when the watch was all it had to do.
+// after a verified row's game), or ends the program when the watch was all it had to do. A run
+// asked to watch one verified entry (the page's ?watch=ID) fetches it as soon as the board answers.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,8 @@ private:
     bool StartPlaying(const AppOptions& options, std::string& error);
     void PlayStep(float measuredSeconds);
     void WatchStep(float measuredSeconds);
+    // The entry the options ask to watch, fetched once the verified board is offered.
+    void AskForTheEntryToWatch();
     void BackToMenu();
 
     AppOptions options_;

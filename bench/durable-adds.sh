@@ -7,7 +7,9 @@
 #   bench/durable-adds.sh path/to/rollguard-leaderboard [path/to/reference/rollguard-leaderboard]
 #
 # Needs wrk, python3 and curl. Knobs: ROUNDS (5), DURATION (s a round, 3), CONNECTIONS (64),
-# CORES (taskset list for the service, default 0-3; wrk and SQLite get the next four).
+# CORES (taskset list for the service, default 0-3), CLIENT_CORES (wrk and SQLite, default 4-7),
+# THREADS (wrk threads for the many connections, default one per client core: a single wrk thread
+# reading every 43 KB reply caps the rate on a loaded machine).
 set -euo pipefail
 
 bin=${1:-}
@@ -23,6 +25,7 @@ duration=${DURATION:-3}
 connections=${CONNECTIONS:-64}
 cores=${CORES:-0-3}
 client_cores=${CLIENT_CORES:-4-7}
+threads=${THREADS:-$(taskset -c "$client_cores" nproc)}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -62,8 +65,8 @@ round=0
 adds() {
   local base_var="base_$1" write_var="write_$1"
   round=$((round + 1))
-  local out
-  out=$(taskset -c "$client_cores" wrk -t1 -c"$2" -d"${duration}s" -s "$work/add.lua" \
+  local out wrk_threads=$((threads < $2 ? threads : $2))
+  out=$(taskset -c "$client_cores" wrk -t"$wrk_threads" -c"$2" -d"${duration}s" -s "$work/add.lua" \
     "${!base_var}${!write_var}/add-pipe/" -- "r$round")
   grep -q "Non-2xx" <<<"$out" && { echo "$0: $1 refused adds: $out" >&2; exit 1; }
   awk '/^Requests\/sec:/ { print $2 }' <<<"$out"
@@ -75,14 +78,20 @@ import sqlite3, sys, time
 db = sqlite3.connect(sys.argv[1], isolation_level=None)
 db.execute("PRAGMA journal_mode=WAL"); db.execute("PRAGMA synchronous=FULL")
 db.execute("CREATE TABLE IF NOT EXISTS scores(name TEXT PRIMARY KEY, score INTEGER, added INTEGER)")
+def commit(n, tag):
+    db.execute("BEGIN IMMEDIATE")
+    db.execute("INSERT INTO scores VALUES(?, ?, ?) ON CONFLICT(name) DO UPDATE SET score = excluded.score "
+               "WHERE excluded.score > scores.score", ("a%d_%s" % (n, tag), n, int(time.time())))
+    db.execute("COMMIT")
+# Untimed first: a new connection's WAL file grows (each sync also writes the file's size) until the
+# first checkpoint lets it wrap; the service's long-lived WAL is past that, and so is the anchor then.
+for n in range(1500):
+    commit(n, "warm%f" % time.time())
 end, n = time.monotonic() + float(sys.argv[2]), 0
 start = time.monotonic()
 while time.monotonic() < end:
     n += 1
-    db.execute("BEGIN IMMEDIATE")
-    db.execute("INSERT INTO scores VALUES(?, ?, ?) ON CONFLICT(name) DO UPDATE SET score = excluded.score "
-               "WHERE excluded.score > scores.score", ("a%d_%f" % (n, start), n, int(time.time())))
-    db.execute("COMMIT")
+    commit(n, "%f" % start)
 print("%.0f" % (n / (time.monotonic() - start)))
 PY
 }
@@ -108,7 +117,8 @@ for r in $(seq "$rounds"); do
 done
 
 anchor_median=$(printf '%s\n' "${anchor[@]}" | median)
-echo "load: $(uptime | sed 's/.*load average: //'); $rounds rounds of ${duration}s; service on cores $cores, clients on $client_cores"
+echo "load: $(uptime | sed 's/.*load average: //'); $rounds rounds of ${duration}s; service on cores $cores," \
+  "clients on $client_cores ($threads wrk threads)"
 echo "plain SQLite, one row per transaction: $anchor_median commits/s"
 for side in "${sides[@]}"; do
   o=$(tr ' ' '\n' <<<"${one[$side]}" | grep . | median)

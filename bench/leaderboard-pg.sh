@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Durable add throughput of rollguard-leaderboard on a PostgreSQL board, on loopback: a throw-away
-# PostgreSQL cluster (fsync on, synchronous commit) made in a temporary folder, one service instance
-# on it, then the same wrk load on one service instance over SQLite, in the same run, as the reference.
+# PostgreSQL cluster (fsync on, synchronous commit) made in a temporary folder, service instances
+# on it, and the same wrk load on one service instance over SQLite as the reference, in rounds that
+# alternate between the two; the medians are compared.
 #
 #   bench/leaderboard-pg.sh [path/to/rollguard-leaderboard]
 #
 # Needs wrk (apt-get install wrk) and Debian's postgresql package (scripts/setup-deps installs it).
 # Use a build without sanitizers, e.g.
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-release --target rollguard-leaderboard
-# Knobs: DURATION (s, default 5), THREADS (wrk threads, 4), CONNECTIONS (64), INSTANCES (service
-# instances sharing the PostgreSQL board, 1; the load is spread over them).
+# Knobs: DURATION (s a round, default 5), THREADS (wrk threads, 4), CONNECTIONS (64), INSTANCES
+# (service instances sharing the PostgreSQL board, 1; the load is spread over them), ROUNDS (3),
+# SERVER_CORES (taskset list for the services and PostgreSQL alike, default 0-3), CLIENT_CORES (for
+# wrk, default 4-7).
 set -euo pipefail
 
 bin=${1:-}
@@ -29,6 +32,9 @@ duration=${DURATION:-5}
 threads=${THREADS:-4}
 connections=${CONNECTIONS:-64}
 instances=${INSTANCES:-1}
+rounds=${ROUNDS:-3}
+server_cores=${SERVER_CORES:-0-3}
+client_cores=${CLIENT_CORES:-4-7}
 work=$(mktemp -d)
 chmod 755 "$work"
 as=""
@@ -43,7 +49,7 @@ pg_started=""
 cleanup() {
   for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   service_pids=()
-  [ -n "$pg_started" ] && $as "$pgbin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null 2>&1
+  [ -n "$pg_started" ] && taskset -c "$server_cores" $as "$pgbin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,7 +62,7 @@ setting() { sed -n "s/^$1 = [\"']\\(.*\\)[\"']\$/\\1/p" "$2"; }
 $as "$pgbin/initdb" -D "$work/pg/data" -U rollguard -A trust -E UTF8 --locale=C >"$work/initdb.log" 2>&1 ||
   { cat "$work/initdb.log" >&2; exit 1; }
 pg_port=$(free_port)
-$as "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 \
+taskset -c "$server_cores" $as "$pgbin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w -t 60 \
   -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $work/pg -c max_connections=300" start >/dev/null ||
   { cat "$work/pg/server.log" >&2; exit 1; }
 pg_started=1
@@ -66,7 +72,8 @@ url="postgresql://rollguard@127.0.0.1:$pg_port/postgres"
 # subshell, so the pid it records is the one cleanup stops.
 started_host=""
 start_service() {
-  "$bin" --listen 127.0.0.1:0 --db "$1" --client-settings "$2" --max-rows 1000 >"$2.ready" 2>"$2.log" &
+  taskset -c "$server_cores" "$bin" --listen 127.0.0.1:0 --db "$1" --client-settings "$2" --max-rows 1000 \
+    --max-connections-per-address 0 >"$2.ready" 2>"$2.log" &
   service_pids+=($!)
   for _ in $(seq 200); do [ -s "$2.ready" ] && break; sleep 0.1; done
   local base
@@ -96,7 +103,7 @@ add_load() {
   [ "$per" -ge 1 ] || per=1
   for host_port in "$@"; do
     i=$((i + 1))
-    wrk -t"$threads" -c"$per" -d"${duration}s" -s "$work/add.lua" "http://$host_port/" -- "$label$i" "$code" \
+    taskset -c "$client_cores" wrk -t"$threads" -c"$per" -d"${duration}s" -s "$work/add.lua" "http://$host_port/" -- "$label$i" "$code" \
       >"$work/wrk-$label$i.txt" &
     pids+=($!)
   done
@@ -107,23 +114,41 @@ add_load() {
     END { printf "%.0f %d\n", rps, errors }'
 }
 
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 hosts=()
 for n in $(seq "$instances"); do
   start_service "$url" "$work/pg-$n.toml"
   hosts+=("$started_host")
 done
 write_code=$(setting private_code "$work/pg-1.toml")
-read -r pg_rps pg_errors <<<"$(add_load pg "$write_code" "${hosts[@]}")"
-pg_rows=$($as "$pgbin/psql" -h 127.0.0.1 -p "$pg_port" -U rollguard -d postgres -Atc \
-  "SELECT count(*) FROM rollguard_scores WHERE name LIKE 'pg%'")
-
 start_service "$work/board.db" "$work/sqlite.toml"
 sqlite_host=$started_host
 sqlite_code=$(setting private_code "$work/sqlite.toml")
-read -r sqlite_rps sqlite_errors <<<"$(add_load sqlite "$sqlite_code" "$sqlite_host")"
+
+pg_all="" sqlite_all="" pg_errors=0 sqlite_errors=0
+for r in $(seq "$rounds"); do
+  # The side that goes first changes every round.
+  for side in $([ $((r % 2)) -eq 1 ] && echo "pg sqlite" || echo "sqlite pg"); do
+    if [ "$side" = pg ]; then
+      read -r rps errors <<<"$(add_load "pg${r}_" "$write_code" "${hosts[@]}")"
+      pg_all+="$rps"$'\n'
+      pg_errors=$((pg_errors + errors))
+    else
+      read -r rps errors <<<"$(add_load "sqlite${r}_" "$sqlite_code" "$sqlite_host")"
+      sqlite_all+="$rps"$'\n'
+      sqlite_errors=$((sqlite_errors + errors))
+    fi
+  done
+done
+pg_rps=$(grep . <<<"$pg_all" | median)
+sqlite_rps=$(grep . <<<"$sqlite_all" | median)
+pg_rows=$($as "$pgbin/psql" -h 127.0.0.1 -p "$pg_port" -U rollguard -d postgres -Atc \
+  "SELECT count(*) FROM rollguard_scores WHERE name LIKE 'pg%'")
 
 echo "durable adds, wrk -t$threads -c$connections -d${duration}s on loopback, $(nproc) CPUs, $("$pgbin/postgres" --version)"
-printf 'add, PostgreSQL (%d instance(s)): %10.0f requests/s (%s rows stored, %s errors)\n' \
-  "$instances" "$pg_rps" "$pg_rows" "$pg_errors"
-printf 'add, SQLite (one instance):      %10.0f requests/s (%s errors)\n' "$sqlite_rps" "$sqlite_errors"
+echo "services and PostgreSQL on cores $server_cores, wrk on $client_cores; load $(uptime | sed 's/.*load average: //')"
+printf 'add, PostgreSQL (%d instance(s)): %10.0f requests/s (median of %d; %s rows stored, %s errors)\n' \
+  "$instances" "$pg_rps" "$rounds" "$pg_rows" "$pg_errors"
+printf 'add, SQLite (one instance):      %10.0f requests/s (median of %d; %s errors)\n' "$sqlite_rps" "$rounds" "$sqlite_errors"
 printf 'ratio PostgreSQL/SQLite:         %10.2f\n' "$(awk -v a="$pg_rps" -v b="$sqlite_rps" 'BEGIN { print a / b }')"

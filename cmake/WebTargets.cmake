@@ -66,12 +66,13 @@ add_custom_target(web_icons DEPENDS ${WEB_ICONS})
 
 # --- The page ---
 # The fonts cut down to what the first frame needs: the game's texts in its three languages,
-# Latin-1, Latin Extended-A, Greek and Cyrillic for names, punctuation, the euro and U+FFFD (drawn
-# for what is missing). Without hinting: a third of the size, and a phone's screen at two or more
-# device pixels per CSS pixel does not need it.
+# Latin-1, Latin Extended-A, Greek and Cyrillic for names, punctuation, the euro, the marks on the
+# replay's controls and U+FFFD (drawn for what is missing). Without hinting: a third of the size,
+# and a phone's screen at two or more device pixels per CSS pixel does not need it.
 find_program(PYFTSUBSET pyftsubset REQUIRED)
-set(WEB_FONT_GLYPHS "U+0020-007E,U+00A0-017F,U+0370-03FF,U+0400-04FF,U+2000-206F,U+20AC,U+FFFD")
+set(WEB_FONT_GLYPHS "U+0020-007E,U+00A0-017F,U+0370-03FF,U+0400-04FF,U+2000-206F,U+20AC,U+21BB,U+25B6,U+2715,U+275A,U+FFFD")
 set(WEB_FONTS)
+set(WEB_WHOLE_FONTS)
 set(WEB_PRELOAD)
 foreach(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
   get_filename_component(name ${font} NAME)
@@ -85,8 +86,17 @@ foreach(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/tr
     VERBATIM)
   list(APPEND WEB_FONTS ${subset})
   list(APPEND WEB_PRELOAD "--preload-file=${subset}@${font}")  # the path the desktop game reads
+  # The whole font, fetched once the first frame shows: the glyphs of names in other scripts.
+  set(whole ${CMAKE_BINARY_DIR}/fonts-whole/${name})
+  add_custom_command(OUTPUT ${whole}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts-whole
+    COMMAND ${PYFTSUBSET} ${font} --unicodes=* --layout-features=* --no-hinting --output-file=${whole}
+    DEPENDS ${font}
+    COMMENT "Taking the hinting out of ${name}"
+    VERBATIM)
+  list(APPEND WEB_WHOLE_FONTS ${whole})
 endforeach()
-add_custom_target(web_fonts DEPENDS ${WEB_FONTS})
+add_custom_target(web_fonts DEPENDS ${WEB_FONTS} ${WEB_WHOLE_FONTS})
 
 # The sound effects (cmake/Sounds.cmake) come with the data file: they are small.
 list(APPEND WEB_PRELOAD "--preload-file=${ROLLGUARD_SOUND_DIR}@/assets/sounds")
@@ -99,16 +109,19 @@ set_target_properties(rollguard_page PROPERTIES
 target_link_options(rollguard_page PRIVATE
   -sENVIRONMENT=web  # no code for node or workers in the page's script
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFETCH=1 -lidbfs.js -sALLOW_MEMORY_GROWTH=1
+  # The game draws with WebGL2's core alone: enabling every extension the browser offers cost the
+  # start-up about 60 ms at a phone's speed.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # SDL's audio needs these at run time; without them the page dies when audio opens.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_DIR}/library-funcs.json"
   -sMINIFY_HTML=0 "--shell-file=${WEB_DIR}/shell.html" "--pre-js=${WEB_DIR}/page.js" ${WEB_PRELOAD})
 set(WEB_FINISH ${WEB_DIR}/finish-site.mjs ${WEB_DIR}/sw.js ${WEB_DIR}/manifest.webmanifest)
 set_property(TARGET rollguard_page APPEND PROPERTY LINK_DEPENDS
-  ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${OGG_TRACKS} ${WEB_FINISH} ${WEB_ICONS}
+  ${WEB_DIR}/shell.html ${WEB_DIR}/page.js ${WEB_FONTS} ${WEB_WHOLE_FONTS} ${OGG_TRACKS} ${WEB_FINISH} ${WEB_ICONS}
   ${ROLLGUARD_SOUND_FILES})
-# Hashed names, the service worker, the favicon, the gzip and brotli copies (the music is fetched
-# after the first frame, the first track too).
+# Hashed names, the service worker, the favicon, the gzip and brotli copies (the music and the
+# whole fonts are fetched after the first frame, the first track too).
 find_program(BROTLI brotli REQUIRED)
 add_custom_command(TARGET rollguard_page POST_BUILD
-  COMMAND node ${WEB_DIR}/finish-site.mjs ${WEB_SITE} ${WEB_DIR} ${OGG_TRACKS}
+  COMMAND node ${WEB_DIR}/finish-site.mjs ${WEB_SITE} ${WEB_DIR} ${OGG_TRACKS} ${WEB_WHOLE_FONTS}
   VERBATIM)

@@ -22,9 +22,7 @@ namespace lbserver {
 namespace {
 
 void PrintList(BoardStore& store) {
-    std::string error;
-    const std::vector<Entry> rows = store.Top(1 << 30, error);
-    if (!error.empty()) throw std::runtime_error(error);
+    const std::vector<Entry> rows = store.Top(1 << 30);
     int rank = 0;
     for (const Entry& row : rows) {
         std::printf("%d\t%s\t%d\t%s\n", ++rank, row.name.c_str(), row.score, IsoDate(row.addedUnix * 1000).c_str());

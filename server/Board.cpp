@@ -47,9 +47,11 @@ Board::Board(BoardStore& store, int maxRows, int maxStoredRows)
     : store(store), maxRows(maxRows), maxStoredRows(maxStoredRows) {
     seenStamp = store.ChangeStamp();
     codes = store.GetCodes();
-    std::string error;
-    list = Render(error);
-    if (!list) throw std::runtime_error("cannot read the board: " + error);
+    try {
+        list = Render();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("cannot read the board: ") + e.what());
+    }
     writer = std::thread([this] { WriterLoop(); });
 }
 
@@ -124,14 +126,8 @@ bool Board::RefreshIfChanged() {
             std::lock_guard lock(listMutex);
             const std::uint64_t stamp = store.ChangeStamp();
             if (stamp != seenStamp) {
-                std::string error;
-                Text updated = Render(error);
-                if (!updated) {
-                    WriteLog(LogLevel::Error, "store error: " + error);
-                    return false;
-                }
+                list = Render();
                 codes = store.GetCodes();
-                list = std::move(updated);
                 seenStamp = stamp;
             }
         }
@@ -149,23 +145,27 @@ bool Board::RefreshIfChanged() {
 Board::Text Board::Add(std::string name, int score) {
     std::promise<Text> answer;
     std::future<Text> answered = answer.get_future();
-    Add(std::move(name), score, [&answer](Text list) { answer.set_value(std::move(list)); });
+    Queue(std::move(name), score, std::nullopt, [&answer](Added added) { answer.set_value(std::move(added.list)); });
     return answered.get();
 }
 
-void Board::Add(std::string name, int score, std::function<void(Text)> done) {
+void Board::Add(std::string writeCode, std::string name, int score, std::function<void(Added)> done) {
+    Queue(std::move(name), score, std::move(writeCode), std::move(done));
+}
+
+void Board::Queue(std::string name, int score, std::optional<std::string> writeCode, std::function<void(Added)> done) {
     const auto now = std::chrono::system_clock::now();
     const std::int64_t unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     bool queued = false;
     {
         std::lock_guard lock(queueMutex);
         if (!stopping) {
-            queue.push_back(Pending{Entry{std::move(name), score, unixSeconds}, std::move(done)});
+            queue.push_back(Pending{Entry{std::move(name), score, unixSeconds}, std::move(writeCode), std::move(done)});
             ++received;
             queued = true;
         }
     }
-    if (!queued) return done(nullptr);
+    if (!queued) return done(Added{});
     queueChanged.notify_one();
 }
 
@@ -180,7 +180,6 @@ void Board::Stop() {
 
 void Board::WriterLoop() {
     std::vector<Pending> batch;
-    std::vector<Entry> entries;
     for (;;) {
         batch.clear();
         {
@@ -192,49 +191,58 @@ void Board::WriterLoop() {
                 queue.pop_front();
             }
         }
-        entries.clear();
-        for (const Pending& pending : batch) entries.push_back(pending.entry);
-        std::string error;
-        Text updated;
-        if (store.Add(entries, maxStoredRows, error)) {
-            // Applied under the list's lock: applying the same entries to a list that a fetch has
-            // read again since the commit changes nothing (the store keeps each name's best).
-            std::lock_guard lock(listMutex);
-            updated = ListAfterCommit(entries, error);
-            if (updated) list = updated;
-        }
-        writesFailing = !updated;
-        if (!updated) failedAdds.Report(LogLevel::Error, "store error, adds refused: " + error);
-        {
-            std::lock_guard lock(queueMutex);
-            committed.fetch_add(batch.size());
-        }
-        committedChanged.notify_all();
-        for (Pending& pending : batch) pending.done(updated);
+        CommitAndAnswer(batch);
         AnswerWaiters();
     }
 }
 
-Board::Text Board::ListAfterCommit(const std::vector<Entry>& entries, std::string& error) {
-    try {
-        const std::uint64_t stamp = store.ChangeStamp();
-        if (stamp == seenStamp) return ApplyCommitted(entries);
-        // Someone else committed too: their change is read with ours.
-        Text updated = Render(error);
-        if (updated) {
-            codes = store.GetCodes();
-            seenStamp = stamp;
+void Board::CommitAndAnswer(std::vector<Pending>& batch) {
+    // A change made by someone else (new codes above all) is read before the codes are checked.
+    RefreshIfChanged();
+    const Codes current = LastCodes();
+    std::vector<Entry> entries;
+    std::vector<bool> wrongCode(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const Pending& pending = batch[i];
+        wrongCode[i] = pending.writeCode && !SameCode(*pending.writeCode, current.writeCode);
+        if (!wrongCode[i]) entries.push_back(pending.entry);
+    }
+    Text updated;
+    if (!entries.empty()) {
+        try {
+            const std::uint64_t stamp = store.Add(entries, maxStoredRows);
+            // Applied under the list's lock: applying the same entries to a list that a fetch has
+            // read again since the commit changes nothing (the store keeps each name's best).
+            std::lock_guard lock(listMutex);
+            updated = ListAfterCommit(entries, stamp);
+            list = updated;
+            writesFailing = false;
+        } catch (const std::exception& e) {
+            writesFailing = true;
+            failedAdds.Report(LogLevel::Error, std::string("store error, adds refused: ") + e.what());
         }
-        return updated;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
+    }
+    {
+        std::lock_guard lock(queueMutex);
+        committed.fetch_add(batch.size());
+    }
+    committedChanged.notify_all();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        batch[i].done(wrongCode[i] ? Added{nullptr, true} : Added{updated, false});
     }
 }
 
-Board::Text Board::Render(std::string& error) {
-    std::vector<Entry> rows = store.Top(maxRows, error);
-    if (!error.empty()) return nullptr;
+Board::Text Board::ListAfterCommit(const std::vector<Entry>& entries, std::uint64_t stamp) {
+    if (stamp == seenStamp) return ApplyCommitted(entries);
+    // Someone else committed too: their change is read with ours.
+    Text updated = Render();
+    codes = store.GetCodes();
+    seenStamp = stamp;
+    return updated;
+}
+
+Board::Text Board::Render() {
+    std::vector<Entry> rows = store.Top(maxRows);
     // The lines of rows whose name, score and date are unchanged are reused by RenderTop.
     std::unordered_map<std::string_view, const Row*> shown;
     shown.reserve(top.size());

@@ -4,8 +4,9 @@
 // transaction, applies them to the rows it holds in memory (the store's own rule: each name's best,
 // in the store's order) and only then answers each of them, without reading the list back. A
 // commit made by anyone else (an admin command, another instance) is noticed by the store's change
-// stamp, looked at before a fetch is served unless a look began within the last 100 microseconds,
-// and after each of the writer's commits; the list and codes are then read again.
+// stamp, looked at before a fetch is served and before the writer checks a batch's write codes
+// (unless a look began within the last 100 microseconds), and as of each of the writer's commits;
+// the list and codes are then read again. No add waits on the store outside the writer.
 
 #include <atomic>
 #include <condition_variable>
@@ -60,11 +61,18 @@ public:
     // The codes as last read, without looking at the store.
     Codes LastCodes();
 
+    // What an add came to.
+    struct Added {
+        Text list;               // The list after the commit; null when the add was not committed.
+        bool wrongCode = false;  // Not committed: the write code was not the board's at the commit.
+    };
+
     // Blocks until the add is committed; the list after it, or null when the store failed.
     Text Add(std::string name, int score);
-    // Queues the add and returns; `done` gets what Add would return, on the writer's thread (or at
-    // once, on this one, when the board is stopping).
-    void Add(std::string name, int score, std::function<void(Text)> done);
+    // Queues the add and returns; `done` gets what came of it on the writer's thread (or at once, on
+    // this one, when the board is stopping). The writer checks `writeCode` against the codes as they
+    // stand when the batch is committed, someone else's change read first.
+    void Add(std::string writeCode, std::string name, int score, std::function<void(Added)> done);
 
     // Whether the last commit of adds failed (a full disk, a store gone read-only).
     bool WritesFailing() const { return writesFailing; }
@@ -75,7 +83,8 @@ public:
 private:
     struct Pending {
         Entry entry;
-        std::function<void(Text)> done;
+        std::optional<std::string> writeCode;  // None: an add of this process's own, not checked.
+        std::function<void(Added)> done;
     };
 
     struct Waiter {
@@ -83,14 +92,18 @@ private:
         std::function<void(View)> done;
     };
 
+    void Queue(std::string name, int score, std::optional<std::string> writeCode, std::function<void(Added)> done);
     void WriterLoop();
+    // Commits the adds of `batch` whose write code holds and answers every one of them.
+    void CommitAndAnswer(std::vector<Pending>& batch);
     View Now();
     // Calls the waiters whose adds are all committed.
     void AnswerWaiters();
-    // Reads the best rows from the store and renders them; null (and `error`) when that fails.
-    Text Render(std::string& error);
-    // The list once `entries` are committed; reads the store again only when someone else committed.
-    Text ListAfterCommit(const std::vector<Entry>& entries, std::string& error);
+    // Reads the best rows from the store and renders them; throws when the store cannot be read.
+    Text Render();
+    // The list once `entries` are committed with the store's change stamp `stamp` as of that commit;
+    // reads the store again only when someone else committed.
+    Text ListAfterCommit(const std::vector<Entry>& entries, std::uint64_t stamp);
     // Applies committed entries to `top` as the store applied them, then renders it.
     Text ApplyCommitted(const std::vector<Entry>& entries);
     Text RenderTop();

@@ -1,7 +1,8 @@
 #pragma once
 // Where the board lives: the rows (one per name, holding that name's best score) and the two codes.
 // Every method may be called from any thread; an implementation serialises its own access.
-// An add is durable (committed) before Add returns true.
+// Every method reports a failure by throwing std::runtime_error, with a message fit for the log.
+// An add is durable (committed) before Add returns.
 
 #include <chrono>
 #include <cstdint>
@@ -52,20 +53,22 @@ public:
 
     // The codes as stored now (another process may rotate them: see ChangeStamp).
     virtual Codes GetCodes() = 0;
-    // Replaces both codes in one transaction; throws std::runtime_error.
+    // Replaces both codes in one transaction.
     virtual void SetCodes(const Codes& codes) = 0;
 
     // Applies every entry in one transaction, keeping each name's best; when maxStoredRows > 0 the
-    // lowest rows past that many are dropped in the same transaction. False (nothing applied) on failure.
-    virtual bool Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) = 0;
+    // lowest rows past that many are dropped in the same transaction. Nothing is applied when it throws.
+    // Returns the change stamp as of this commit: what ChangeStamp would answer right after it, the
+    // same as the caller's last stamp when nobody else has committed since.
+    virtual std::uint64_t Add(std::span<const Entry> entries, int maxStoredRows) = 0;
 
     // Best rows first: score descending, then the earlier entry, then the name.
-    virtual std::vector<Entry> Top(int maxRows, std::string& error) = 0;
+    virtual std::vector<Entry> Top(int maxRows) = 0;
 
-    // Deletes the name's row; false when there was none. Throws std::runtime_error.
+    // Deletes the name's row; false when there was none.
     virtual bool Remove(const std::string& name) = 0;
 
-    // Rows stored; throws std::runtime_error.
+    // Rows stored.
     virtual std::int64_t RowCount() = 0;
 
     // A value that changes whenever someone else (another connection, process or instance) has
@@ -76,11 +79,11 @@ public:
     // long); a full disk shows only when a commit fails.
     virtual bool TakesWrites() { return true; }
 
-    // A consistent copy of the board written to `file` (mode 0600); throws std::runtime_error.
+    // A consistent copy of the board written to `file` (mode 0600).
     virtual void Backup(const std::string& file) = 0;
 
-    // The verified board's tickets and entries kept beside this board; throws std::runtime_error
-    // when this kind of store cannot keep them.
+    // The verified board's tickets and entries kept beside this board; throws when this kind of
+    // store cannot keep them.
     virtual std::unique_ptr<VerifiedStore> OpenVerifiedStore();
 
     // The repeat and add-limit state that goes with this board.

@@ -43,8 +43,8 @@ public:
 
     // As VerifiedStore::Accept, for a ticket of `day`: the entry goes on that day's board, where it
     // replaces the name's row when it is better (a longer time, or an equal time arrived earlier).
-    virtual VerifiedStore::Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry,
-                                             const std::string& day) = 0;
+    virtual VerifiedStore::Acceptance Accept(const std::string& holder, const Ticket& ticket,
+                                             const VerifiedEntry& entry, const std::string& day) = 0;
 
     // The day's rows, best first (equal times by arrival).
     virtual std::vector<VerifiedEntry> Top(const std::string& day, int maxEntries) = 0;
@@ -64,6 +64,9 @@ public:
 
 // Opens the daily tables in `db` (as --db takes it) beside the verified board's, which must exist.
 std::unique_ptr<DailyStore> OpenDailyStore(const std::string& db);
+// The store on each kind of database (SqliteDailyStore.cpp, PgDailyStore.cpp).
+std::unique_ptr<DailyStore> OpenSqliteDailyStore(const std::string& path);
+std::unique_ptr<DailyStore> OpenPgDailyStore(const std::string& url);
 
 // The dyadic blocks that count the entries of a board: for each level L (0..30), a block holds the
 // entries whose key `2^31 - 1 - timeMs` shares its bits above L, so that the entries with a longer

@@ -1,8 +1,14 @@
-#include "PgDailyStore.h"
+// The daily board in the board's PostgreSQL database: tables `rollguard_verified_daily_seeds`,
+// `rollguard_verified_daily_tickets`, `rollguard_verified_daily_entries`,
+// `rollguard_verified_period_rows` and `rollguard_verified_rank_blocks` (with the trigger that keeps the all-time
+// board's blocks), on one durable session. Several instances may share them.
+
+#include "DailyStore.h"
 
 #include <algorithm>
 
 #include "PgConnection.h"
+#include "PgVerifiedRows.h"
 
 namespace lbserver {
 
@@ -90,14 +96,14 @@ constexpr StatementText kStatements[] = {
     {"seed", "SELECT seed FROM rollguard_verified_daily_seeds WHERE day = $1"},
     {"mark", "INSERT INTO rollguard_verified_daily_tickets(ticket, day) VALUES ($1, $2) ON CONFLICT DO NOTHING"},
     {"ticket_day", "SELECT day FROM rollguard_verified_daily_tickets WHERE ticket = $1"},
-    {"waiting", "SELECT 1 FROM rollguard_verified_tickets WHERE id = $1 AND replay IS NOT NULL FOR UPDATE"},
+    kHoldsVerification,
+    kMarkAccepted,
     {"add",
      "INSERT INTO rollguard_verified_daily_entries(id, day, name, time_ms, added, ticket, counted, replay)"
      " SELECT $1::text, $2::text, $3::text, $4::integer, $5::bigint, id, false, replay FROM rollguard_verified_tickets "
      "WHERE id = $6"
      " AND NOT EXISTS (SELECT 1 FROM rollguard_verified_entries WHERE id = $1) ON CONFLICT (id) DO NOTHING"
      " RETURNING seq"},
-    {"decided", "UPDATE rollguard_verified_tickets SET state = 'accepted', entry = $2, replay = NULL WHERE id = $1"},
     {"name_lock", "SELECT pg_advisory_xact_lock(hashtext($1::text || '/' || $2::text))"},
     {"best_of_day",
      "SELECT seq, time_ms, added FROM rollguard_verified_daily_entries WHERE day = $1 AND name = $2 AND counted"},
@@ -137,35 +143,38 @@ VerifiedEntry EntryFrom(const PgResult& rows, int row) {
     return {rows.Text(row, 0), rows.Text(row, 1), static_cast<int>(rows.Int(row, 2)), rows.Int(row, 3)};
 }
 
-std::string FromHex(const std::string& hex) {
-    const auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    std::string bytes(hex.size() / 2, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(value(hex[2 * i]) * 16 + value(hex[2 * i + 1]));
-    return bytes;
-}
-
-template <typename Change>
-auto InTransaction(PgConnection& session, Change&& change) {
-    session.Exec("BEGIN");
-    try {
-        if constexpr (std::is_void_v<decltype(change())>) {
-            change();
-            session.Exec("COMMIT");
-        } else {
-            auto result = change();
-            session.Exec("COMMIT");
-            return result;
-        }
-    } catch (...) {
-        try {
-            session.Exec("ROLLBACK");
-        } catch (const std::exception&) {}
-        throw;
-    }
-}
-
 }  // namespace
+
+class PgDailyStore final : public DailyStore {
+public:
+    explicit PgDailyStore(const std::string& url);
+    ~PgDailyStore() override;
+    PgDailyStore(const PgDailyStore&) = delete;
+    PgDailyStore& operator=(const PgDailyStore&) = delete;
+
+    std::uint64_t SeedOf(const std::string& day, const std::function<std::uint64_t()>& draw) override;
+    std::optional<std::uint64_t> KeptSeed(const std::string& day) override;
+    void MarkDaily(const std::string& ticketId, const std::string& day) override;
+    std::optional<std::string> DayOfTicket(const std::string& ticketId) override;
+    VerifiedStore::Acceptance Accept(const std::string& holder, const Ticket& ticket, const VerifiedEntry& entry,
+                                     const std::string& day) override;
+    std::vector<VerifiedEntry> Top(const std::string& day, int maxEntries) override;
+    int PlaceOf(const std::string& entryId) override;
+    std::optional<std::string> EntryReplay(const std::string& entryId) override;
+    RankView RankOf(const std::string& name, int around) override;
+    RankView RankOf(const std::string& day, const std::string& name, int around) override;
+    std::vector<VerifiedEntry> PeriodTop(const std::string& board, int maxEntries) override;
+    RankView PeriodRankOf(const std::string& board, const std::string& name, int around) override;
+
+private:
+    struct Scope;
+    int Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq);
+    RankView Around(const Scope& scope, const std::string& name, int around);
+    void Count(const std::string& board, int timeMs, int delta);
+
+    std::mutex mutex;
+    std::unique_ptr<PgConnection> session;
+};
 
 // Which board a rank is asked on: its statements' suffix, its blocks, and the value its statements
 // take last (none for the all-time board).
@@ -180,17 +189,14 @@ struct PgDailyStore::Scope {
 };
 
 PgDailyStore::PgDailyStore(const std::string& url)
-    : session(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
-    InTransaction(*session, [&] {
-        session->Exec((std::string("SELECT pg_advisory_xact_lock(") + kSetupLockKey + ")").c_str());
-        // Counting a large board that predates the counts takes longer than a request may.
-        session->Exec("SET LOCAL statement_timeout = 0");
-        for (const char* sql : kSchema) session->Exec(sql);
-        if (session->Exec("SELECT 1 FROM pg_trigger WHERE tgname = 'rollguard_verified_entries_counted'").Rows() > 0)
-            return;
-        for (const char* sql : kAllTimeTrigger) session->Exec(sql);
-    });
-}
+    : session(OpenBoardSession(url, kStatements, kSetupLockKey, [](PgConnection& setUp) {
+          // Counting a large board that predates the counts takes longer than a request may.
+          setUp.Exec("SET LOCAL statement_timeout = 0");
+          for (const char* sql : kSchema) setUp.Exec(sql);
+          if (setUp.Exec("SELECT 1 FROM pg_trigger WHERE tgname = 'rollguard_verified_entries_counted'").Rows() > 0)
+              return;
+          for (const char* sql : kAllTimeTrigger) setUp.Exec(sql);
+      })) {}
 
 PgDailyStore::~PgDailyStore() = default;
 
@@ -231,19 +237,19 @@ void PgDailyStore::Count(const std::string& board, int timeMs, int delta) {
     session->Run("count", params);
 }
 
-VerifiedStore::Acceptance PgDailyStore::Accept(const Ticket& ticket, const VerifiedEntry& entry,
-                                               const std::string& day) {
+VerifiedStore::Acceptance PgDailyStore::Accept(const std::string& holder, const Ticket& ticket,
+                                               const VerifiedEntry& entry, const std::string& day) {
     std::lock_guard lock(mutex);
     return InTransaction(*session, [&] {
-        const std::string id[] = {ticket.id};
-        if (session->Run("waiting", id).Rows() != 1) return VerifiedStore::Acceptance::AlreadyDecided;
+        const std::string held[] = {ticket.id, holder};
+        if (session->Run(kHoldsVerification.name, held).Rows() != 1) return VerifiedStore::Acceptance::AlreadyDecided;
         const std::string add[] = {
             entry.id, day, entry.name, std::to_string(entry.timeMs), std::to_string(entry.addedMs), ticket.id};
         const PgResult added = session->Run("add", add);
         if (added.Rows() != 1) return VerifiedStore::Acceptance::IdTaken;
         const std::string seq = added.Text(0, 0);
         const std::string decided[] = {ticket.id, entry.id};
-        session->Run("decided", decided);
+        session->Run(kMarkAccepted.name, decided);
 
         // One counted row per name and day, also when two instances accept that name's games at once.
         const std::string dayAndName[] = {day, entry.name};
@@ -356,5 +362,7 @@ RankView PgDailyStore::PeriodRankOf(const std::string& board, const std::string&
     std::lock_guard lock(mutex);
     return Around({"period", board, board}, name, around);
 }
+
+std::unique_ptr<DailyStore> OpenPgDailyStore(const std::string& url) { return std::make_unique<PgDailyStore>(url); }
 
 }  // namespace lbserver

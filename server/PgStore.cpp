@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -156,6 +157,12 @@ Codes ReadCodes(PgConnection& connection) {
     return codes;
 }
 
+std::uint64_t ReadCounter(PgConnection& connection) {
+    const PgResult result = connection.Run("version");
+    if (result.Rows() != 1) throw std::runtime_error("the PostgreSQL board has lost its change counter");
+    return static_cast<std::uint64_t>(result.Int(0, 0));
+}
+
 void CheckCodes(const Codes& codes) {
     if (!IsValidReadCode(codes.readCode) || !IsValidWriteCode(codes.writeCode)) {
         throw std::runtime_error("the PostgreSQL board holds malformed access codes");
@@ -262,8 +269,8 @@ void PgStore::SetCodes(const Codes& codes) {
     ++ownChanges;
 }
 
-bool PgStore::Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) {
-    if (entries.empty()) return true;
+std::uint64_t PgStore::Add(std::span<const Entry> entries, int maxStoredRows) {
+    if (entries.empty()) return ChangeStamp();
     const std::vector<Entry> merged = OnePerName(entries);
     std::vector<std::string> names;
     std::vector<int> scores;
@@ -274,41 +281,38 @@ bool PgStore::Add(std::span<const Entry> entries, int maxStoredRows, std::string
         added.push_back(entry.addedUnix);
     }
     const std::string rows[] = {TextArray(names), NumberArray<int>(scores), NumberArray<std::int64_t>(added)};
-    try {
-        std::lock_guard lock(writerMutex);
-        if (maxStoredRows <= 0) {
-            ownChanges += static_cast<std::uint64_t>(writer->Run("add", rows).Rows());
-            return true;
-        }
+    std::lock_guard lock(writerMutex);
+    // Each statement that changes the board answers with the change counter it raised to.
+    std::optional<std::uint64_t> counter;
+    const auto count = [&](const PgResult& result) {
+        if (result.Rows() == 0) return;
+        ++ownChanges;
+        counter = static_cast<std::uint64_t>(result.Int(0, 0));
+    };
+    if (maxStoredRows <= 0) {
+        count(writer->Run("add", rows));
+    } else {
         // The add takes the change counter's row lock first, so trims of several instances queue up
         // and each one sees the rows of the others.
-        std::uint64_t changes = 0;
         const std::string keep[] = {std::to_string(maxStoredRows)};
         InTransaction([&](PgConnection& session) {
-            changes = static_cast<std::uint64_t>(session.Run("add", rows).Rows());
-            if (changes > 0) changes += static_cast<std::uint64_t>(session.Run("trim", keep).Rows());
+            count(session.Run("add", rows));
+            if (counter) count(session.Run("trim", keep));
         });
-        ownChanges += changes;
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
     }
+    if (!counter) counter = ReadCounter(*writer);
+    // Own changes only move under writerMutex, which is held: the stamp is exact here.
+    return *counter - ownChanges.load();
 }
 
-std::vector<Entry> PgStore::Top(int maxRows, std::string& error) {
+std::vector<Entry> PgStore::Top(int maxRows) {
     std::vector<Entry> rows;
-    try {
-        const std::string params[] = {std::to_string(maxRows)};
-        Session session = Borrow();
-        const PgResult result = session->Run("top", params);
-        for (int row = 0; row < result.Rows(); ++row) {
-            if (result.IsNull(row, 1)) continue;
-            rows.push_back(Entry{result.Text(row, 1), static_cast<int>(result.Int(row, 2)), result.Int(row, 3)});
-        }
-    } catch (const std::exception& e) {
-        error = e.what();
-        rows.clear();
+    const std::string params[] = {std::to_string(maxRows)};
+    Session session = Borrow();
+    const PgResult result = session->Run("top", params);
+    for (int row = 0; row < result.Rows(); ++row) {
+        if (result.IsNull(row, 1)) continue;
+        rows.push_back(Entry{result.Text(row, 1), static_cast<int>(result.Int(row, 2)), result.Int(row, 3)});
     }
     return rows;
 }
@@ -331,9 +335,7 @@ std::uint64_t PgStore::ChangeStamp() {
     // make the stamp move without need, never stand still over someone else's change.
     const std::uint64_t own = ownChanges.load();
     Session session = Borrow();
-    const PgResult result = session->Run("version");
-    if (result.Rows() != 1) throw std::runtime_error("the PostgreSQL board has lost its change counter");
-    return static_cast<std::uint64_t>(result.Int(0, 0)) - own;
+    return ReadCounter(*session) - own;
 }
 
 std::unique_ptr<VerifiedStore> PgStore::OpenVerifiedStore() { return std::make_unique<PgVerifiedStore>(url); }

@@ -30,8 +30,8 @@ public:
 
     Codes GetCodes() override;
     void SetCodes(const Codes& codes) override;
-    bool Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) override;
-    std::vector<Entry> Top(int maxRows, std::string& error) override;
+    std::uint64_t Add(std::span<const Entry> entries, int maxStoredRows) override;
+    std::vector<Entry> Top(int maxRows) override;
     bool Remove(const std::string& name) override;
     std::int64_t RowCount() override;
     // The board's change counter less the changes this store committed itself.

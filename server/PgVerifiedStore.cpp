@@ -3,6 +3,7 @@
 #include <array>
 
 #include "PgConnection.h"
+#include "PgVerifiedRows.h"
 
 namespace lbserver {
 
@@ -15,6 +16,11 @@ constexpr const char* kSchema[] = {
     " id text PRIMARY KEY, seed bigint NOT NULL, client text NOT NULL, state text NOT NULL,"
     " issued bigint NOT NULL, started bigint NOT NULL, arrived bigint NOT NULL, name text NOT NULL,"
     " claimed integer NOT NULL, reason text NOT NULL, entry text NOT NULL, replay bytea)",
+    // The queue's columns (added to a board that predates them).
+    "ALTER TABLE rollguard_verified_tickets ADD COLUMN IF NOT EXISTS holder text NOT NULL DEFAULT '',"
+    " ADD COLUMN IF NOT EXISTS lease_until bigint NOT NULL DEFAULT 0,"
+    " ADD COLUMN IF NOT EXISTS not_before bigint NOT NULL DEFAULT 0,"
+    " ADD COLUMN IF NOT EXISTS attempts integer NOT NULL DEFAULT 0",
     "CREATE INDEX IF NOT EXISTS rollguard_verified_tickets_client"
     " ON rollguard_verified_tickets(client, state, issued)",
     "CREATE INDEX IF NOT EXISTS rollguard_verified_tickets_state ON rollguard_verified_tickets(state, arrived)",
@@ -27,6 +33,7 @@ constexpr const char* kSchema[] = {
 };
 
 #define TICKET_COLUMNS "id, seed, client, state, issued, started, arrived, name, claimed, reason, entry"
+#define DB_NOW ROLLGUARD_PG_NOW_MS
 
 constexpr StatementText kStatements[] = {
     {"insert", "INSERT INTO rollguard_verified_tickets(" TICKET_COLUMNS
@@ -46,7 +53,29 @@ constexpr StatementText kStatements[] = {
      " RETURNING 1"},
     {"submit_if_started",
      "UPDATE rollguard_verified_tickets SET state = $2, arrived = $3::bigint, name = $4, claimed = $5::integer,"
-     " replay = decode($6, 'hex') WHERE id = $1 AND state = 'started' RETURNING 1"},
+     " replay = decode($6, 'hex'), attempts = 0, not_before = 0 WHERE id = $1 AND state = 'started' RETURNING 1"},
+    // Of instances queueing at once, one at a time reads the queue and joins it.
+    {"queue_lock", "SELECT pg_advisory_xact_lock(7262617267)"},
+    {"waiting_submissions",
+     "SELECT id, client FROM rollguard_verified_tickets WHERE state = 'queued' ORDER BY arrived, id"},
+    {"claim",
+     "WITH due AS (SELECT id FROM rollguard_verified_tickets WHERE (state = 'queued' AND not_before <= " DB_NOW ")"
+     " OR (state = 'verifying' AND lease_until < " DB_NOW ") ORDER BY arrived, id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+     " UPDATE rollguard_verified_tickets t SET state = 'verifying', holder = $1, lease_until = " DB_NOW
+     " + $2::bigint, attempts = t.attempts + 1 FROM due WHERE t.id = due.id"
+     " RETURNING t.id, t.seed, t.client, t.state, t.issued, t.started, t.arrived, t.name, t.claimed, t.reason,"
+     " t.entry, t.attempts, encode(t.replay, 'hex')"},
+    {"renew", "UPDATE rollguard_verified_tickets SET lease_until = " DB_NOW " + $3::bigint"
+              " WHERE id = $1 AND state = 'verifying' AND holder = $2 RETURNING 1"},
+    {"release",
+     "UPDATE rollguard_verified_tickets SET state = 'queued', holder = '', lease_until = 0, not_before = " DB_NOW
+     " + $3::bigint, attempts = attempts - $4::integer WHERE id = $1 AND state = 'verifying' AND holder = $2"
+     " RETURNING 1"},
+    {"refuse",
+     "UPDATE rollguard_verified_tickets SET state = 'refused', reason = $3, replay = NULL, holder = '',"
+     " lease_until = 0 WHERE id = $1 AND state = 'verifying' AND holder = $2 RETURNING 1"},
+    kHoldsVerification,
+    kMarkAccepted,
     {"unqueue",
      "UPDATE rollguard_verified_tickets SET state = 'started', arrived = 0, name = '', claimed = 0, replay = NULL"
      " WHERE id = $1 AND state = 'queued' RETURNING 1"},
@@ -54,13 +83,10 @@ constexpr StatementText kStatements[] = {
      "DELETE FROM rollguard_verified_tickets WHERE id = (SELECT id FROM rollguard_verified_tickets WHERE client = $1"
      " AND state = 'issued' AND issued >= $2::bigint ORDER BY issued, id LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING 1"},
     {"replay", "SELECT encode(replay, 'hex') FROM rollguard_verified_tickets WHERE id = $1 AND replay IS NOT NULL"},
-    {"waiting_replay", "SELECT 1 FROM rollguard_verified_tickets WHERE id = $1 AND replay IS NOT NULL FOR UPDATE"},
     {"add_entry",
      "INSERT INTO rollguard_verified_entries(id, name, time_ms, added, ticket, replay)"
      " SELECT $1, $2, $3::integer, $4::bigint, id, replay FROM rollguard_verified_tickets WHERE id = $5"
      " ON CONFLICT (id) DO NOTHING RETURNING 1"},
-    {"waiting",
-     "SELECT id FROM rollguard_verified_tickets WHERE state IN ('queued', 'verifying') ORDER BY arrived, id"},
     {"unstarted",
      "SELECT count(*) FROM rollguard_verified_tickets WHERE client = $1 AND state = 'issued' AND issued >= "
      "$2::bigint"},
@@ -112,56 +138,12 @@ Ticket TicketFrom(const PgResult& row) {
     return t;
 }
 
-std::string ToHex(const std::string& bytes) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        hex.push_back(kDigits[b >> 4]);
-        hex.push_back(kDigits[b & 15]);
-    }
-    return hex;
-}
-
-std::string FromHex(const std::string& hex) {
-    const auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    std::string bytes(hex.size() / 2, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(value(hex[2 * i]) * 16 + value(hex[2 * i + 1]));
-    return bytes;
-}
-
-// Runs `change` inside one transaction on the session, rolled back when it throws.
-template <typename Change>
-auto InTransaction(PgConnection& session, Change&& change) {
-    session.Exec("BEGIN");
-    try {
-        if constexpr (std::is_void_v<decltype(change())>) {
-            change();
-            session.Exec("COMMIT");
-        } else {
-            auto result = change();
-            session.Exec("COMMIT");
-            return result;
-        }
-    } catch (...) {
-        try {
-            session.Exec("ROLLBACK");
-        } catch (const std::exception&) {}
-        throw;
-    }
-}
-
 }  // namespace
 
 PgVerifiedStore::PgVerifiedStore(const std::string& url)
-    : session(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
-    InTransaction(*session, [&] {
-        session->Exec((std::string("SELECT pg_advisory_xact_lock(") + kSetupLockKey + ")").c_str());
-        for (const char* sql : kSchema) session->Exec(sql);
-    });
-}
+    : session(OpenBoardSession(url, kStatements, kSetupLockKey, [](PgConnection& setUp) {
+          for (const char* sql : kSchema) setUp.Exec(sql);
+      })) {}
 
 PgVerifiedStore::~PgVerifiedStore() = default;
 
@@ -204,10 +186,59 @@ bool PgVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::string& r
     return session->Run("submit_if_started", params).Rows() == 1;
 }
 
-bool PgVerifiedStore::Unqueue(const std::string& ticketId) {
+Enqueued PgVerifiedStore::Enqueue(const Ticket& ticket, const std::string& replay, const QueueBounds& bounds) {
     std::lock_guard lock(mutex);
-    const std::string params[] = {ticketId};
-    return session->Run("unqueue", params).Rows() == 1;
+    return InTransaction(*session, [&] {
+        session->Run("queue_lock");
+        const std::string submit[] = {ticket.id,   StateName(ticket.state),          std::to_string(ticket.arrivedMs),
+                                      ticket.name, std::to_string(ticket.claimedMs), ToHex(replay)};
+        return EnqueueFairly(
+            WaitingLocked(), ticket.client, bounds,
+            [&] { return session->Run("submit_if_started", submit).Rows() == 1; },
+            [&](const std::string& id) {
+                const std::string params[] = {id};
+                return session->Run("unqueue", params).Rows() == 1;
+            });
+    });
+}
+
+std::vector<WaitingSubmission> PgVerifiedStore::WaitingLocked() {
+    const PgResult found = session->Run("waiting_submissions");
+    std::vector<WaitingSubmission> waiting;
+    for (int row = 0; row < found.Rows(); ++row) waiting.push_back({found.Text(row, 0), found.Text(row, 1)});
+    return waiting;
+}
+
+std::vector<WaitingSubmission> PgVerifiedStore::WaitingSubmissions() {
+    std::lock_guard lock(mutex);
+    return WaitingLocked();
+}
+
+std::optional<VerifyClaim> PgVerifiedStore::ClaimNext(const std::string& holder, std::int64_t leaseMs) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {holder, std::to_string(leaseMs)};
+    const PgResult taken = session->Run("claim", params);
+    if (taken.Rows() != 1) return std::nullopt;
+    return VerifyClaim{TicketFrom(taken), FromHex(taken.Text(0, 12)), static_cast<int>(taken.Int(0, 11))};
+}
+
+bool PgVerifiedStore::RenewLease(const std::string& ticketId, const std::string& holder, std::int64_t leaseMs) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {ticketId, holder, std::to_string(leaseMs)};
+    return session->Run("renew", params).Rows() == 1;
+}
+
+bool PgVerifiedStore::Release(const std::string& ticketId, const std::string& holder, std::int64_t afterMs,
+                              bool countsAsAttempt) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {ticketId, holder, std::to_string(afterMs), countsAsAttempt ? "0" : "1"};
+    return session->Run("release", params).Rows() == 1;
+}
+
+bool PgVerifiedStore::Refuse(const std::string& ticketId, const std::string& holder, const std::string& reason) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {ticketId, holder, reason};
+    return session->Run("refuse", params).Rows() == 1;
 }
 
 bool PgVerifiedStore::RetireOldestUnstarted(const std::string& client, UnixMs since) {
@@ -224,25 +255,19 @@ std::optional<std::string> PgVerifiedStore::SubmittedReplay(const std::string& t
     return FromHex(found.Text(0, 0));
 }
 
-VerifiedStore::Acceptance PgVerifiedStore::Accept(const Ticket& ticket, const VerifiedEntry& entry) {
+VerifiedStore::Acceptance PgVerifiedStore::Accept(const std::string& holder, const Ticket& ticket,
+                                                  const VerifiedEntry& entry) {
     std::lock_guard lock(mutex);
     return InTransaction(*session, [&] {
-        const std::string id[] = {ticket.id};
-        if (session->Run("waiting_replay", id).Rows() != 1) return Acceptance::AlreadyDecided;
+        const std::string held[] = {ticket.id, holder};
+        if (session->Run(kHoldsVerification.name, held).Rows() != 1) return Acceptance::AlreadyDecided;
         const std::string add[] = {entry.id, entry.name, std::to_string(entry.timeMs), std::to_string(entry.addedMs),
                                    ticket.id};
         if (session->Run("add_entry", add).Rows() != 1) return Acceptance::IdTaken;
-        session->Run("update", TicketParams(ticket));
+        const std::string decided[] = {ticket.id, entry.id};
+        session->Run(kMarkAccepted.name, decided);
         return Acceptance::Made;
     });
-}
-
-std::vector<std::string> PgVerifiedStore::Waiting() {
-    std::lock_guard lock(mutex);
-    const PgResult found = session->Run("waiting");
-    std::vector<std::string> ids;
-    for (int row = 0; row < found.Rows(); ++row) ids.push_back(found.Text(row, 0));
-    return ids;
 }
 
 int PgVerifiedStore::CountUnstarted(const std::string& client, UnixMs since) {

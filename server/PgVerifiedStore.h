@@ -1,7 +1,7 @@
 #pragma once
 // The verified board in the board's PostgreSQL database: tables `rollguard_verified_tickets` (a
 // submission's replay waits in its row) and `rollguard_verified_entries`, on one durable session.
-// Several instances may share them; each verifies the submissions it received.
+// Several instances may share them, and the queue of submissions waiting for verification in them.
 
 #include <memory>
 #include <mutex>
@@ -27,11 +27,16 @@ public:
     void Submit(const Ticket& ticket, const std::string& replay) override;
     bool StartIfIssued(const std::string& ticketId, UnixMs startedMs) override;
     bool SubmitIfStarted(const Ticket& ticket, const std::string& replay) override;
-    bool Unqueue(const std::string& ticketId) override;
+    Enqueued Enqueue(const Ticket& ticket, const std::string& replay, const QueueBounds& bounds) override;
+    std::vector<WaitingSubmission> WaitingSubmissions() override;
+    std::optional<VerifyClaim> ClaimNext(const std::string& holder, std::int64_t leaseMs) override;
+    bool RenewLease(const std::string& ticketId, const std::string& holder, std::int64_t leaseMs) override;
+    bool Release(const std::string& ticketId, const std::string& holder, std::int64_t afterMs,
+                 bool countsAsAttempt) override;
+    bool Refuse(const std::string& ticketId, const std::string& holder, const std::string& reason) override;
     bool RetireOldestUnstarted(const std::string& client, UnixMs since) override;
     std::optional<std::string> SubmittedReplay(const std::string& ticketId) override;
-    Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry) override;
-    std::vector<std::string> Waiting() override;
+    Acceptance Accept(const std::string& holder, const Ticket& ticket, const VerifiedEntry& entry) override;
     int CountUnstarted(const std::string& client, UnixMs since) override;
     void Prune(UnixMs before) override;
     std::vector<VerifiedEntry> Top(int maxEntries) override;
@@ -41,6 +46,8 @@ public:
     VerifiedCounts Count(UnixMs issuedSince, UnixMs startedSince) override;
 
 private:
+    std::vector<WaitingSubmission> WaitingLocked();  // Under the lock.
+
     std::mutex mutex;
     std::unique_ptr<PgConnection> session;
 };

@@ -168,11 +168,13 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
 
     if (isAdd) {
         if (request.method != "GET") return Refuse(response, 405), true;  // A HEAD never changes the board.
-        if (!SameCode(parts[0], board.CurrentCodes().writeCode)) {
+        // The codes last read let an add on at once (the board's writer checks it again as it
+        // commits); a code that differs from them is looked up in the store, which may hold new ones.
+        if (!SameCode(parts[0], board.LastCodes().writeCode) && !SameCode(parts[0], board.CurrentCodes().writeCode)) {
             metrics.CountRefusedAdd("code");
             return Refuse(response, 403), true;
         }
-        return Add(request, exchange, response, reply, parts[2], parts[3]);
+        return Add(request, exchange, response, reply, parts[0], parts[2], parts[3]);
     }
     if (std::optional<Board::View> view = board.CurrentIfSettled()) {
         ServeList(parts[0], std::move(*view), response);
@@ -236,7 +238,7 @@ void Service::ServeList(std::string_view readCode, Board::View view, HttpRespons
 }
 
 bool Service::Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,
-                  std::string_view nameText, std::string_view scoreText) {
+                  std::string_view writeCode, std::string_view nameText, std::string_view scoreText) {
     std::string name = PercentDecode(nameText);
     if (!IsStorableName(name)) {
         metrics.CountRefusedAdd("name");
@@ -262,14 +264,17 @@ bool Service::Add(const HttpRequest& request, const Exchange& exchange, HttpResp
     }
 
     // Answered once committed, from the board's writer: no thread of the transport waits for the disk.
-    board.Add(std::move(name), *score,
-              [this, request, exchange, response = std::move(response), reply](Board::Text list) mutable {
-                  if (!list) {
+    board.Add(std::string(writeCode), std::move(name), *score,
+              [this, request, exchange, response = std::move(response), reply](Board::Added added) mutable {
+                  if (added.wrongCode) {
+                      metrics.CountRefusedAdd("code");
+                      Refuse(response, 403);
+                  } else if (!added.list) {
                       metrics.CountRefusedAdd("storage");
                       Refuse(response, 500);
                   } else {
                       response.status = 200;
-                      response.SetBody(std::move(list), kTextType);
+                      response.SetBody(std::move(added.list), kTextType);
                   }
                   Finish(request, exchange, std::move(response), reply);
               });

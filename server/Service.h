@@ -89,7 +89,7 @@ private:
     // Fills `response` and returns true, or returns false when the answer comes later through `reply`.
     bool Route(const HttpRequest& request, Exchange& exchange, HttpResponse& response, const HttpReply& reply);
     bool Add(const HttpRequest& request, const Exchange& exchange, HttpResponse& response, const HttpReply& reply,
-             std::string_view nameText, std::string_view scoreText);
+             std::string_view writeCode, std::string_view nameText, std::string_view scoreText);
     void ServeList(std::string_view readCode, Board::View view, HttpResponse& response);
     void Health(const HttpRequest& request, HttpResponse& response);
     void ServeMetrics(const HttpRequest& request, HttpResponse& response);

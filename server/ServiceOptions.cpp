@@ -45,19 +45,29 @@ std::chrono::milliseconds Milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
+// An option whose value must lie in [low, high].
+template <typename Value, typename Bound>
+CLI::Option* AddRanged(CLI::App& app, const std::string& name, Value& value, const std::string& help, Bound low,
+                       Bound high) {
+    return app.add_option(name, value, help)->check(CLI::Range(low, high));
+}
+
 // The raw values of the options that are checked or converted once the whole line is read.
 struct RawOptions {
     std::string listen;
     std::string publicUrl;
     std::vector<std::string> proxyRanges;
     double verifyBudget = 60;
+    double verifyLease = 30;
     int verifyMemoryMb = 4096;
     int queueCapacity = static_cast<int>(VerifiedOptions{}.queueCapacity);
     int maxReplayBytes = static_cast<int>(VerifiedOptions{}.maxReplayBytes);
 };
 
 void AddTransportOptions(CLI::App& app, ServiceOptions& options, RawOptions& raw) {
-    app.add_option("--listen", raw.listen, "ADDR:PORT to listen on; port 0 picks a free port")->required();
+    app.add_option("--listen", raw.listen,
+                   "ADDR:PORT to listen on; port 0 picks a free port (required unless "
+                   "--verify-only)");
     auto* cert =
         app.add_option("--tls-cert", options.certPath, "PEM certificate: serve HTTPS")->check(CLI::ExistingFile);
     auto* key =
@@ -73,29 +83,27 @@ void AddTransportOptions(CLI::App& app, ServiceOptions& options, RawOptions& raw
                    "the settings files instead of the listening address");
     app.add_option("--trusted-proxy", raw.proxyRanges,
                    "CIDR of a proxy whose X-Forwarded-For names the client (repeatable)");
-    app.add_option("--threads", options.threads,
-                   "event-loop threads, each serving its share of the connections (default: half the CPUs, at least 2)")
-        ->check(CLI::Range(1, 1024));
-    app.add_option("--header-timeout", options.headerTimeout,
-                   "SECONDS a connection may take to send a request head (TLS handshake included), counted "
-                   "from its opening or its previous answer; then it is closed (default: 10)")
-        ->check(CLI::Range(0.05, 3600.0));
-    app.add_option("--body-timeout", options.bodyTimeout,
-                   "SECONDS from a request's head to its answer sent (any body read, the answer written); "
-                   "then the connection is closed (default: 30)")
-        ->check(CLI::Range(0.05, 3600.0));
-    app.add_option("--max-connections-per-address", options.maxPerAddress,
-                   "open connections allowed from one client address, more are closed at once; a "
-                   "--trusted-proxy has no bound; 0: no bound (default: 64)")
-        ->check(CLI::Range(0, 1000000));
-    app.add_option("--max-connections", options.maxConnections,
-                   "open connections in all; at the cap the one idle longest is closed for a new one "
-                   "(default: 16384)")
-        ->check(CLI::Range(1, 1000000));
-    app.add_option("--listen-backlog", options.listenBacklog,
-                   "connections the kernel may hold before they are taken, up to net.core.somaxconn "
-                   "(default: 4096)")
-        ->check(CLI::Range(1, 1000000));
+    AddRanged(app, "--threads", options.threads,
+              "event-loop threads, each serving its share of the connections (default: half the CPUs, at least 2)", 1,
+              1024);
+    AddRanged(app, "--header-timeout", options.headerTimeout,
+              "SECONDS a connection may take to send a request head (TLS handshake included), counted from its "
+              "opening or its previous answer; then it is closed (default: 10)",
+              0.05, 3600.0);
+    AddRanged(app, "--body-timeout", options.bodyTimeout,
+              "SECONDS from a request's head to its answer sent (any body read, the answer written); then the "
+              "connection is closed (default: 30)",
+              0.05, 3600.0);
+    AddRanged(app, "--max-connections-per-address", options.maxPerAddress,
+              "open connections allowed from one client address, more are closed at once; a --trusted-proxy has no "
+              "bound; 0: no bound (default: 64)",
+              0, 1000000);
+    AddRanged(app, "--max-connections", options.maxConnections,
+              "open connections in all; at the cap the one idle longest is closed for a new one (default: 16384)", 1,
+              1000000);
+    AddRanged(app, "--listen-backlog", options.listenBacklog,
+              "connections the kernel may hold before they are taken, up to net.core.somaxconn (default: 4096)", 1,
+              1000000);
 }
 
 void AddBoardOptions(CLI::App& app, ServiceOptions& options) {
@@ -105,14 +113,13 @@ void AddBoardOptions(CLI::App& app, ServiceOptions& options) {
         ->required();
     app.add_option("--client-settings", options.settingsPath,
                    "write a game settings file pointing at this service (rewritten only when it changes)");
-    app.add_option("--max-rows", options.maxRows, "most rows in a reply")->check(CLI::Range(1, 1000000));
-    app.add_option("--max-stored-rows", options.maxStoredRows, "keep at most this many best rows; 0: all")
-        ->check(CLI::Range(0, 100000000));
-    app.add_option("--add-rate", options.limitRules.addsPerSecond,
-                   "adds per second allowed per client address; 0: no limit")
-        ->check(CLI::Range(0.0, 1e6));
-    app.add_option("--add-burst", options.limitRules.addBurst, "adds a client address may make at once (default: 10)")
-        ->check(CLI::Range(1.0, 1e6));
+    AddRanged(app, "--max-rows", options.maxRows, "most rows in a reply", 1, 1000000);
+    AddRanged(app, "--max-stored-rows", options.maxStoredRows, "keep at most this many best rows; 0: all", 0,
+              100000000);
+    AddRanged(app, "--add-rate", options.limitRules.addsPerSecond,
+              "adds per second allowed per client address; 0: no limit", 0.0, 1e6);
+    AddRanged(app, "--add-burst", options.limitRules.addBurst, "adds a client address may make at once (default: 10)",
+              1.0, 1e6);
     app.add_option("--web-root", options.webRoot,
                    "serve this folder's files at / and the page's settings at " + std::string(kPageSettingsPath))
         ->check(CLI::ExistingDirectory);
@@ -127,43 +134,73 @@ void AddVerifiedOptions(CLI::App& app, ServiceOptions& options, RawOptions& raw)
                                     "the game's binary (rollguard): offer the verified board at /verified/v1/, whose "
                                     "every entry is a replay this program played again headless")
                          ->check(CLI::ExistingFile);
-    app.add_option("--verify-workers", verified.workers, "replays verified at once (default: 1)")
-        ->check(CLI::Range(1, 256))
+    AddRanged(app, "--verify-workers", verified.workers, "replays this instance verifies at once (default: 1)", 1, 256)
         ->needs(verifier);
-    app.add_option("--verify-queue", raw.queueCapacity,
-                   "replays waiting for a worker at most; when full, the address with the most waiting gives "
-                   "up its newest (default: 32)")
-        ->check(CLI::Range(1, 100000))
+    AddRanged(app, "--verify-queue", raw.queueCapacity,
+              "replays waiting for a worker at most, in the database (shared by every instance on a PostgreSQL "
+              "board); when full, the address with the most waiting gives up its newest (default: 32)",
+              1, 100000)
         ->needs(verifier);
-    app.add_option("--verify-per-address", verified.waitingPerAddress,
-                   "replays of one client address waiting at once; more are refused with 429 (default: 2)")
-        ->check(CLI::Range(1, 100000))
+    AddRanged(app, "--verify-per-address", verified.waitingPerAddress,
+              "replays of one client address waiting at once; more are refused with 429 (default: 2)", 1, 100000)
         ->needs(verifier);
-    app.add_option("--verify-budget", raw.verifyBudget,
-                   "SECONDS of wall-clock time one replay may take to verify; then the game is killed and the "
-                   "replay refused as not verifiable (default: 60)")
-        ->check(CLI::Range(1.0, 86400.0))
+    AddRanged(app, "--verify-budget", raw.verifyBudget,
+              "SECONDS of wall-clock time one replay may take to verify; then the game is killed and the replay "
+              "refused as not verifiable (default: 60)",
+              1.0, 86400.0)
         ->needs(verifier);
-    app.add_option("--verify-memory", raw.verifyMemoryMb,
-                   "MIB of address space the verifying game may use; 0: no bound (default: 4096)")
-        ->check(CLI::Range(0, 1 << 20))
+    AddRanged(app, "--verify-lease", raw.verifyLease,
+              "SECONDS a worker holds the replay it verifies, renewed every third of it; once an instance has died "
+              "that long, another takes its replays again (default: 30)",
+              1.0, 3600.0)
         ->needs(verifier);
-    app.add_option("--max-replay-bytes", raw.maxReplayBytes, "largest replay accepted (default: 4194304)")
-        ->check(CLI::Range(1024, 64 << 20))
+    AddRanged(app, "--verify-memory", raw.verifyMemoryMb,
+              "MIB of address space the verifying game may use; 0: no bound (default: 4096)", 0, 1 << 20)
         ->needs(verifier);
-    app.add_option("--tickets-per-hour", verified.tickets.issuesPerHour,
-                   "verified-board tickets one client address may take per hour, after a burst of 60 "
-                   "(default: 1200)")
-        ->check(CLI::Range(0.01, 1e6))
+    AddRanged(app, "--max-replay-bytes", raw.maxReplayBytes, "largest replay accepted (default: 4194304)", 1024,
+              64 << 20)
         ->needs(verifier);
-    app.add_option("--unstarted-tickets", verified.tickets.maxUnstartedPerClient,
-                   "tickets one client address may hold not started yet; one more retires its oldest (default: 8)")
-        ->check(CLI::Range(1, 100000))
+    AddRanged(app, "--tickets-per-hour", verified.tickets.issuesPerHour,
+              "verified-board tickets one client address may take per hour, after a burst of 60 (default: 1200)", 0.01,
+              1e6)
         ->needs(verifier);
+    AddRanged(app, "--unstarted-tickets", verified.tickets.maxUnstartedPerClient,
+              "tickets one client address may hold not started yet; one more retires its oldest (default: 8)", 1,
+              100000)
+        ->needs(verifier);
+    app.add_flag("--verify-only", options.verifyOnly,
+                 "serve no HTTP, only verify the replays waiting in a PostgreSQL board's queue (other instances "
+                 "serve the players)")
+        ->needs(verifier)
+        ->excludes("--listen")
+        ->excludes("--tls-cert")
+        ->excludes("--public-url")
+        ->excludes("--client-settings")
+        ->excludes("--web-root");
+}
+
+void FinishVerified(const RawOptions& raw, ServiceOptions& options) {
+    if (options.verifierPath.empty()) return;
+    VerifiedOptions& verified = options.verified;
+    verified.verifier.program = std::filesystem::absolute(options.verifierPath).string();
+    verified.verifier.budget = Milliseconds(raw.verifyBudget);
+    verified.verifier.memoryBytes = static_cast<std::uint64_t>(raw.verifyMemoryMb) << 20;
+    verified.queueCapacity = static_cast<size_t>(raw.queueCapacity);
+    verified.maxReplayBytes = static_cast<size_t>(raw.maxReplayBytes);
+    verified.lease = Milliseconds(raw.verifyLease);
 }
 
 // The checks and conversions CLI11 cannot make; the message of the first that fails.
 std::optional<std::string> Finish(const RawOptions& raw, ServiceOptions& options) {
+    if (options.verifyOnly) {
+        if (!IsPostgresUrl(options.db)) {
+            return "--verify-only wants a postgresql:// --db: a SQLite board has one instance, which verifies "
+                   "its replays itself";
+        }
+        FinishVerified(raw, options);
+        return std::nullopt;
+    }
+    if (raw.listen.empty()) return "--listen is required";
     const std::optional<ListenAddress> address = ParseListen(raw.listen);
     if (!address) return "--listen wants ADDR:PORT, got '" + raw.listen + "'";
     options.host = address->host;
@@ -178,14 +215,7 @@ std::optional<std::string> Finish(const RawOptions& raw, ServiceOptions& options
         if (!options.proxies.Add(range)) return "--trusted-proxy wants ADDR or ADDR/BITS, got '" + range + "'";
     }
     if (options.limitRules.addBurst == 0) options.limitRules.addBurst = 10;
-    if (!options.verifierPath.empty()) {
-        VerifiedOptions& verified = options.verified;
-        verified.verifier.program = std::filesystem::absolute(options.verifierPath).string();
-        verified.verifier.budget = Milliseconds(raw.verifyBudget);
-        verified.verifier.memoryBytes = static_cast<std::uint64_t>(raw.verifyMemoryMb) << 20;
-        verified.queueCapacity = static_cast<size_t>(raw.queueCapacity);
-        verified.maxReplayBytes = static_cast<size_t>(raw.maxReplayBytes);
-    }
+    FinishVerified(raw, options);
     return std::nullopt;
 }
 

@@ -38,6 +38,7 @@ struct ServiceOptions {
     std::vector<std::string> allowedOrigins;
     std::string verifierPath;  // Empty: no verified board.
     VerifiedOptions verified;
+    bool verifyOnly = false;  // No HTTP: only the verified board's workers, on a PostgreSQL board.
 
     bool Secure() const { return !certPath.empty(); }
 };

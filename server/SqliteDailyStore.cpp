@@ -1,4 +1,8 @@
-#include "SqliteDailyStore.h"
+// The daily board in the board's SQLite file, on a connection of its own: tables
+// `verified_daily_seeds`, `verified_daily_tickets`, `verified_daily_entries`,
+// `verified_period_rows` and `verified_rank_blocks` (with the triggers that keep the all-time board's blocks).
+
+#include "DailyStore.h"
 
 #include <sqlite3.h>
 
@@ -6,6 +10,7 @@
 #include <stdexcept>
 
 #include "SqliteStatement.h"
+#include "SqliteVerifiedRows.h"
 
 namespace lbserver {
 
@@ -82,6 +87,37 @@ VerifiedEntry EntryFrom(const Statement& row, int first) {
 
 }  // namespace
 
+class SqliteDailyStore final : public DailyStore {
+public:
+    explicit SqliteDailyStore(const std::string& path);
+    ~SqliteDailyStore() override;
+    SqliteDailyStore(const SqliteDailyStore&) = delete;
+    SqliteDailyStore& operator=(const SqliteDailyStore&) = delete;
+
+    std::uint64_t SeedOf(const std::string& day, const std::function<std::uint64_t()>& draw) override;
+    std::optional<std::uint64_t> KeptSeed(const std::string& day) override;
+    void MarkDaily(const std::string& ticketId, const std::string& day) override;
+    std::optional<std::string> DayOfTicket(const std::string& ticketId) override;
+    VerifiedStore::Acceptance Accept(const std::string& holder, const Ticket& ticket, const VerifiedEntry& entry,
+                                     const std::string& day) override;
+    std::vector<VerifiedEntry> Top(const std::string& day, int maxEntries) override;
+    int PlaceOf(const std::string& entryId) override;
+    std::optional<std::string> EntryReplay(const std::string& entryId) override;
+    RankView RankOf(const std::string& name, int around) override;
+    RankView RankOf(const std::string& day, const std::string& name, int around) override;
+    std::vector<VerifiedEntry> PeriodTop(const std::string& board, int maxEntries) override;
+    RankView PeriodRankOf(const std::string& board, const std::string& name, int around) override;
+
+private:
+    struct Scope;
+    void Count(const std::string& board, int timeMs, int delta);
+    RankView Around(const Scope& scope, const std::string& name, int around);
+    int Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq);
+
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+};
+
 // Where a board's rows are: the all-time board is the verified board's own table; a day's board is
 // the day's counted rows; a period's board its rows of verified_period_rows. `where` takes the day as ?9, which every
 // statement on a scope names (so that ?1..?9 may all be bound).
@@ -92,45 +128,14 @@ struct SqliteDailyStore::Scope {
     std::string day;    // Or the period's board.
 };
 
-template <typename Change>
-auto SqliteDailyStore::InTransaction(Change&& change) {
-    Statement(db, "BEGIN IMMEDIATE").Run();
-    try {
-        if constexpr (std::is_void_v<decltype(change())>) {
-            change();
-            Statement(db, "COMMIT").Run();
-        } else {
-            auto result = change();
-            Statement(db, "COMMIT").Run();
-            return result;
-        }
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
-SqliteDailyStore::SqliteDailyStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db, 5000);
-    try {
-        Statement(db, "PRAGMA synchronous=FULL").Run();
-        InTransaction([&] {
-            for (const char* sql : kSchema) Statement(db, sql).Run();
-            Statement triggers(
-                db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'verified_entries_counted'");
-            if (triggers.Step()) return;
-            for (const char* sql : kAllTimeTriggers) Statement(db, sql).Run();
-        });
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-}
+SqliteDailyStore::SqliteDailyStore(const std::string& path)
+    : db(OpenBoardFile(path, [](sqlite3* db) {
+          for (const char* sql : kSchema) Statement(db, sql).Run();
+          Statement triggers(
+              db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'verified_entries_counted'");
+          if (triggers.Step()) return;
+          for (const char* sql : kAllTimeTriggers) Statement(db, sql).Run();
+      })) {}
 
 SqliteDailyStore::~SqliteDailyStore() { sqlite3_close(db); }
 
@@ -181,13 +186,11 @@ void SqliteDailyStore::Count(const std::string& board, int timeMs, int delta) {
     count.Run();
 }
 
-VerifiedStore::Acceptance SqliteDailyStore::Accept(const Ticket& ticket, const VerifiedEntry& entry,
-                                                   const std::string& day) {
+VerifiedStore::Acceptance SqliteDailyStore::Accept(const std::string& holder, const Ticket& ticket,
+                                                   const VerifiedEntry& entry, const std::string& day) {
     std::lock_guard lock(mutex);
-    return InTransaction([&] {
-        Statement waiting(db, "SELECT 1 FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
-        waiting.BindText(1, ticket.id);
-        if (!waiting.Step()) return VerifiedStore::Acceptance::AlreadyDecided;
+    return InImmediateTransaction(db, [&] {
+        if (!HoldsVerification(db, ticket.id, holder)) return VerifiedStore::Acceptance::AlreadyDecided;
         Statement add(db,
                       "INSERT INTO verified_daily_entries(id, day, name, time_ms, added, ticket, counted, replay)"
                       " SELECT ?1, ?2, ?3, ?4, ?5, id, 0, replay FROM verified_tickets WHERE id = ?6"
@@ -201,11 +204,7 @@ VerifiedStore::Acceptance SqliteDailyStore::Accept(const Ticket& ticket, const V
         add.Run();
         if (sqlite3_changes(db) != 1) return VerifiedStore::Acceptance::IdTaken;
         const std::int64_t seq = sqlite3_last_insert_rowid(db);
-        Statement decided(db,
-                          "UPDATE verified_tickets SET state = 'accepted', entry = ?2, replay = NULL WHERE id = ?1");
-        decided.BindText(1, ticket.id);
-        decided.BindText(2, entry.id);
-        decided.Run();
+        MarkAccepted(db, ticket.id, entry.id);
 
         Statement best(db,
                        "SELECT seq, time_ms, added FROM verified_daily_entries"
@@ -345,6 +344,10 @@ RankView SqliteDailyStore::PeriodRankOf(const std::string& board, const std::str
 RankView SqliteDailyStore::RankOf(const std::string& day, const std::string& name, int around) {
     std::lock_guard lock(mutex);
     return Around({"verified_daily_entries", "day = ?9 AND counted = 1 AND", "day:" + day, day}, name, around);
+}
+
+std::unique_ptr<DailyStore> OpenSqliteDailyStore(const std::string& path) {
+    return std::make_unique<SqliteDailyStore>(path);
 }
 
 }  // namespace lbserver

@@ -140,7 +140,39 @@ void RefuseLiveTarget(const std::string& board, const std::string& target) {
     }
 }
 
+// Resets a kept statement when the scope ends, however it ends: a statement left mid-way would hold
+// its read transaction open.
+class Using {
+public:
+    explicit Using(Statement& statement) : statement(statement) {}
+    ~Using() { statement.Reset(); }
+    Using(const Using&) = delete;
+    Using& operator=(const Using&) = delete;
+    Statement* operator->() { return &statement; }
+
+private:
+    Statement& statement;
+};
+
 }  // namespace
+
+// The statements of the paths every add and fetch takes, prepared once.
+struct SqliteStore::Prepared {
+    explicit Prepared(sqlite3* db)
+        : begin(db, "BEGIN IMMEDIATE"),
+          commit(db, "COMMIT"),
+          upsert(db,
+                 "INSERT INTO scores(name, score, added) VALUES(?1, ?2, ?3) "
+                 "ON CONFLICT(name) DO UPDATE SET score = excluded.score, added = excluded.added "
+                 "WHERE excluded.score > scores.score"),
+          trim(db,
+               "DELETE FROM scores WHERE name IN (SELECT name FROM scores "
+               "ORDER BY score DESC, added ASC, name ASC LIMIT -1 OFFSET ?1)"),
+          top(db, "SELECT name, score, added FROM scores ORDER BY score DESC, added ASC, name ASC LIMIT ?1"),
+          dataVersion(db, "PRAGMA data_version") {}
+
+    Statement begin, commit, upsert, trim, top, dataVersion;
+};
 
 SqliteStore::SqliteStore(const std::string& path) : path(path) {
     struct stat info {};
@@ -162,11 +194,13 @@ SqliteStore::SqliteStore(const std::string& path) : path(path) {
             if (!wal.Step() || wal.Text(0) != "wal") throw std::runtime_error("database does not accept WAL mode");
         }
         Exec("PRAGMA synchronous=FULL");
+        prepared = std::make_unique<Prepared>(db);
         const Codes codes = GetCodes();
         if (!IsValidReadCode(codes.readCode) || !IsValidWriteCode(codes.writeCode)) {
             throw std::runtime_error("the database holds malformed access codes");
         }
     } catch (...) {
+        prepared.reset();
         sqlite3_close(db);
         db = nullptr;
         throw;
@@ -174,7 +208,7 @@ SqliteStore::SqliteStore(const std::string& path) : path(path) {
 }
 
 SqliteStore::~SqliteStore() {
-    sqlite3_finalize(dataVersion);
+    prepared.reset();  // Statements go before their connection.
     sqlite3_close(db);
 }
 
@@ -203,52 +237,44 @@ void SqliteStore::SetCodes(const Codes& codes) {
     }
 }
 
-bool SqliteStore::Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) {
+std::uint64_t SqliteStore::DataVersion() {
+    Using version(prepared->dataVersion);
+    if (!version->Step()) throw std::runtime_error("sqlite: PRAGMA data_version gave no row");
+    return static_cast<std::uint64_t>(version->Int(0));
+}
+
+std::uint64_t SqliteStore::Add(std::span<const Entry> entries, int maxStoredRows) {
     std::lock_guard lock(mutex);
+    Using(prepared->begin)->Run();
     try {
-        Exec("BEGIN IMMEDIATE");
-        try {
-            Statement upsert(db,
-                             "INSERT INTO scores(name, score, added) VALUES(?1, ?2, ?3) "
-                             "ON CONFLICT(name) DO UPDATE SET score = excluded.score, added = excluded.added "
-                             "WHERE excluded.score > scores.score");
-            for (const Entry& entry : entries) {
-                upsert.BindText(1, entry.name);
-                upsert.BindInt(2, entry.score);
-                upsert.BindInt(3, entry.addedUnix);
-                upsert.Run();
-                upsert.Reset();
-            }
-            if (maxStoredRows > 0) {
-                Statement trim(db,
-                               "DELETE FROM scores WHERE name IN (SELECT name FROM scores "
-                               "ORDER BY score DESC, added ASC, name ASC LIMIT -1 OFFSET ?1)");
-                trim.BindInt(1, maxStoredRows);
-                trim.Run();
-            }
-            Exec("COMMIT");
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+        // Read under the write lock: every commit of someone else's before this one is counted in it.
+        const std::uint64_t stamp = DataVersion();
+        for (const Entry& entry : entries) {
+            Using upsert(prepared->upsert);
+            upsert->BindText(1, entry.name);
+            upsert->BindInt(2, entry.score);
+            upsert->BindInt(3, entry.addedUnix);
+            upsert->Run();
         }
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
+        if (maxStoredRows > 0) {
+            Using trim(prepared->trim);
+            trim->BindInt(1, maxStoredRows);
+            trim->Run();
+        }
+        Using(prepared->commit)->Run();
+        return stamp;
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
-std::vector<Entry> SqliteStore::Top(int maxRows, std::string& error) {
+std::vector<Entry> SqliteStore::Top(int maxRows) {
     std::lock_guard lock(mutex);
     std::vector<Entry> rows;
-    try {
-        Statement select(db, "SELECT name, score, added FROM scores ORDER BY score DESC, added ASC, name ASC LIMIT ?1");
-        select.BindInt(1, maxRows);
-        while (select.Step()) rows.push_back(Entry{select.Text(0), static_cast<int>(select.Int(1)), select.Int(2)});
-    } catch (const std::exception& e) {
-        error = e.what();
-        rows.clear();
-    }
+    Using select(prepared->top);
+    select->BindInt(1, maxRows);
+    while (select->Step()) rows.push_back(Entry{select->Text(0), static_cast<int>(select->Int(1)), select->Int(2)});
     return rows;
 }
 
@@ -268,14 +294,7 @@ std::int64_t SqliteStore::RowCount() {
 
 std::uint64_t SqliteStore::ChangeStamp() {
     std::lock_guard lock(mutex);
-    if (!dataVersion && sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &dataVersion, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
-    }
-    const int rc = sqlite3_step(dataVersion);
-    const auto version = rc == SQLITE_ROW ? static_cast<std::uint64_t>(sqlite3_column_int64(dataVersion, 0)) : 0;
-    sqlite3_reset(dataVersion);
-    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db));
-    return version;
+    return DataVersion();
 }
 
 bool SqliteStore::TakesWrites() {

@@ -2,13 +2,13 @@
 // The board in one SQLite file (WAL, synchronous=FULL): tables `meta` (the codes) and `scores`,
 // and the verified board's tables beside them (SqliteVerifiedStore).
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "BoardStore.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace lbserver {
 
@@ -23,8 +23,8 @@ public:
 
     Codes GetCodes() override;
     void SetCodes(const Codes& codes) override;
-    bool Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) override;
-    std::vector<Entry> Top(int maxRows, std::string& error) override;
+    std::uint64_t Add(std::span<const Entry> entries, int maxStoredRows) override;
+    std::vector<Entry> Top(int maxRows) override;
     bool Remove(const std::string& name) override;
     std::int64_t RowCount() override;
     std::uint64_t ChangeStamp() override;
@@ -33,11 +33,15 @@ public:
     std::unique_ptr<VerifiedStore> OpenVerifiedStore() override;
 
 private:
+    struct Prepared;
+
     void Exec(const char* sql);
+    // The connection's data version; the caller holds `mutex`.
+    std::uint64_t DataVersion();
 
     std::mutex mutex;
     sqlite3* db = nullptr;
-    sqlite3_stmt* dataVersion = nullptr;  // Asked before every fetch: prepared once.
+    std::unique_ptr<Prepared> prepared;
     std::string path;
 };
 

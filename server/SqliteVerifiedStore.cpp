@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "SqliteStatement.h"
+#include "SqliteVerifiedRows.h"
 
 namespace lbserver {
 
@@ -15,7 +16,8 @@ constexpr const char* kSchema[] = {
     " id TEXT PRIMARY KEY, seed INTEGER NOT NULL, client TEXT NOT NULL, state TEXT NOT NULL,"
     " issued INTEGER NOT NULL, started INTEGER NOT NULL, arrived INTEGER NOT NULL,"
     " name TEXT NOT NULL, claimed INTEGER NOT NULL, reason TEXT NOT NULL, entry TEXT NOT NULL,"
-    " replay BLOB)",
+    " replay BLOB, holder TEXT NOT NULL DEFAULT '', lease_until INTEGER NOT NULL DEFAULT 0,"
+    " not_before INTEGER NOT NULL DEFAULT 0, attempts INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS verified_tickets_client ON verified_tickets(client, state, issued)",
     "CREATE INDEX IF NOT EXISTS verified_tickets_state ON verified_tickets(state, arrived)",
     "CREATE TABLE IF NOT EXISTS verified_entries("
@@ -24,6 +26,23 @@ constexpr const char* kSchema[] = {
     " ticket TEXT NOT NULL, replay BLOB NOT NULL)",
     "CREATE INDEX IF NOT EXISTS verified_entries_rank ON verified_entries(time_ms DESC, added ASC, seq ASC)",
 };
+
+// The queue's columns, added to a board that predates them.
+constexpr const char* kQueueColumns[][2] = {
+    {"holder", "TEXT NOT NULL DEFAULT ''"},
+    {"lease_until", "INTEGER NOT NULL DEFAULT 0"},
+    {"not_before", "INTEGER NOT NULL DEFAULT 0"},
+    {"attempts", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+void AddQueueColumns(sqlite3* db) {
+    for (const auto& [name, type] : kQueueColumns) {
+        Statement has(db, "SELECT 1 FROM pragma_table_info('verified_tickets') WHERE name = ?1");
+        has.BindText(1, name);
+        if (!has.Step())
+            Statement(db, (std::string("ALTER TABLE verified_tickets ADD COLUMN ") + name + " " + type).c_str()).Run();
+    }
+}
 
 constexpr const char* kTicketColumns =
     "id, seed, client, state, issued, started, arrived, name, claimed, reason, entry";
@@ -65,41 +84,11 @@ constexpr const char* kUpdateTicket =
 
 }  // namespace
 
-template <typename Change>
-auto SqliteVerifiedStore::InTransaction(Change&& change) {
-    Statement(db, "BEGIN IMMEDIATE").Run();
-    try {
-        if constexpr (std::is_void_v<decltype(change())>) {
-            change();
-            Statement(db, "COMMIT").Run();
-        } else {
-            auto result = change();
-            Statement(db, "COMMIT").Run();
-            return result;
-        }
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
-SqliteVerifiedStore::SqliteVerifiedStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db, 5000);
-    try {
-        Statement(db, "PRAGMA synchronous=FULL").Run();
-        InTransaction([&] {
-            for (const char* sql : kSchema) Statement(db, sql).Run();
-        });
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-}
+SqliteVerifiedStore::SqliteVerifiedStore(const std::string& path)
+    : db(OpenBoardFile(path, [](sqlite3* db) {
+          for (const char* sql : kSchema) Statement(db, sql).Run();
+          AddQueueColumns(db);
+      })) {}
 
 SqliteVerifiedStore::~SqliteVerifiedStore() { sqlite3_close(db); }
 
@@ -123,7 +112,7 @@ std::optional<Ticket> SqliteVerifiedStore::Find(const std::string& id) {
 
 void SqliteVerifiedStore::Update(const Ticket& ticket) {
     std::lock_guard lock(mutex);
-    InTransaction([&] {
+    InImmediateTransaction(db, [&] {
         Statement update(db, kUpdateTicket);
         BindTicket(update, ticket);
         update.Run();
@@ -137,7 +126,7 @@ void SqliteVerifiedStore::Update(const Ticket& ticket) {
 
 void SqliteVerifiedStore::Submit(const Ticket& ticket, const std::string& replay) {
     std::lock_guard lock(mutex);
-    InTransaction([&] {
+    InImmediateTransaction(db, [&] {
         Statement update(db, kUpdateTicket);
         BindTicket(update, ticket);
         update.Run();
@@ -160,9 +149,13 @@ bool SqliteVerifiedStore::StartIfIssued(const std::string& ticketId, UnixMs star
 
 bool SqliteVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::string& replay) {
     std::lock_guard lock(mutex);
+    return SubmitLocked(ticket, replay);
+}
+
+bool SqliteVerifiedStore::SubmitLocked(const Ticket& ticket, const std::string& replay) {
     Statement submit(db,
-                     "UPDATE verified_tickets SET state = ?2, arrived = ?3, name = ?4, claimed = ?5, replay = ?6"
-                     " WHERE id = ?1 AND state = 'started'");
+                     "UPDATE verified_tickets SET state = ?2, arrived = ?3, name = ?4, claimed = ?5, replay = ?6,"
+                     " attempts = 0, not_before = 0 WHERE id = ?1 AND state = 'started'");
     submit.BindText(1, ticket.id);
     submit.BindText(2, StateName(ticket.state));
     submit.BindInt(3, ticket.arrivedMs);
@@ -173,13 +166,90 @@ bool SqliteVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::strin
     return sqlite3_changes(db) == 1;
 }
 
-bool SqliteVerifiedStore::Unqueue(const std::string& ticketId) {
+std::vector<WaitingSubmission> SqliteVerifiedStore::WaitingLocked() {
+    std::vector<WaitingSubmission> waiting;
+    Statement select(db, "SELECT id, client FROM verified_tickets WHERE state = 'queued' ORDER BY arrived, id");
+    while (select.Step()) waiting.push_back({select.Text(0), select.Text(1)});
+    return waiting;
+}
+
+Enqueued SqliteVerifiedStore::Enqueue(const Ticket& ticket, const std::string& replay, const QueueBounds& bounds) {
     std::lock_guard lock(mutex);
-    Statement back(db,
-                   "UPDATE verified_tickets SET state = 'started', arrived = 0, name = '', claimed = 0, replay = NULL"
-                   " WHERE id = ?1 AND state = 'queued'");
-    back.BindText(1, ticketId);
-    back.Run();
+    return InImmediateTransaction(db, [&] {
+        const auto unqueue = [&](const std::string& id) {
+            Statement back(db,
+                           "UPDATE verified_tickets SET state = 'started', arrived = 0, name = '', claimed = 0,"
+                           " replay = NULL WHERE id = ?1 AND state = 'queued'");
+            back.BindText(1, id);
+            back.Run();
+            return sqlite3_changes(db) == 1;
+        };
+        return EnqueueFairly(
+            WaitingLocked(), ticket.client, bounds, [&] { return SubmitLocked(ticket, replay); }, unqueue);
+    });
+}
+
+std::vector<WaitingSubmission> SqliteVerifiedStore::WaitingSubmissions() {
+    std::lock_guard lock(mutex);
+    return WaitingLocked();
+}
+
+std::optional<VerifyClaim> SqliteVerifiedStore::ClaimNext(const std::string& holder, std::int64_t leaseMs) {
+    std::lock_guard lock(mutex);
+    const std::string now = kSqliteNowMs;
+    Statement claim(db, ("UPDATE verified_tickets SET state = 'verifying', holder = ?1, lease_until = " + now +
+                         " + ?2, attempts = attempts + 1 WHERE id = (SELECT id FROM verified_tickets"
+                         " WHERE (state = 'queued' AND not_before <= " +
+                         now +
+                         ") OR (state = 'verifying' AND"
+                         " lease_until < " +
+                         now + ") ORDER BY arrived, id LIMIT 1) RETURNING " + kTicketColumns + ", attempts, replay")
+                            .c_str());
+    claim.BindText(1, holder);
+    claim.BindInt(2, leaseMs);
+    if (!claim.Step()) return std::nullopt;
+    VerifyClaim taken{TicketFrom(claim), claim.Blob(12), static_cast<int>(claim.Int(11))};
+    claim.Run();
+    return taken;
+}
+
+bool SqliteVerifiedStore::RenewLease(const std::string& ticketId, const std::string& holder, std::int64_t leaseMs) {
+    std::lock_guard lock(mutex);
+    Statement renew(db, (std::string("UPDATE verified_tickets SET lease_until = ") + kSqliteNowMs +
+                         " + ?3 WHERE id = ?1 AND state = 'verifying' AND holder = ?2")
+                            .c_str());
+    renew.BindText(1, ticketId);
+    renew.BindText(2, holder);
+    renew.BindInt(3, leaseMs);
+    renew.Run();
+    return sqlite3_changes(db) == 1;
+}
+
+bool SqliteVerifiedStore::Release(const std::string& ticketId, const std::string& holder, std::int64_t afterMs,
+                                  bool countsAsAttempt) {
+    std::lock_guard lock(mutex);
+    Statement release(
+        db, (std::string("UPDATE verified_tickets SET state = 'queued', holder = '', lease_until = 0,"
+                         " not_before = ") +
+             kSqliteNowMs + " + ?3, attempts = attempts - ?4 WHERE id = ?1 AND state = 'verifying' AND holder = ?2")
+                .c_str());
+    release.BindText(1, ticketId);
+    release.BindText(2, holder);
+    release.BindInt(3, afterMs);
+    release.BindInt(4, countsAsAttempt ? 0 : 1);
+    release.Run();
+    return sqlite3_changes(db) == 1;
+}
+
+bool SqliteVerifiedStore::Refuse(const std::string& ticketId, const std::string& holder, const std::string& reason) {
+    std::lock_guard lock(mutex);
+    Statement refuse(db,
+                     "UPDATE verified_tickets SET state = 'refused', reason = ?3, replay = NULL, holder = '',"
+                     " lease_until = 0 WHERE id = ?1 AND state = 'verifying' AND holder = ?2");
+    refuse.BindText(1, ticketId);
+    refuse.BindText(2, holder);
+    refuse.BindText(3, reason);
+    refuse.Run();
     return sqlite3_changes(db) == 1;
 }
 
@@ -202,15 +272,14 @@ std::optional<std::string> SqliteVerifiedStore::SubmittedReplay(const std::strin
     return select.Blob(0);
 }
 
-VerifiedStore::Acceptance SqliteVerifiedStore::Accept(const Ticket& ticket, const VerifiedEntry& entry) {
+VerifiedStore::Acceptance SqliteVerifiedStore::Accept(const std::string& holder, const Ticket& ticket,
+                                                      const VerifiedEntry& entry) {
     std::lock_guard lock(mutex);
-    return InTransaction([&] {
-        Statement waiting(db, "SELECT 1 FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
-        waiting.BindText(1, ticket.id);
-        if (!waiting.Step()) return Acceptance::AlreadyDecided;
+    return InImmediateTransaction(db, [&] {
+        if (!HoldsVerification(db, ticket.id, holder)) return Acceptance::AlreadyDecided;
         Statement add(db,
                       "INSERT INTO verified_entries(id, name, time_ms, added, ticket, replay)"
-                      " SELECT ?1, ?2, ?3, ?4, id, replay FROM verified_tickets WHERE id = ?5 AND replay IS NOT NULL"
+                      " SELECT ?1, ?2, ?3, ?4, id, replay FROM verified_tickets WHERE id = ?5"
                       " ON CONFLICT(id) DO NOTHING");
         add.BindText(1, entry.id);
         add.BindText(2, entry.name);
@@ -219,22 +288,9 @@ VerifiedStore::Acceptance SqliteVerifiedStore::Accept(const Ticket& ticket, cons
         add.BindText(5, ticket.id);
         add.Run();
         if (sqlite3_changes(db) != 1) return Acceptance::IdTaken;
-        Statement update(db, kUpdateTicket);
-        BindTicket(update, ticket);
-        update.Run();
-        Statement drop(db, "UPDATE verified_tickets SET replay = NULL WHERE id = ?1");
-        drop.BindText(1, ticket.id);
-        drop.Run();
+        MarkAccepted(db, ticket.id, entry.id);
         return Acceptance::Made;
     });
-}
-
-std::vector<std::string> SqliteVerifiedStore::Waiting() {
-    std::lock_guard lock(mutex);
-    std::vector<std::string> ids;
-    Statement select(db, "SELECT id FROM verified_tickets WHERE state IN ('queued', 'verifying') ORDER BY arrived, id");
-    while (select.Step()) ids.push_back(select.Text(0));
-    return ids;
 }
 
 int SqliteVerifiedStore::CountUnstarted(const std::string& client, UnixMs since) {

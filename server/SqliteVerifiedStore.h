@@ -25,11 +25,16 @@ public:
     void Submit(const Ticket& ticket, const std::string& replay) override;
     bool StartIfIssued(const std::string& ticketId, UnixMs startedMs) override;
     bool SubmitIfStarted(const Ticket& ticket, const std::string& replay) override;
-    bool Unqueue(const std::string& ticketId) override;
+    Enqueued Enqueue(const Ticket& ticket, const std::string& replay, const QueueBounds& bounds) override;
+    std::vector<WaitingSubmission> WaitingSubmissions() override;
+    std::optional<VerifyClaim> ClaimNext(const std::string& holder, std::int64_t leaseMs) override;
+    bool RenewLease(const std::string& ticketId, const std::string& holder, std::int64_t leaseMs) override;
+    bool Release(const std::string& ticketId, const std::string& holder, std::int64_t afterMs,
+                 bool countsAsAttempt) override;
+    bool Refuse(const std::string& ticketId, const std::string& holder, const std::string& reason) override;
     bool RetireOldestUnstarted(const std::string& client, UnixMs since) override;
     std::optional<std::string> SubmittedReplay(const std::string& ticketId) override;
-    Acceptance Accept(const Ticket& ticket, const VerifiedEntry& entry) override;
-    std::vector<std::string> Waiting() override;
+    Acceptance Accept(const std::string& holder, const Ticket& ticket, const VerifiedEntry& entry) override;
     int CountUnstarted(const std::string& client, UnixMs since) override;
     void Prune(UnixMs before) override;
     std::vector<VerifiedEntry> Top(int maxEntries) override;
@@ -39,9 +44,9 @@ public:
     VerifiedCounts Count(UnixMs issuedSince, UnixMs startedSince) override;
 
 private:
-    // Runs `change` inside one immediate transaction, rolled back when it throws.
-    template <typename Change>
-    auto InTransaction(Change&& change);
+    // Under the lock.
+    bool SubmitLocked(const Ticket& ticket, const std::string& replay);
+    std::vector<WaitingSubmission> WaitingLocked();
 
     std::mutex mutex;
     sqlite3* db = nullptr;

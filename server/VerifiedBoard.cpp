@@ -65,20 +65,24 @@ std::string Shown(const std::string& ticketId) { return ticketId.substr(0, 8); }
 
 void LogLine(const std::string& text, LogLevel level = LogLevel::Info) { WriteLog(level, "verified board: " + text); }
 
+// Names this instance on its leases: the machine and the process, for an operator reading the
+// queue, and a random part, as a process id is used again after a restart.
+std::string HolderName() {
+    char host[256] = "";
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::string(host) + ":" + std::to_string(::getpid()) + ":" + MakeTicketId().substr(0, 8);
+}
+
 }  // namespace
 
 VerifiedBoard::VerifiedBoard(VerifiedStore& store, VerifiedOptions options)
-    : store(store), options(std::move(options)), verifier(this->options.verifier) {
+    : store(store), options(std::move(options)), verifier(this->options.verifier), holder(HolderName()) {
     if (this->options.openDaily)
         daily = std::make_unique<DailyBoard>(this->options.openDaily(), this->options.drawSeed);
     deskThread = std::thread([this] { ServeDesk(); });
     pool = std::make_unique<VerifyPool>(
-        this->options.workers, this->options.queueCapacity, this->options.waitingPerAddress,
-        [this](const std::string& id, const std::string& client) { VerifyOne(id, client); });
-    for (const std::string& id : store.Waiting()) {
-        const std::optional<Ticket> ticket = store.Find(id);
-        pool->Resume(id, ticket ? ticket->client : std::string());
-    }
+        this->options.workers, this->options.poll, std::max(this->options.lease / 3, std::chrono::milliseconds(1)),
+        [this] { return VerifyNext(); }, [this] { RenewLeases(); });
 }
 
 VerifiedBoard::~VerifiedBoard() { Stop(); }
@@ -303,21 +307,22 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
         LogLine("ticket " + Shown(id) + " refused before it was queued: " + why);
         return Error(422, why);
     }
-    const VerifyPool::Plan plan = pool->Admit(ticket->client);
-    if (plan.admission == VerifyPool::Admission::AddressFull) {
+    // One conditional update: of two requests (or two instances) on this ticket exactly one is queued,
+    // under its own name.
+    const Enqueued enqueued =
+        store.Enqueue(submitted, request.body, {options.queueCapacity, options.waitingPerAddress});
+    if (enqueued.admission == Admission::AddressFull) {
         metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::AddressWaiting);
         return Busy("replays from this address are waiting to be verified already", kQueueFullRetrySeconds);
     }
-    if (plan.admission == VerifyPool::Admission::QueueFull) {
+    if (enqueued.admission == Admission::QueueFull) {
         metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::QueueFull);
         return Busy("the verification queue is full", kQueueFullRetrySeconds);
     }
-    // One conditional update: of two requests (or two instances) on this ticket exactly one is queued,
-    // under its own name.
-    if (!store.SubmitIfStarted(submitted, request.body)) return Error(409, "the ticket has been used");
-    if (pool->Offer(submitted.id, submitted.client, plan) && plan.evicted && store.Unqueue(*plan.evicted)) {
-        LogLine("ticket " + Shown(*plan.evicted) + " gave its place in the full queue to another address");
-    }
+    if (!enqueued.queued) return Error(409, "the ticket has been used");
+    if (enqueued.evicted)
+        LogLine("ticket " + Shown(*enqueued.evicted) + " gave its place in the full queue to another address");
+    pool->Wake();
     return Json(202, {{"status", "queued"}});
 }
 
@@ -366,87 +371,118 @@ std::string VerifiedBoard::RefusalBeforeQueue(const Ticket& submitted, const std
     return CheapRefusal(submitted, *game, options.build, options.tolerance);
 }
 
-void VerifiedBoard::VerifyOne(const std::string& ticketId, const std::string& client) {
-    using Kind = VerificationOutcome::Kind;
+bool VerifiedBoard::VerifyNext() {
+    std::optional<VerifyClaim> claim;
     try {
-        std::optional<Ticket> ticket = store.Find(ticketId);
-        if (!ticket || (ticket->state != TicketState::Queued && ticket->state != TicketState::Verifying)) return;
-        ticket->state = TicketState::Verifying;
-        store.Update(*ticket);
-        const std::optional<std::string> replay = store.SubmittedReplay(ticketId);
-        if (!replay) return;  // Decided meanwhile by another instance.
-        ObserveFirstWait(*ticket);
-        const auto began = std::chrono::steady_clock::now();
-        VerificationOutcome outcome = Verify(*ticket, *replay, verifier, options.tickets, options.tolerance);
-        if (outcome.kind != Kind::Interrupted) metrics.ObserveVerification(std::chrono::steady_clock::now() - began);
+        claim = store.ClaimNext(holder, options.lease.count());
+    } catch (const std::exception& e) {
+        LogLine(std::string("cannot take a submission from the queue: ") + e.what(), LogLevel::Warning);
+        return false;
+    }
+    if (!claim) return false;
+    {
+        std::lock_guard lock(heldMutex);
+        held.insert(claim->ticket.id);
+    }
+    Decide(*claim);
+    std::lock_guard lock(heldMutex);
+    held.erase(claim->ticket.id);
+    return true;
+}
+
+void VerifiedBoard::RenewLeases() {
+    std::vector<std::string> ids;
+    {
+        std::lock_guard lock(heldMutex);
+        ids.assign(held.begin(), held.end());
+    }
+    for (const std::string& id : ids) {
+        try {
+            if (store.RenewLease(id, holder, options.lease.count())) continue;
+            std::lock_guard lock(heldMutex);
+            if (held.contains(id))  // Not decided here meanwhile.
+                LogLine("ticket " + Shown(id) + " was taken by another worker: its lease ran out", LogLevel::Warning);
+        } catch (const std::exception& e) {
+            LogLine("cannot renew the lease of ticket " + Shown(id) + ": " + e.what(), LogLevel::Warning);
+        }
+    }
+}
+
+// Every change made here is conditional on this instance's lease: a submission whose lease ran out
+// and was taken by another is decided by the other.
+void VerifiedBoard::Decide(const VerifyClaim& claim) {
+    using Kind = VerificationOutcome::Kind;
+    const std::string& id = claim.ticket.id;
+    try {
+        VerificationOutcome outcome;
+        if (claim.attempts > options.attempts) {
+            // Its earlier runs ended with their instance (a replay that brings its verifier down).
+            outcome.kind = Kind::Refused;
+            outcome.reason = "cannot verify: " + std::to_string(claim.attempts - 1) +
+                             " attempts ended without a verdict, the last with its instance";
+        } else {
+            if (claim.attempts <= 1)  // The wait for its first verification.
+                metrics.ObserveQueueWait(std::chrono::milliseconds(options.now() - claim.ticket.arrivedMs));
+            const auto began = std::chrono::steady_clock::now();
+            outcome = Verify(claim.ticket, claim.replay, verifier, options.tickets, options.tolerance);
+            if (outcome.kind != Kind::Interrupted)
+                metrics.ObserveVerification(std::chrono::steady_clock::now() - began);
+        }
         if (outcome.kind == Kind::Interrupted) {
-            ticket->state = TicketState::Queued;
-            store.Update(*ticket);
+            store.Release(id, holder, 0, false);
             return;
         }
         if (outcome.kind == Kind::Failed) {
             metrics.CountFailed();
-            int made = 0;
-            {
-                std::lock_guard lock(attemptsMutex);
-                made = ++attemptsMade[ticketId];
-                if (made >= options.attempts) attemptsMade.erase(ticketId);
-            }
-            if (made < options.attempts) {
-                ticket->state = TicketState::Queued;
-                store.Update(*ticket);
-                LogLine("ticket " + Shown(ticketId) + " not verified yet (" + outcome.reason + "); tried again in " +
+            if (claim.attempts < options.attempts) {
+                store.Release(id, holder, options.retryAfter.count(), true);
+                LogLine("ticket " + Shown(id) + " not verified yet (" + outcome.reason + "); tried again in " +
                         std::to_string(options.retryAfter.count() / 1000) + " s");
-                pool->Resume(ticketId, client, options.retryAfter);
                 return;
             }
             outcome.kind = Kind::Refused;  // Given up on: the reason says the verifier could not decide.
         }
-        {
-            std::lock_guard lock(attemptsMutex);
-            attemptsMade.erase(ticketId);
-        }
         if (outcome.kind == Kind::Refused) {
-            if (!store.SubmittedReplay(ticketId)) return;  // Decided meanwhile by another instance.
-            ticket->state = TicketState::Refused;
-            ticket->reason = outcome.reason;
-            store.Update(*ticket);
+            if (!store.Refuse(id, holder, outcome.reason)) return;
             metrics.CountRefused(outcome.reason);
-            LogLine("ticket " + Shown(ticketId) + " refused: " + outcome.reason);
+            LogLine("ticket " + Shown(id) + " refused: " + outcome.reason);
             return;
         }
-        VerifiedEntry entry{{}, ticket->name, outcome.rankMs, ticket->arrivedMs};
-        ticket->state = TicketState::Accepted;
+        Ticket ticket = claim.ticket;
+        VerifiedEntry entry{{}, ticket.name, outcome.rankMs, ticket.arrivedMs};
+        ticket.state = TicketState::Accepted;
         VerifiedStore::Acceptance made = VerifiedStore::Acceptance::IdTaken;
-        const std::optional<std::string> day = daily ? daily->Store().DayOfTicket(ticketId) : std::nullopt;
+        const std::optional<std::string> day = daily ? daily->Store().DayOfTicket(id) : std::nullopt;
         while (made == VerifiedStore::Acceptance::IdTaken) {
             entry.id = MakeEntryId();
-            ticket->entry = entry.id;
-            made = day ? daily->Store().Accept(*ticket, entry, *day) : store.Accept(*ticket, entry);
+            ticket.entry = entry.id;
+            made = day ? daily->Store().Accept(holder, ticket, entry, *day) : store.Accept(holder, ticket, entry);
         }
-        if (made == VerifiedStore::Acceptance::AlreadyDecided) return;  // Another instance was first.
+        if (made == VerifiedStore::Acceptance::AlreadyDecided) return;
         metrics.CountAccepted();
-        LogLine("ticket " + Shown(ticketId) + " accepted: " + std::to_string(entry.timeMs) + " ms");
+        LogLine("ticket " + Shown(id) + " accepted: " + std::to_string(entry.timeMs) + " ms");
     } catch (const std::exception& e) {
-        LogLine("ticket " + Shown(ticketId) + " left undecided: " + e.what(), LogLevel::Warning);
+        // Its lease runs out and it is taken again, here or by another instance.
+        LogLine("ticket " + Shown(id) + " left undecided: " + e.what(), LogLevel::Warning);
     }
-}
-
-void VerifiedBoard::ObserveFirstWait(const Ticket& ticket) {
-    std::lock_guard lock(attemptsMutex);
-    if (!attemptsMade.contains(ticket.id))
-        metrics.ObserveQueueWait(std::chrono::milliseconds(options.now() - ticket.arrivedMs));
 }
 
 std::string VerifiedBoard::MetricsText() const {
     std::optional<VerifiedCounts> counts;
+    std::optional<size_t> waiting;  // Of every instance; none when the database cannot say.
     try {
         const UnixMs now = options.now();
         counts = store.Count(now - options.tickets.startWithin.count(), now - options.tickets.submitWithin.count());
+        waiting = store.WaitingSubmissions().size();
     } catch (const std::exception& e) {
         LogLine(std::string("cannot count the board for the metrics: ") + e.what(), LogLevel::Warning);
     }
-    return metrics.Render(counts, pool->Waiting(), pool->Busy());
+    size_t verifying = 0;
+    {
+        std::lock_guard lock(heldMutex);
+        verifying = held.size();
+    }
+    return metrics.Render(counts, waiting, verifying);
 }
 
 }  // namespace lbserver

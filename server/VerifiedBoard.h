@@ -9,8 +9,10 @@
 //   GET  entries/ID/replay          -> the replay file
 // and, with a daily board, POST tickets?board=daily and DailyBoard's routes.
 // Every other answer is an error status with {"error":"<reason>"}. Requests are served in order by
-// one thread of the board's own (the store's writes never hold a transport thread); submissions go
-// to a bounded pool that verifies them with the game (Verifier, Verification).
+// one thread of the board's own (the store's writes never hold a transport thread); submissions join
+// the queue in the database, shared fairly between client addresses (VerifyQueue) and by every
+// instance on the database, whose workers verify them with the game (VerifyPool, Verifier,
+// Verification).
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,10 +45,14 @@ inline constexpr int kVerifiedTopEntries = 100;
 struct VerifiedOptions {
     VerifierOptions verifier;
     int workers = 1;
-    size_t queueCapacity = 32;
-    size_t waitingPerAddress = 2;                 // Submissions of one client address waiting at once.
+    size_t queueCapacity = 32;                    // Submissions waiting, of every instance on the database.
+    size_t waitingPerAddress = 2;                 // Of them, from one client address.
     int attempts = 3;                             // Verifications tried before "cannot verify" ends a ticket.
     std::chrono::milliseconds retryAfter{60000};  // Between them.
+    // A worker's hold on the submission it verifies, renewed every third of it while the game plays;
+    // once it runs out (its instance died) another worker takes the submission again.
+    std::chrono::milliseconds lease{30000};
+    std::chrono::milliseconds poll{1000};  // How often an idle worker looks at the queue.
     std::string build;  // The verifier's build identity, for the checks before a replay is queued; "": unknown.
     size_t maxReplayBytes = 4u << 20;
     TicketRules tickets;
@@ -58,7 +65,7 @@ struct VerifiedOptions {
 
 class VerifiedBoard {
 public:
-    // Starts serving and verifying; the submissions the store holds undecided are verified again.
+    // Starts serving and verifying the queue in the store (with what an earlier run left in it).
     VerifiedBoard(VerifiedStore& store, VerifiedOptions options);
     ~VerifiedBoard();
     VerifiedBoard(const VerifiedBoard&) = delete;
@@ -99,9 +106,10 @@ private:
     std::optional<Ticket> UsableTicket(const std::string& id, UnixMs now, HttpResponse& refusal);
     // True (and a token taken) when the client may have another ticket; else the seconds to wait.
     bool TakeIssueToken(const std::string& client, UnixMs now, int& retryAfter);
-    void VerifyOne(const std::string& ticketId, const std::string& client);
-    // The time the submission waited for its first verification, for the metrics.
-    void ObserveFirstWait(const Ticket& ticket);
+    // Takes one due submission from the queue and decides it; false when none was due.
+    bool VerifyNext();
+    void Decide(const VerifyClaim& claim);
+    void RenewLeases();
     // The replay that a submission carries, refused before it is queued; empty when it may be.
     std::string RefusalBeforeQueue(const Ticket& submitted, const std::string& replay) const;
 
@@ -118,8 +126,9 @@ private:
     std::uint64_t issued = 0;
 
     VerifiedMetrics metrics;
-    std::mutex attemptsMutex;
-    std::unordered_map<std::string, int> attemptsMade;  // By ticket, for those that failed to verify.
+    const std::string holder;  // This instance's name on the leases it takes.
+    mutable std::mutex heldMutex;
+    std::set<std::string> held;  // The tickets this instance verifies now.
     std::unique_ptr<DailyBoard> daily;
     std::unique_ptr<VerifyPool> pool;  // Last: its workers use everything above.
 };

@@ -109,7 +109,7 @@ void VerifiedMetrics::ObserveQueueWait(std::chrono::milliseconds waited) {
     queueWait.Observe(std::chrono::duration<double>(std::max(waited, std::chrono::milliseconds(0))).count());
 }
 
-std::string VerifiedMetrics::Render(const std::optional<VerifiedCounts>& counts, size_t queued,
+std::string VerifiedMetrics::Render(const std::optional<VerifiedCounts>& counts, std::optional<size_t> queued,
                                     size_t verifying) const {
     std::lock_guard lock(mutex);
     std::string out;
@@ -134,8 +134,10 @@ std::string VerifiedMetrics::Render(const std::optional<VerifiedCounts>& counts,
                         "Time the verifying game took to play a replay again, in seconds.");
     queueWait.Render(out, "rollguard_verify_queue_wait_seconds",
                      "Time from a replay's arrival to the start of its first verification, in seconds.");
-    AppendHeader(out, "rollguard_verify_queue", "gauge", "Submissions waiting for a worker and being verified.");
-    AppendLine(out, "rollguard_verify_queue{state=\"waiting\"} %zu\n", queued);
+    AppendHeader(out, "rollguard_verify_queue", "gauge",
+                 "Submissions waiting (of every instance) and being verified (here).");
+    if (queued) AppendLine(out, "rollguard_verify_queue{state=\"waiting\"} %zu\n", *queued);
+    else out += "rollguard_verify_queue{state=\"waiting\"} NaN\n";
     AppendLine(out, "rollguard_verify_queue{state=\"verifying\"} %zu\n", verifying);
     if (!counts) return out;
     AppendHeader(out, "rollguard_verified_entries", "gauge", "Entries on the verified board.");

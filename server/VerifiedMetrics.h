@@ -50,8 +50,10 @@ public:
     void ObserveVerification(std::chrono::steady_clock::duration took);
     void ObserveQueueWait(std::chrono::milliseconds waited);
 
-    // `counts` is empty when the store could not be read: its gauges are left out.
-    std::string Render(const std::optional<VerifiedCounts>& counts, size_t queued, size_t verifying) const;
+    // `counts` and `queued` are empty when the store could not be read: the store's gauges are left
+    // out and the queue's waiting is NaN.
+    std::string Render(const std::optional<VerifiedCounts>& counts, std::optional<size_t> queued,
+                       size_t verifying) const;
 
 private:
     mutable std::mutex mutex;

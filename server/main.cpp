@@ -128,6 +128,27 @@ lbserver::HttpServerOptions TransportOptions(const lbserver::ServiceOptions& opt
     return transport;
 }
 
+// The verified board's workers on a shared PostgreSQL board, with no HTTP: they take the replays
+// other instances queued until SIGTERM or SIGINT.
+int VerifyOnly(lbserver::ServiceOptions& options, const sigset_t& stopSignals) {
+    const std::unique_ptr<lbserver::BoardStore> store = lbserver::OpenBoardStore(options.db);
+    options.verified.build = lbserver::Verifier(options.verified.verifier).BuildIdentity();
+    options.verified.openDaily = [db = options.db] { return lbserver::OpenDailyStore(db); };
+    const std::unique_ptr<lbserver::VerifiedStore> verifiedStore = store->OpenVerifiedStore();
+    lbserver::VerifiedBoard verified(*verifiedStore, options.verified);
+    std::printf("rollguard-leaderboard verifying, serving no HTTP\n");
+    std::fflush(stdout);
+    lbserver::WriteLog(lbserver::LogLevel::Info, "verifying the board's queue with " +
+                                                     std::to_string(options.verified.workers) + " workers, no HTTP");
+    lbserver::NotifyServiceManager("READY=1");
+    const int signal = WaitForStop(stopSignals, nullptr);
+    lbserver::WriteLog(lbserver::LogLevel::Info, std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    lbserver::NotifyServiceManager("STOPPING=1");
+    verified.Stop();  // The games being verified are killed; their replays wait for another worker.
+    lbserver::WriteLog(lbserver::LogLevel::Info, "stopped");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +171,7 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (options.verifyOnly) return VerifyOnly(options, stopSignals);
         // A SQLite file serves one instance; PostgreSQL is shared by design.
         const int lockFd = lbserver::IsPostgresUrl(options.db) ? -1 : LockDatabase(options.db);
         const std::unique_ptr<lbserver::BoardStore> store = lbserver::OpenBoardStore(options.db);

@@ -9,7 +9,7 @@ set(facade_files
   platform/ads/AdsSdk.cpp platform/app/Application.cpp platform/core/Assert.cpp
   platform/core/EngineContext.cpp platform/core/EngineContext.h platform/core/Log.cpp
   platform/core/Random.cpp platform/core/Scene.cpp platform/core/Time.cpp platform/http/Http.cpp
-  platform/input/Input.cpp platform/physics/Physics.cpp platform/ui/UiFocus.cpp)
+  platform/input/Input.cpp platform/physics/Physics.cpp)
 set(engine_classes
   platform/core/Engine.h platform/core/Engine.cpp platform/ui/UiSystem.h platform/ui/UiSystem.cpp
   platform/ui/UiLayout.h platform/ui/UiLayout.cpp platform/ui/UiDrawList.h platform/ui/UiDrawList.cpp

@@ -1,7 +1,9 @@
 #pragma once
 // The verified board's routes, answered in-process: a web service double that hands out tickets
 // with known seeds, keeps what it is sent, and can be told to refuse, to answer strangely or never
-// to answer a route. Requests to any other address (the peer board) fail as an unreachable service.
+// to answer a route; with the day's board (daily tickets of one seed), the week's and the month's
+// lists, and the rank of a name. Requests to any other address (the peer board) fail as an
+// unreachable service.
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,10 +46,19 @@ public:
                                         R"({"status":"accepted","entry":"00000000000000aa","rank":3})"};
     nlohmann::json top = nlohmann::json::array();
     std::map<std::string, std::string> replays;  // entry id -> replay bytes
+    // The day's board: every daily ticket carries `daySeed`.
+    std::string day = "2027-01-02";
+    uint64_t daySeed = 20270102;
+    nlohmann::json dayTop = nlohmann::json::array();
+    std::string week = "2026-W53", month = "2027-01";
+    nlohmann::json weekTop = nlohmann::json::array(), monthTop = nlohmann::json::array();
+    // GET rank: the answer for a query ("name=...&date=..."); any other: the name has no row.
+    std::map<std::string, nlohmann::json> ranks;
 
     std::vector<Call> calls;
     std::vector<std::string> peerUrls;
     std::vector<std::string> tickets;  // issued, in order
+    std::vector<std::string> dailyTickets;
 
     static std::string TicketId(size_t n) {
         std::string id = "0123456789abcdef0123456789abcd";
@@ -114,7 +125,27 @@ private:
             return Json(201,
                         {{"ticket", tickets.back()}, {"seed", seeds[n % seeds.size()]}, {"expiresInSeconds", 3600}});
         }
+        if (c.method == "POST" && c.route == "tickets?board=daily") {
+            tickets.push_back(TicketId(tickets.size()));
+            dailyTickets.push_back(tickets.back());
+            return Json(201, {{"ticket", tickets.back()},
+                              {"seed", daySeed},
+                              {"expiresInSeconds", 3600},
+                              {"board", "daily"},
+                              {"date", day}});
+        }
         if (c.method == "GET" && c.route == "top") return Json(200, {{"entries", top}});
+        if (c.method == "GET" && c.route == "daily")
+            return Json(200, {{"date", day}, {"seed", daySeed}, {"endsInSeconds", 3600}, {"entries", dayTop}});
+        if (c.method == "GET" && c.route == "week")
+            return Json(200, {{"week", week}, {"endsInSeconds", 3600}, {"entries", weekTop}});
+        if (c.method == "GET" && c.route == "month")
+            return Json(200, {{"month", month}, {"endsInSeconds", 3600}, {"entries", monthTop}});
+        if (c.method == "GET" && c.route.rfind("rank?", 0) == 0) {
+            const auto it = ranks.find(c.route.substr(5));
+            return Json(
+                200, it != ranks.end() ? it->second : nlohmann::json{{"rank", 0}, {"rows", nlohmann::json::array()}});
+        }
         for (const std::string& t : tickets) {
             const std::string at = "tickets/" + t;
             if (c.method == "POST" && c.route == at + "/start") return {Answer::Kind::Reply, 204, ""};

@@ -50,6 +50,7 @@ protected:
         options.quitLeavesPage = quitLeavesPage;
         options.canWatchLastGame = canWatchLastGame;
         options.verifiedBoard = verifiedBoard;
+        options.daily = daily;
         options.localServiceError = localServiceError;
         std::string error;
         runtime = GameRuntime::Create(options, error);
@@ -76,6 +77,7 @@ protected:
     bool quitLeavesPage = false;    // true: a web page that leaves through the browser's history
     bool canWatchLastGame = false;  // true: the desktop window, which can play the last game again
     bool verifiedBoard = true;      // false: the run takes no part in the verified board
+    bool daily = false;             // true: the run starts the day's game (--daily)
     std::string localServiceError;  // what a launcher says of its local service: "", "busy", "failed"
     std::string settings = "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n";
     std::filesystem::path dir;

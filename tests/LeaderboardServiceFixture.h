@@ -121,6 +121,7 @@ public:
         }
         readyLine = ReadLine(out[0], std::chrono::seconds(20));
         ::close(out[0]);
+        if (readyLine == "rollguard-leaderboard verifying, serving no HTTP") return true;  // --verify-only
         const std::string prefix = "rollguard-leaderboard listening on ";
         if (readyLine.rfind(prefix, 0) != 0) return false;
         baseUrl = readyLine.substr(prefix.size());

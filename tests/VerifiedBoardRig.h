@@ -29,6 +29,7 @@
 #include "CommandOutput.h"
 #include "HttpServer.h"
 #include "LeaderboardServiceFixture.h"
+#include "PostgresFixture.h"
 #include "Service.h"
 #include "SqliteStore.h"
 #include "StaticFiles.h"
@@ -246,6 +247,60 @@ private:
     }
 };
 
+// The holder of the leases a test takes itself.
+inline constexpr const char* kTestHolder = "test";
+
+// A ticket with its replay waiting, made straight in the store and taken from the queue by the test
+// as a worker takes it (only the taker decides it): the rig's own workers must be off (workers 0).
+// Returned as the test accepts it, with a fresh entry id.
+inline lbserver::Ticket Claimed(lbserver::VerifiedStore& store, lbserver::Ticket ticket, const std::string& replay) {
+    EXPECT_TRUE(store.Insert(ticket));
+    ticket.state = lbserver::TicketState::Queued;
+    store.Submit(ticket, replay);
+    const std::optional<lbserver::VerifyClaim> claim = store.ClaimNext(kTestHolder, 3'600'000);
+    EXPECT_TRUE(claim && claim->ticket.id == ticket.id) << "another submission was due";
+    ticket.state = lbserver::TicketState::Accepted;
+    ticket.entry = lbserver::MakeEntryId();
+    return ticket;
+}
+
+// A test run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a
+// database of the tests' own PostgreSQL server), with the rig it makes there.
+class OnEachStore : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        dir = lbtest::MakeTempDir("rollguard-verified");
+        db = (dir / "board.db").string();
+        if (GetParam() == "postgresql") {
+            pgtest::Postgres* server = pgtest::Postgres::Shared();
+            if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
+            db = server->NewDatabase();
+            ASSERT_FALSE(db.empty()) << server->lastError;
+        }
+    }
+    void TearDown() override {
+        rig.reset();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // One game over recorded once for every test of the process.
+    static const Recorded& GameOver() {
+        static const Recorded game = [] {
+            const fs::path folder = lbtest::MakeTempDir("rollguard-verified-game");
+            Recorded recorded = Record(ROLLGUARD_BIN, kGameOverScript, 91, folder);
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            return recorded;
+        }();
+        return game;
+    }
+
+    fs::path dir;
+    std::string db;
+    std::unique_ptr<Rig> rig;
+};
+
 // The options for a verifier program; the test build's game is sanitized, so its address space
 // cannot be bounded.
 inline lbserver::VerifiedOptions VerifyWith(const std::string& program) {
@@ -255,6 +310,7 @@ inline lbserver::VerifiedOptions VerifyWith(const std::string& program) {
     options.maxReplayBytes = 256 * 1024;
     options.attempts = 2;
     options.retryAfter = std::chrono::milliseconds(100);
+    options.poll = std::chrono::milliseconds(20);
 #if defined(__SANITIZE_ADDRESS__)
     options.verifier.memoryBytes = 0;
 #endif

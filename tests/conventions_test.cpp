@@ -234,6 +234,8 @@ TEST_F(AppOptionsTest, UsageErrorsExitTwoWithAMessageAndHelpOrVersionExitZero) {
         {{"stray"}, 2},                                   // positional argument
         {{"--local-service-error", "busy"}, std::nullopt},
         {{"--local-service-error", "gone"}, 2},  // not one of the choices
+        {{"--daily"}, std::nullopt},
+        {{"--daily", "--mode", "joc"}, 2},  // the day's game starts from the menu
     };
     for (const auto& c : cases) {
         std::string described;

@@ -27,64 +27,34 @@ using vtest::Rig;
 const lbserver::UnixMs kJan2 = *lbserver::DayStart("2027-01-02");
 constexpr lbserver::UnixMs kHour = 3'600'000;
 
-class DailyBoard : public ::testing::TestWithParam<std::string> {
+class DailyBoard : public vtest::OnEachStore {
 protected:
-    void SetUp() override {
-        dir = lbtest::MakeTempDir("rollguard-daily");
-        db = (dir / "board.db").string();
-        if (GetParam() == "postgresql") {
-            pgtest::Postgres* server = pgtest::Postgres::Shared();
-            if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
-            db = server->NewDatabase();
-            ASSERT_FALSE(db.empty()) << server->lastError;
-        }
-    }
-    void TearDown() override {
-        rig.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
-    Rig& Make(bool withDaily = true) {
+    // `workers` 0: the test decides the submissions itself (vtest::Claimed).
+    Rig& Make(bool withDaily = true, int workers = 2) {
         rig.reset();
         lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+        options.workers = workers;
         if (withDaily) options.openDaily = [this] { return lbserver::OpenDailyStore(db); };
         rig = std::make_unique<Rig>(db, dir, std::move(options));
         rig->now = kJan2;
         return *rig;
     }
 
-    static const Recorded& GameOver() {
-        static const Recorded game = [] {
-            const fs::path folder = lbtest::MakeTempDir("rollguard-daily-game");
-            Recorded recorded = vtest::Record(ROLLGUARD_BIN, vtest::kGameOverScript, 91, folder);
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-            return recorded;
-        }();
-        return game;
-    }
-
-    // A ticket with a replay waiting, straight in the store, as a verification leaves it.
+    // A ticket with a replay waiting, straight in the store, taken by the test to be decided.
     static lbserver::Ticket Waiting(lbserver::VerifiedStore& store, const std::string& name, int timeMs,
                                     lbserver::UnixMs arrived) {
         lbserver::Ticket ticket;
         ticket.id = lbserver::MakeTicketId();
         ticket.issuedMs = arrived;
-        EXPECT_TRUE(store.Insert(ticket));
-        ticket.state = lbserver::TicketState::Queued;
         ticket.name = name;
         ticket.claimedMs = timeMs;
         ticket.arrivedMs = arrived;
-        store.Submit(ticket, "replay of " + ticket.id);
-        ticket.state = lbserver::TicketState::Accepted;
-        ticket.entry = lbserver::MakeEntryId();
-        return ticket;
+        return vtest::Claimed(store, ticket, "replay of " + ticket.id);
     }
     static std::string AcceptAllTime(lbserver::VerifiedStore& store, const std::string& name, int timeMs,
                                      lbserver::UnixMs arrived) {
         const lbserver::Ticket ticket = Waiting(store, name, timeMs, arrived);
-        EXPECT_EQ(store.Accept(ticket, {ticket.entry, name, timeMs, arrived}),
+        EXPECT_EQ(store.Accept(vtest::kTestHolder, ticket, {ticket.entry, name, timeMs, arrived}),
                   lbserver::VerifiedStore::Acceptance::Made);
         return ticket.entry;
     }
@@ -92,14 +62,10 @@ protected:
                                    const std::string& name, int timeMs, lbserver::UnixMs arrived) {
         const lbserver::Ticket ticket = Waiting(store, name, timeMs, arrived);
         daily.MarkDaily(ticket.id, day);
-        EXPECT_EQ(daily.Accept(ticket, {ticket.entry, name, timeMs, arrived}, day),
+        EXPECT_EQ(daily.Accept(vtest::kTestHolder, ticket, {ticket.entry, name, timeMs, arrived}, day),
                   lbserver::VerifiedStore::Acceptance::Made);
         return ticket.entry;
     }
-
-    fs::path dir;
-    std::string db;
-    std::unique_ptr<Rig> rig;
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, DailyBoard, ::testing::Values("sqlite", "postgresql"));
@@ -244,7 +210,7 @@ TEST_P(DailyBoard, ADailyGameIsVerifiedRankedOnItsDayOnlyAndWatchableFromTheArch
 }
 
 TEST_P(DailyBoard, EachNameKeepsOneRowPerDayItsBest) {
-    Rig& r = Make();
+    Rig& r = Make(true, 0);
     lbserver::VerifiedStore& store = *r.verifiedStore;
     const std::unique_ptr<lbserver::DailyStore> daily = lbserver::OpenDailyStore(db);
     const std::string d2 = "2027-01-02", d3 = "2027-01-03";
@@ -273,15 +239,16 @@ TEST_P(DailyBoard, EachNameKeepsOneRowPerDayItsBest) {
     // Accepted once only, also when another instance was first.
     lbserver::Ticket again = Waiting(store, "Dee", 100, kJan2 + 7);
     daily->MarkDaily(again.id, d2);
-    EXPECT_EQ(daily->Accept(again, {again.entry, "Dee", 100, kJan2 + 7}, d2),
+    EXPECT_EQ(daily->Accept(vtest::kTestHolder, again, {again.entry, "Dee", 100, kJan2 + 7}, d2),
               lbserver::VerifiedStore::Acceptance::Made);
     EXPECT_EQ(store.Find(again.id)->state, lbserver::TicketState::Accepted);
     EXPECT_FALSE(store.SubmittedReplay(again.id));
-    EXPECT_EQ(daily->Accept(again, {lbserver::MakeEntryId(), "Dee", 100, kJan2 + 7}, d2),
+    EXPECT_EQ(daily->Accept(vtest::kTestHolder, again, {lbserver::MakeEntryId(), "Dee", 100, kJan2 + 7}, d2),
               lbserver::VerifiedStore::Acceptance::AlreadyDecided);
     lbserver::Ticket clash = Waiting(store, "Eve", 100, kJan2 + 8);
-    EXPECT_EQ(daily->Accept(clash, {cy, "Eve", 100, kJan2 + 8}, d2), lbserver::VerifiedStore::Acceptance::IdTaken);
-    EXPECT_EQ(store.Find(clash.id)->state, lbserver::TicketState::Queued) << "nothing changed";
+    EXPECT_EQ(daily->Accept(vtest::kTestHolder, clash, {cy, "Eve", 100, kJan2 + 8}, d2),
+              lbserver::VerifiedStore::Acceptance::IdTaken);
+    EXPECT_EQ(store.Find(clash.id)->state, lbserver::TicketState::Verifying) << "nothing changed";
     EXPECT_EQ(daily->Top(d2, 100).size(), 4u);
 }
 
@@ -289,7 +256,7 @@ TEST_P(DailyBoard, ANamesRankAndItsNeighboursMatchAPlainSortWhereverTheNameIs) {
     // Entries made before the daily tables existed are counted when they are added.
     std::vector<Row> all, day;
     {
-        Make(false);
+        Make(false, 0);
         for (int i = 0; i < 150; ++i) {
             const std::string name = "P" + std::to_string(i);
             const int time = (i * 37) % 41 * 100;  // Many equal times.
@@ -297,7 +264,7 @@ TEST_P(DailyBoard, ANamesRankAndItsNeighboursMatchAPlainSortWhereverTheNameIs) {
             all.push_back({AcceptAllTime(*rig->verifiedStore, name, time, added), name, time, added});
         }
     }
-    Rig& r = Make();
+    Rig& r = Make(true, 0);
     lbserver::VerifiedStore& store = *r.verifiedStore;
     const std::unique_ptr<lbserver::DailyStore> daily = lbserver::OpenDailyStore(db);
     for (int i = 150; i < 260; ++i) {
@@ -383,10 +350,10 @@ TEST_P(DailyBoard, WeeksAndMonthsRankTheEntriesThatArrivedInThemAndKeepPastOnesA
         all.push_back({AcceptAllTime(store, name, time, added), name, time, added});
     };
     {
-        Make(false);  // Entries from before the period tables.
+        Make(false, 0);  // Entries from before the period tables.
         for (int i = 0; i < 30; ++i) add(*rig->verifiedStore, i, dec30 + i * kHour);  // 30 Dec to 31 Dec.
     }
-    Rig& r = Make();
+    Rig& r = Make(true, 0);
     for (int i = 30; i < 60; ++i) add(*r.verifiedStore, i, jan4 - 15 * kHour + i * kHour / 2);  // 3 to 4 Jan.
     for (int i = 60; i < 80; ++i) add(*r.verifiedStore, i, jan4 + 24 * kHour + i);              // 5 Jan.
     r.now = jan4 + 30 * kHour;

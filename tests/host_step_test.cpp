@@ -1,7 +1,8 @@
 // The host step that the window and the page both run, driven headless: a game played to its
 // game over, its replay watched to the game's end and a moment after (not through the minutes on
 // the game-over screen), played again, then left for a new run at the main menu; a verified
-// entry asked for at start (the page's ?watch=ID) watched once the board answers.
+// entry asked for at start (the page's ?watch=ID) watched once the board answers; the day's game
+// asked for at start (?daily=1) played once, not again by the run after a watch.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,9 +17,11 @@
 #include "app/replay/ReplayWatch.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/window/Letterbox.h"
 #include "replay/ReplayFile.h"
 #include "scene/SceneIndex.h"
 #include "scores/VerifiedBoard.h"
@@ -197,6 +200,72 @@ TEST_F(HostStep, AGameInTheFramesOfALoadedPageVerifiesAtItsOwnTime) {
     }
 }
 
+// A rectangle of reference pixels as drawn in `picture`: drawable pixels, origin bottom-left.
+struct Drawn {
+    std::string what;
+    float x0, y0, x1, y1;
+};
+Drawn DrawnIn(const rg::PixelRect& picture, const rg::UiRect& r, std::string what) {
+    const float sx = static_cast<float>(picture.w) / rg::kReferenceWidth;
+    const float sy = static_cast<float>(picture.h) / rg::kReferenceHeight;
+    return {std::move(what), picture.x + r.x * sx, picture.y + r.y * sy, picture.x + (r.x + r.w) * sx,
+            picture.y + (r.y + r.h) * sy};
+}
+bool Overlap(const Drawn& a, const Drawn& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// While a game is watched, the replay's controls have a band of their own under the game's
+// picture: none covers the game's banner, a bonus wheel or a HUD text, in the window's picture
+// and at the page's phone size, playing or ended.
+TEST_F(HostStep, TheReplayControlsTakeABandOfTheirOwnUnderTheGamesBannerWheelsAndHud) {
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"http://127.0.0.1:9/lb/\"\n"
+                                            "[ads]\napp_id = \"ca-app-pub-0000000000000000~0000000000\"\n"
+                                            "banner_id = \"ca-app-pub-0000000000000000/0000000001\"\n";
+    std::string error;
+    host = Host::Play(options, error);
+    ASSERT_TRUE(host) << error;
+    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
+    rg::replay::Replay game = host->Playing()->Recorder().Current();
+    host.reset();
+    options.replayFile = "game.rgr";
+    host = Host::Watch(options, std::move(game), error);
+    ASSERT_TRUE(host) << error;
+    for (int i = 0; i < 30; ++i) host->Step(kFrame);
+    const HostFrame frame = host->Shown();
+    ASSERT_TRUE(rg::AdsSdk::Instance().BannerVisible()) << "the watched game shows its banner";
+
+    // The game's elements, in reference pixels of the game's own picture.
+    std::vector<std::pair<std::string, rg::UiRect>> seen;
+    const rg::AdRect banner = rg::AdsSdk::Instance().BannerRect();
+    seen.push_back({"the banner", {banner.x, banner.y, banner.w, banner.h}});
+    const SceneIndex& index = *SceneIndex::Find();
+    for (const char* wheel : {"RodaTempsBonusCubsIlimitats", "RodaTempsBonusBarreres", "RodaTempsBonusPlujaCubs",
+                              "RodaTempsBonusAlentir", "RodaTempsBonusCubsIrrompibles"})
+        seen.push_back({wheel, index.Object(wheel)->GetComponent<rg::RectTransform>()->rect});
+    std::vector<rg::Text*> hudTexts;
+    index.Object("UIPartida")->GetComponentsInChildren(hudTexts);
+    ASSERT_GT(hudTexts.size(), 10u);
+    for (const rg::Text* text : hudTexts)
+        seen.push_back({text->gameObject().name, text->gameObject().GetComponent<rg::RectTransform>()->rect});
+
+    ReplayOverlay& overlay = host->Watching()->Overlay();
+    const struct { int w, h; } sizes[] = {{540, 960}, {720, 1280}, {1280, 960}};
+    for (const auto& size : sizes) {
+        const rg::PixelRect picture = rg::Letterbox(size.w, size.h);
+        const rg::PixelRect gamePicture = rg::PictureAboveBand(picture, frame.overlayBand);
+        EXPECT_LT(gamePicture.h, picture.h);
+        for (const auto& element : overlay.GetScene().Objects()) {  // the band, its labels, bar and buttons
+            const auto* rt = element->GetComponent<rg::RectTransform>();
+            if (!rt) continue;
+            const Drawn c = DrawnIn(picture, rt->rect, element->name);
+            for (const auto& [what, rect] : seen) {
+                const Drawn g = DrawnIn(gamePicture, rect, what);
+                EXPECT_FALSE(Overlap(c, g)) << size.w << "x" << size.h << ": " << c.what << " over " << g.what;
+            }
+        }
+    }
+}
+
 TEST_F(HostStep, AnEntryAskedForIsWatchedOnceTheVerifiedBoardAnswersAndOnlyOnce) {
     std::string error;
     host = Host::Play(options, error);
@@ -247,6 +316,36 @@ TEST_F(HostStep, AnEntryAskedForIsWatchedOnceTheVerifiedBoardAnswersAndOnlyOnce)
         EXPECT_NE(host->Playing(), nullptr) << "leaving the watch starts the game at its menu";
         host.reset();
     }
+}
+
+TEST_F(HostStep, TheDaysGameAskedForAtStartIsPlayedOnceAndNotAgainAfterAWatch) {
+    FakeVerifiedService service;
+    std::ofstream(dir / "settings.toml") << "[leaderboard]\nbase_url = \"" << FakeVerifiedService::kPeerBase << "\"\n";
+    options.mode = "menu";
+    options.verifiedBoard = true;
+    options.daily = true;
+    std::string error;
+    host = Host::Play(options, error);
+    ASSERT_TRUE(host) << error;
+    rg::Application::Get().http = &service;
+    for (int i = 0; i < 60 && Estat() != ControladorJoc::Estat::Jugant; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::Jugant);
+    EXPECT_EQ(host->Playing()->Recorder().Current().header.seed, service.daySeed);
+    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
+    const size_t asked = service.Count("POST tickets?board=daily");
+
+    rg::Input::Click(SceneIndex::Find()->Object("BtnVeureRepeticio")->Id());
+    host->Step(kFrame);
+    ASSERT_NE(host->Watching(), nullptr);
+    host->Step(kFrame);
+    rg::Input::PressBack();
+    host->Step(kFrame);
+    ASSERT_NE(host->Playing(), nullptr);
+    rg::Application::Get().http = &service;
+    for (int i = 0; i < 10; ++i) host->Step(kFrame);
+    EXPECT_EQ(Estat(), ControladorJoc::Estat::MenuPrincipal) << "the run after the watch stays at the menu";
+    EXPECT_EQ(service.Count("POST tickets?board=daily"), asked);
 }
 
 }  // namespace

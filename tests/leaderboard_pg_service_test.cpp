@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LeaderboardServiceFixture.h"
@@ -121,6 +122,34 @@ protected:
     std::string url;
     std::vector<Instance> instances;
 };
+
+// The service's own answers on this store (the rest of its HTTP behaviour is tested on SQLite): the
+// add's reply is the list, best first and cut at --max-rows, a fetch agrees, wrong codes are refused.
+TEST_F(PgServices, AnAddIsAnsweredWithTheListAndWrongCodesAreRefused) {
+    const Instance& one = instances[Launch({"--max-rows", "2"})];
+    ASSERT_FALSE(HasFailure());
+    const Reply added = Get(one.AddUrl("Ann B", 83456));
+    EXPECT_EQ(added.status, 200);
+    EXPECT_TRUE(added.body.starts_with("Ann+B|83456|83||")) << added.body;
+    for (const auto& [name, score] : {std::pair{"Bo", 6000}, {"Cy", 90000}, {"Bo", 100}, {"Bo", 99000}}) {
+        EXPECT_EQ(Get(one.AddUrl(name, score)).status, 200) << name << " " << score;
+    }
+    const Reply fetched = Get(one.FetchUrl());
+    const auto rows = lbproto::ToListHighToLow(fetched.body).value_or(std::vector<lbproto::Score>{});
+    ASSERT_EQ(rows.size(), 2u) << fetched.body;
+    EXPECT_EQ(rows[0].playerName, "Bo");
+    EXPECT_EQ(rows[0].score, 99000);
+    EXPECT_EQ(rows[1].playerName, "Cy");
+
+    const std::string otherWrite(44, 'A');
+    for (const std::string& url : {one.base + one.writeCode + "/pipe", one.base + one.readCode + "/add-pipe/Eve/999",
+                                   one.base + otherWrite + "/add-pipe/Eve/999"}) {
+        const Reply refused = Get(url);
+        EXPECT_EQ(refused.status, 403) << url;
+        EXPECT_EQ(refused.body, "") << url;
+    }
+    EXPECT_EQ(Get(one.FetchUrl() + "?again").body, fetched.body) << "nothing refused was stored";
+}
 
 TEST_F(PgServices, EachInstanceSeesTheOthersAddsAtOnce) {
     const Instance& a = instances[Launch()];

@@ -1,5 +1,7 @@
-// The PostgreSQL board store against a real server of the tests' own: several stores on one
-// database stand for several service instances.
+// What only the PostgreSQL board store does, against a real server of the tests' own: several
+// stores on one database stand for several service instances (starting together, sharing the repeat
+// rule and the add limit), a board damaged under it, lost sessions. What every store does is in
+// leaderboard_store_contract_test.
 
 #include <gtest/gtest.h>
 
@@ -30,17 +32,9 @@ protected:
         ASSERT_FALSE(url.empty()) << server->lastError;
     }
 
-    std::vector<Entry> Top(PgStore& store, int maxRows = 1000) {
-        std::string error;
-        std::vector<Entry> rows = store.Top(maxRows, error);
-        EXPECT_EQ(error, "");
-        return rows;
-    }
+    std::vector<Entry> Top(PgStore& store, int maxRows = 1000) { return store.Top(maxRows); }
 
-    void Add(PgStore& store, std::vector<Entry> entries, int maxStoredRows = 0) {
-        std::string error;
-        EXPECT_TRUE(store.Add(entries, maxStoredRows, error)) << error;
-    }
+    void Add(PgStore& store, std::vector<Entry> entries, int maxStoredRows = 0) { store.Add(entries, maxStoredRows); }
 
     pgtest::Postgres* server = nullptr;
     std::string url;
@@ -70,105 +64,6 @@ TEST_F(PgStoreTest, InstancesStartingTogetherShareOneSetOfCodes) {
     }
     EXPECT_EQ(PgStore(url).GetCodes().writeCode, seen[0].writeCode) << "a later start keeps the codes";
     EXPECT_NE(PgStore(server->NewDatabase()).GetCodes().writeCode, seen[0].writeCode) << "another board, other codes";
-}
-
-TEST_F(PgStoreTest, NamesComeBackByteForByteWithTheirBestScore) {
-    // Names that would break a quoted list, an SQL string or a parameter marker if pasted into text.
-    const std::vector<std::string> names = {"a\"b",  "c\\d", "{x}",    "e,f",      "NULL",        " spaced ",
-                                            "ünï ✓", "'q'",  "s;c --", "$1 $2::x", "\\\"{,}\\\"", "日本語"};
-    PgStore store(url);
-    std::vector<Entry> batch;
-    for (size_t i = 0; i < names.size(); ++i) batch.push_back({names[i], 1000 + static_cast<int>(i), 100});
-    Add(store, batch);
-    const std::vector<Entry> rows = Top(store);
-    ASSERT_EQ(rows.size(), names.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(rows[i].name, names[names.size() - 1 - i]);
-        EXPECT_EQ(rows[i].score, 1000 + static_cast<int>(names.size() - 1 - i));
-    }
-}
-
-TEST_F(PgStoreTest, EachNameKeepsItsBestInOneBatchOrMany) {
-    PgStore store(url);
-    // In one batch: the best wins, and of equal best scores the first one sent keeps its time.
-    Add(store, {{"Ann", 500, 10}, {"Bo", 700, 11}, {"Ann", 900, 12}, {"Ann", 900, 13}, {"Ann", 100, 14}});
-    // Later batches: only a better score replaces a row.
-    Add(store, {{"Bo", 600, 20}});
-    Add(store, {{"Bo", 700, 21}});
-    Add(store, {{"Cy", 700, 22}, {"Cy", 2147483647, 23}});
-    const std::vector<Entry> rows = Top(store);
-    ASSERT_EQ(rows.size(), 3u);
-    const struct {
-        const char* name;
-        int score;
-        std::int64_t added;
-    } expected[] = {{"Cy", 2147483647, 23}, {"Ann", 900, 12}, {"Bo", 700, 11}};
-    for (size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].name, expected[i].name) << i;
-        EXPECT_EQ(rows[i].score, expected[i].score) << i;
-        EXPECT_EQ(rows[i].addedUnix, expected[i].added) << i;
-    }
-}
-
-TEST_F(PgStoreTest, TiesGoToTheEarlierEntryThenTheNameInByteOrder) {
-    PgStore store(url);
-    Add(store, {{"b", 100, 5}, {"a", 100, 6}, {"Z", 100, 6}, {"ä", 100, 6}, {"B", 100, 6}, {"late", 100, 7}});
-    std::vector<std::string> order;
-    for (const Entry& row : Top(store)) order.push_back(row.name);
-    EXPECT_EQ(order, (std::vector<std::string>{"b", "B", "Z", "a", "ä", "late"}));
-    EXPECT_EQ(Top(store, 2).size(), 2u);
-}
-
-TEST_F(PgStoreTest, ChangeStampMovesForWhatOthersCommitOnly) {
-    PgStore first(url), second(url);
-    const std::uint64_t firstStart = first.ChangeStamp(), secondStart = second.ChangeStamp();
-
-    Add(first, {{"Ann", 100, 1}});
-    EXPECT_EQ(first.ChangeStamp(), firstStart) << "its own add";
-    const std::uint64_t afterAdd = second.ChangeStamp();
-    EXPECT_NE(afterAdd, secondStart) << "the other instance's add";
-
-    Add(first, {{"Ann", 50, 2}});
-    EXPECT_EQ(second.ChangeStamp(), afterAdd) << "an add that changes nothing";
-
-    EXPECT_TRUE(second.Remove("Ann"));
-    EXPECT_FALSE(second.Remove("Ann"));
-    EXPECT_NE(first.ChangeStamp(), firstStart) << "the other's removal";
-    EXPECT_TRUE(Top(first).empty());
-
-    const std::uint64_t beforeRotation = first.ChangeStamp();
-    const lbserver::Codes fresh = lbserver::MakeRandomCodes();
-    second.SetCodes(fresh);
-    EXPECT_NE(first.ChangeStamp(), beforeRotation) << "the other's new codes";
-    EXPECT_EQ(first.GetCodes().readCode, fresh.readCode);
-    EXPECT_EQ(first.GetCodes().writeCode, fresh.writeCode);
-    EXPECT_THROW(second.SetCodes({"short", "codes"}), std::runtime_error);
-}
-
-TEST_F(PgStoreTest, StoredRowCapHoldsAcrossInstancesAddingTogether) {
-    constexpr int kCap = 40, kThreads = 4, kBatches = 25, kBatch = 4;
-    PgStore first(url), second(url);
-    std::vector<std::thread> writers;
-    for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([&, t] {
-            PgStore& store = t % 2 == 0 ? first : second;
-            for (int b = 0; b < kBatches; ++b) {
-                std::vector<Entry> batch;
-                for (int i = 0; i < kBatch; ++i) {
-                    const int n = (t * kBatches + b) * kBatch + i;
-                    batch.push_back({"p" + std::to_string(n), 10 * n + 1, 1});
-                }
-                std::string error;
-                EXPECT_TRUE(store.Add(batch, kCap, error)) << error;
-            }
-        });
-    }
-    for (auto& w : writers) w.join();
-    EXPECT_EQ(first.RowCount(), kCap);
-    const std::vector<Entry> rows = Top(second);
-    ASSERT_EQ(rows.size(), static_cast<size_t>(kCap));
-    const int total = kThreads * kBatches * kBatch;
-    for (int i = 0; i < kCap; ++i) EXPECT_EQ(rows[i].score, 10 * (total - 1 - i) + 1) << "the best stay";
 }
 
 TEST_F(PgStoreTest, RepeatRuleIsSharedByInstances) {
@@ -286,8 +181,10 @@ TEST_F(PgStoreTest, LostSessionsAreOpenedAgainAndNothingAcknowledgedIsLost) {
         for (int i = 0; i < 5; ++i) {
             const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i);
             const Entry entry{name, round * 10 + i, 1};
-            std::string error;
-            if (store.Add({&entry, 1}, 0, error)) acknowledged.push_back(name);
+            try {
+                store.Add({&entry, 1}, 0);
+                acknowledged.push_back(name);
+            } catch (const std::exception&) {}
         }
         // Every session of this board ends, as when the server restarts or a proxy drops them.
         ASSERT_TRUE(server->Execute(server->Url("postgres"),
@@ -296,9 +193,7 @@ TEST_F(PgStoreTest, LostSessionsAreOpenedAgainAndNothingAcknowledgedIsLost) {
             << server->lastError;
     }
     EXPECT_EQ(acknowledged.size(), 15u) << "a lost session is opened again and the add sent once more";
-    std::string error;
-    const std::vector<Entry> rows = store.Top(100, error);
-    ASSERT_EQ(error, "");
+    const std::vector<Entry> rows = store.Top(100);
     std::vector<std::string> stored;
     for (const Entry& row : rows) stored.push_back(row.name);
     for (const std::string& name : acknowledged) {

@@ -27,7 +27,6 @@
 
 #include "LeaderboardServiceFixture.h"
 #include "MetricsExposition.h"
-#include "PostgresFixture.h"
 #include "platform/http/Http.h"
 #include "scores/LeaderboardProtocol.h"
 
@@ -90,21 +89,15 @@ Reply Get(rg::Http& http, const std::string& url) {
     return Reply{request->Status(), request->Body(), request->Failed()};
 }
 
-// Run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a database of
-// the tests' own PostgreSQL server).
-class LeaderboardService : public ::testing::TestWithParam<std::string> {
+// The service on a SQLite board in the test's folder. The stores keep one contract (tested on each
+// in leaderboard_store_contract_test); the service on PostgreSQL is in leaderboard_pg_service_test.
+class LeaderboardService : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::path(::testing::TempDir()) / "rollguard-lb-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         db = (dir / "board.db").string();
-        if (GetParam() == "postgresql") {
-            pgtest::Postgres* server = pgtest::Postgres::Shared();
-            if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
-            db = server->NewDatabase();
-            ASSERT_FALSE(db.empty()) << server->lastError;
-        }
         Launch();
     }
 
@@ -171,7 +164,7 @@ protected:
     std::string base, readCode, writeCode;
 };
 
-TEST_P(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
+TEST_F(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
     const fs::path file = dir / "settings.toml";
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const auto settings = ReadSettings(file);
@@ -188,7 +181,7 @@ TEST_P(LeaderboardService, SettingsFilePointsAtTheServicePrivately) {
     EXPECT_EQ(log.find(writeCode), std::string::npos);
 }
 
-TEST_P(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
+TEST_F(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
     const Reply empty = Get(*http, FetchUrl());
     EXPECT_EQ(empty.status, 200);
     EXPECT_FALSE(empty.failed);
@@ -220,7 +213,7 @@ TEST_P(LeaderboardService, AddAnswersTheUpdatedListAndFetchAgrees) {
     EXPECT_NE(log.find("GET /lb/<code>/add-pipe/<name>/<score> 200"), std::string::npos) << log;
 }
 
-TEST_P(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
+TEST_F(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
     const struct {
         const char* name;
         int score;
@@ -237,7 +230,7 @@ TEST_P(LeaderboardService, KeepsEachNamesBestScoreBestFirst) {
     EXPECT_EQ(rows[2].score, 0);
 }
 
-TEST_P(LeaderboardService, NamesComeBackAsSent) {
+TEST_F(LeaderboardService, NamesComeBackAsSent) {
     const struct {
         std::string sent;      // Raw path segment.
         std::string returned;  // playerName in the reply.
@@ -260,7 +253,7 @@ TEST_P(LeaderboardService, NamesComeBackAsSent) {
     }
 }
 
-TEST_P(LeaderboardService, WrongCodesAreRefused) {
+TEST_F(LeaderboardService, WrongCodesAreRefused) {
     const std::string otherRead(24, '0');
     const std::string otherWrite(44, 'A');
     const std::string urls[] = {
@@ -280,7 +273,7 @@ TEST_P(LeaderboardService, WrongCodesAreRefused) {
     EXPECT_FALSE(lbproto::ParseRows(Get(*http, FetchUrl()).body).has_value());
 }
 
-TEST_P(LeaderboardService, RefusesWhatItCannotStore) {
+TEST_F(LeaderboardService, RefusesWhatItCannotStore) {
     const struct {
         std::string url;
         long status;
@@ -328,7 +321,7 @@ TEST_P(LeaderboardService, RefusesWhatItCannotStore) {
     EXPECT_EQ(rows[0].seconds, 2147483);
 }
 
-TEST_P(LeaderboardService, RepeatedAddIsRefusedInTheFirstRowsNameRepeatedFetchIsServed) {
+TEST_F(LeaderboardService, RepeatedAddIsRefusedInTheFirstRowsNameRepeatedFetchIsServed) {
     Get(*http, AddUrl("Ann", 1000));
     const Reply repeatedAdd = Get(*http, AddUrl("Ann", 1000));
     EXPECT_EQ(repeatedAdd.status, 200);
@@ -348,7 +341,7 @@ TEST_P(LeaderboardService, RepeatedAddIsRefusedInTheFirstRowsNameRepeatedFetchIs
     EXPECT_EQ(Rows(Get(*http, AddUrl("Ann", 1000))).size(), 2u);
 }
 
-TEST_P(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
+TEST_F(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
     const std::string urls[] = {
         base + writeCode + "/pipe",                           // 403
         base + readCode + "/add-pipe/Eve/999",                // 403
@@ -364,7 +357,7 @@ TEST_P(LeaderboardService, RefusalsCarryNoBodyToReadAsRows) {
     }
 }
 
-TEST_P(LeaderboardService, LogsNoCodeForOffShapeTargets) {
+TEST_F(LeaderboardService, LogsNoCodeForOffShapeTargets) {
     const std::string hostPort = base.substr(0, base.size() - 4);  // "http://127.0.0.1:PORT"
     std::string spaced;
     for (char c : writeCode) spaced += std::string(1, c) + "%20";
@@ -395,7 +388,7 @@ TEST_P(LeaderboardService, LogsNoCodeForOffShapeTargets) {
     EXPECT_NE(log.find("/lb/<other> 404"), std::string::npos) << log;
 }
 
-TEST_P(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
+TEST_F(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
     Relaunch({"--max-rows", "3"});
     for (int i = 1; i <= 5; ++i) Get(*http, AddUrl("P" + std::to_string(i), i * 100));
     const auto rows = Rows(Get(*http, FetchUrl()));
@@ -404,7 +397,7 @@ TEST_P(LeaderboardService, MaxRowsLimitsTheReplyToTheBest) {
     EXPECT_EQ(rows[2].score, 300);
 }
 
-TEST_P(LeaderboardService, AcknowledgedAddsSurviveKill9) {
+TEST_F(LeaderboardService, AcknowledgedAddsSurviveKill9) {
     const std::string oldRead = readCode, oldWrite = writeCode;
     std::atomic<int> acknowledged = 0;
     std::atomic<bool> stop = false, writerEnded = false;
@@ -434,16 +427,14 @@ TEST_P(LeaderboardService, AcknowledgedAddsSurviveKill9) {
 }
 
 // A SQLite file serves one instance; a PostgreSQL board is shared on purpose.
-class LeaderboardServiceOnFile : public LeaderboardService {};
-
-TEST_P(LeaderboardServiceOnFile, SecondServiceOnTheSameDatabaseIsRefused) {
+TEST_F(LeaderboardService, SecondServiceOnTheSameDatabaseIsRefused) {
     ServiceProcess second;
     EXPECT_FALSE(second.Start({"--listen", "127.0.0.1:0", "--db", (dir / "board.db").string()}, dir / "second.log"));
     const int status = second.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
 }
 
-TEST_P(LeaderboardService, ConcurrentClientsLoseNoAdd) {
+TEST_F(LeaderboardService, ConcurrentClientsLoseNoAdd) {
     constexpr int kClients = 8;
     constexpr int kAddsEach = 500;
     std::atomic<int> refused = 0;
@@ -476,7 +467,7 @@ TEST_P(LeaderboardService, ConcurrentClientsLoseNoAdd) {
     }
 }
 
-TEST_P(LeaderboardService, ServesHttpsWithVerificationOn) {
+TEST_F(LeaderboardService, ServesHttpsWithVerificationOn) {
     const fs::path cert = MakeCertificate(dir);
     if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
     Relaunch({"--tls-cert", cert.string(), "--tls-key", (dir / "key.pem").string()});
@@ -510,7 +501,7 @@ AdminRun Admin(const fs::path& db, const std::string& args) {
     return AdminRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out)};
 }
 
-TEST_P(LeaderboardServiceOnFile, AdminChangesAreSeenByTheRunningServiceAtOnce) {
+TEST_F(LeaderboardService, AdminChangesAreSeenByTheRunningServiceAtOnce) {
     Get(*http, AddUrl("Cheat", 999999));
     Get(*http, AddUrl("Fair", 5000));
     const fs::path db = dir / "board.db";
@@ -596,7 +587,7 @@ TEST(LeaderboardCommandLine, AdminNeverCreatesABoard) {
     EXPECT_TRUE(fs::is_empty(dir)) << "admin created a file";
 }
 
-TEST_P(LeaderboardServiceOnFile, AnEmptyOrDamagedDatabaseIsRefusedNotReplaced) {
+TEST_F(LeaderboardService, AnEmptyOrDamagedDatabaseIsRefusedNotReplaced) {
     const struct {
         const char* label;
         std::string bytes;
@@ -629,7 +620,7 @@ Reply RawGet(int port, const std::string& target, const std::string& headers = "
     return parsed;
 }
 
-TEST_P(LeaderboardServiceOnFile, PlayersBehindATrustedProxyAreToldApart) {
+TEST_F(LeaderboardService, PlayersBehindATrustedProxyAreToldApart) {
     Relaunch({"--trusted-proxy", "127.0.0.0/8", "--trusted-proxy", "::1"});
     const std::string add = "/lb/" + writeCode + "/add-pipe/Same/100";
     const Reply first = RawGet(service->port, add, "X-Forwarded-For: 203.0.113.7\r\n");
@@ -643,7 +634,7 @@ TEST_P(LeaderboardServiceOnFile, PlayersBehindATrustedProxyAreToldApart) {
     EXPECT_NE(log.find(" 198.51.100.2 GET "), std::string::npos) << log;
 }
 
-TEST_P(LeaderboardServiceOnFile, AnUntrustedPeerCannotPickItsAddress) {
+TEST_F(LeaderboardService, AnUntrustedPeerCannotPickItsAddress) {
     const std::string add = "/lb/" + writeCode + "/add-pipe/Same/100";
     RawGet(service->port, add, "X-Forwarded-For: 203.0.113.7\r\n");
     const Reply spoofed = RawGet(service->port, add, "X-Forwarded-For: 203.0.113.8\r\n");
@@ -651,7 +642,7 @@ TEST_P(LeaderboardServiceOnFile, AnUntrustedPeerCannotPickItsAddress) {
     EXPECT_EQ(Log().find("203.0.113."), std::string::npos);
 }
 
-TEST_P(LeaderboardServiceOnFile, AddsPerAddressAreLimited) {
+TEST_F(LeaderboardService, AddsPerAddressAreLimited) {
     Relaunch({"--add-rate", "0.01", "--add-burst", "5", "--trusted-proxy", "127.0.0.1"});
     int stored = 0, limited = 0;
     for (int i = 0; i < 20; ++i) {
@@ -683,7 +674,7 @@ TEST_P(LeaderboardServiceOnFile, AddsPerAddressAreLimited) {
         << metrics.body;
 }
 
-TEST_P(LeaderboardServiceOnFile, MetricsAreWellFormedAndEverySeriesIsThereFromTheStart) {
+TEST_F(LeaderboardService, MetricsAreWellFormedAndEverySeriesIsThereFromTheStart) {
     const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
     ASSERT_EQ(metrics.status, 200);
     EXPECT_EQ(metricstest::ExpositionProblems(metrics.body), "") << metrics.body;
@@ -704,7 +695,7 @@ TEST_P(LeaderboardServiceOnFile, MetricsAreWellFormedAndEverySeriesIsThereFromTh
     EXPECT_NE(metricstest::ExpositionProblems("# HELP a x\n# TYPE a counter\na one\n"), "");
 }
 
-TEST_P(LeaderboardServiceOnFile, HealthNeedsNoCodeAndGivesNone) {
+TEST_F(LeaderboardService, HealthNeedsNoCodeAndGivesNone) {
     const Reply health = Get(*http, base.substr(0, base.size() - 4) + "/healthz");
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.body, "ok\n");
@@ -722,7 +713,7 @@ std::optional<bool> HandshakeWith(int port, const std::string& version) {
     return std::system(command.c_str()) == 0;
 }
 
-TEST_P(LeaderboardServiceOnFile, TlsBelowVersion12IsRefused) {
+TEST_F(LeaderboardService, TlsBelowVersion12IsRefused) {
     const fs::path cert = MakeCertificate(dir);
     if (cert.empty()) GTEST_SKIP() << "the openssl tool is not installed";
     Relaunch({"--tls-cert", cert.string(), "--tls-key", (dir / "key.pem").string()});
@@ -733,7 +724,7 @@ TEST_P(LeaderboardServiceOnFile, TlsBelowVersion12IsRefused) {
     EXPECT_TRUE(*HandshakeWith(service->port, "TLS1.3"));
 }
 
-TEST_P(LeaderboardServiceOnFile, APublicUrlIsWhatTheSettingsNameAndTheFileIsKeptWhileItHolds) {
+TEST_F(LeaderboardService, APublicUrlIsWhatTheSettingsNameAndTheFileIsKeptWhileItHolds) {
     fs::create_directories(dir / "site");
     const std::vector<std::string> options = {"--public-url", "https://games.example/board/",
                                               "--web-root",   (dir / "site").string(),
@@ -807,7 +798,7 @@ private:
     int fd = -1;
 };
 
-TEST_P(LeaderboardServiceOnFile, TheServiceManagerHearsOfEachReload) {
+TEST_F(LeaderboardService, TheServiceManagerHearsOfEachReload) {
     NotifySocket manager(dir / "notify");
     Relaunch();
     EXPECT_EQ(manager.Next(), "READY=1");
@@ -819,7 +810,7 @@ TEST_P(LeaderboardServiceOnFile, TheServiceManagerHearsOfEachReload) {
     EXPECT_EQ(Get(*http, FetchUrl()).status, 200);
 }
 
-TEST_P(LeaderboardServiceOnFile, EachLineHasItsTimeAndLevelAndUnderTheJournalItsPriority) {
+TEST_F(LeaderboardService, EachLineHasItsTimeAndLevelAndUnderTheJournalItsPriority) {
     // Started by hand: lines of time, level and text.
     Get(*http, FetchUrl());
     ASSERT_TRUE(WaitForLog("/lb/<code>/pipe 200"));
@@ -848,7 +839,7 @@ TEST_P(LeaderboardServiceOnFile, EachLineHasItsTimeAndLevelAndUnderTheJournalIts
     }
 }
 
-TEST_P(LeaderboardServiceOnFile, SighupReloadsTheCertificateAndKeepsServing) {
+TEST_F(LeaderboardService, SighupReloadsTheCertificateAndKeepsServing) {
     ::kill(ServicePid(), SIGHUP);
     ASSERT_TRUE(WaitForLog("SIGHUP")) << Log();
     EXPECT_EQ(Get(*http, FetchUrl()).status, 200);  // Without TLS it only says so.
@@ -883,7 +874,7 @@ TEST_P(LeaderboardServiceOnFile, SighupReloadsTheCertificateAndKeepsServing) {
 // The header block of a raw reply, lower-cased names kept as sent.
 std::string Headers(const std::string& reply) { return reply.substr(0, reply.find("\r\n\r\n") + 2); }
 
-TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
+TEST_F(LeaderboardService, WebRootServesItsFilesAndNothingElse) {
     const fs::path root = dir / "site";
     fs::create_directories(root / "assets");
     std::ofstream(root / "index.html") << "<!DOCTYPE html><title>game</title>";
@@ -974,7 +965,7 @@ TEST_P(LeaderboardServiceOnFile, WebRootServesItsFilesAndNothingElse) {
     EXPECT_EQ(Rows(Get(*http, AddUrl("Web", 5))).size(), 1u);  // The API still answers next to the files.
 }
 
-TEST_P(LeaderboardServiceOnFile, ThePageGetsTheGamesSettingsForItsOrigin) {
+TEST_F(LeaderboardService, ThePageGetsTheGamesSettingsForItsOrigin) {
     fs::create_directories(dir / "site");
     Relaunch({"--web-root", (dir / "site").string()});
     const Reply reply = RawGet(service->port, "/rollguard-settings.toml", "");
@@ -1004,7 +995,7 @@ TEST_P(LeaderboardServiceOnFile, ThePageGetsTheGamesSettingsForItsOrigin) {
     EXPECT_EQ(RawGet(service->port, "/rollguard-settings.toml", "If-None-Match: \"other\"\r\n").status, 200);
 }
 
-TEST_P(LeaderboardServiceOnFile, OnlyAllowedOriginsGetCorsHeaders) {
+TEST_F(LeaderboardService, OnlyAllowedOriginsGetCorsHeaders) {
     Relaunch({"--allow-origin", "https://game.example", "--allow-origin", "http://localhost:8000"});
     const std::string target = "/lb/" + readCode + "/pipe";
     const struct {
@@ -1029,7 +1020,7 @@ TEST_P(LeaderboardServiceOnFile, OnlyAllowedOriginsGetCorsHeaders) {
     }
 }
 
-TEST_P(LeaderboardServiceOnFile, TopPageEscapesNamesAndFindsARank) {
+TEST_F(LeaderboardService, TopPageEscapesNamesAndFindsARank) {
     Get(*http, AddUrl("<b>Bold</b>", 9000));
     Get(*http, AddUrl("Ann", 8000));
     Get(*http, AddUrl("Joanna", 7000));
@@ -1063,7 +1054,7 @@ std::string BrowserDom(const std::string& url, const fs::path& profile) {
     return dom;
 }
 
-TEST_P(LeaderboardServiceOnFile, TopPageShowsInABrowserWithNamesAsText) {
+TEST_F(LeaderboardService, TopPageShowsInABrowserWithNamesAsText) {
     Get(*http, AddUrl("<img src=x onerror=alert(1)>", 9000));
     Get(*http, AddUrl("Ann", 8000));
     const std::string dom = BrowserDom(base.substr(0, base.size() - 4) + "/top?name=Ann", dir / "chromium");
@@ -1074,10 +1065,5 @@ TEST_P(LeaderboardServiceOnFile, TopPageShowsInABrowserWithNamesAsText) {
         << dom;
     EXPECT_NE(dom.find("Ann is #2"), std::string::npos) << dom;
 }
-
-std::string BackendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
-
-INSTANTIATE_TEST_SUITE_P(Stores, LeaderboardService, ::testing::Values("sqlite", "postgresql"), BackendName);
-INSTANTIATE_TEST_SUITE_P(Stores, LeaderboardServiceOnFile, ::testing::Values("sqlite"), BackendName);
 
 }  // namespace

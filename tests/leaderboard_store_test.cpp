@@ -1,5 +1,6 @@
-// The service's pieces driven directly: the SQLite board, the change seen by a running board, the
-// repeat and add limits on an injected clock, and the masking of codes in logged targets.
+// The service's pieces driven directly: what only the SQLite board's file does (its checks, its
+// backups), health while writes fail, the repeat and add limits on an injected clock, and the masking
+// of codes in logged targets. What every store does is in leaderboard_store_contract_test.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,15 +44,12 @@ protected:
     }
 
     static void Add(lbserver::BoardStore& store, std::vector<Entry> entries, int maxStored = 0) {
-        std::string error;
-        ASSERT_TRUE(store.Add(entries, maxStored, error)) << error;
+        store.Add(entries, maxStored);
     }
 
     static std::vector<std::string> Names(lbserver::BoardStore& store) {
-        std::string error;
         std::vector<std::string> names;
-        for (const Entry& e : store.Top(1000, error)) names.push_back(e.name);
-        EXPECT_EQ(error, "");
+        for (const Entry& e : store.Top(1000)) names.push_back(e.name);
         return names;
     }
 
@@ -60,18 +57,15 @@ protected:
     fs::path db() const { return dir / "board.db"; }
 };
 
-TEST_F(BoardFile, ANewBoardKeepsItsCodesAcrossOpens) {
-    lbserver::Codes first;
+TEST_F(BoardFile, ANewBoardIsMadeAsideAndRenamedIntoPlace) {
+    Write(db().string() + ".creating", "left by a crash");
     {
         lbserver::SqliteStore store(db().string());
-        first = store.GetCodes();
         Add(store, {{"Ann", 10, 1}});
     }
-    lbserver::SqliteStore again(db().string());
-    EXPECT_EQ(again.GetCodes().readCode, first.readCode);
-    EXPECT_EQ(again.GetCodes().writeCode, first.writeCode);
-    EXPECT_EQ(Names(again), std::vector<std::string>{"Ann"});
     EXPECT_FALSE(fs::exists(db().string() + ".creating"));
+    lbserver::SqliteStore again(db().string());
+    EXPECT_EQ(Names(again), std::vector<std::string>{"Ann"});
 }
 
 TEST_F(BoardFile, AFileThatIsNotAWholeBoardIsRefusedAndLeftAlone) {
@@ -109,71 +103,6 @@ TEST_F(BoardFile, ASqliteFileOfSomethingElseIsRefused) {
     const std::string before = lbtest::ReadFile(db());
     EXPECT_THROW(lbserver::SqliteStore store(db().string()), std::runtime_error);
     EXPECT_EQ(lbtest::ReadFile(db()), before);
-}
-
-TEST_F(BoardFile, RemoveCountAndTheStoredRowCap) {
-    lbserver::SqliteStore store(db().string());
-    Add(store, {{"A", 50, 1}, {"B", 40, 1}, {"C", 30, 1}});
-    Add(store, {{"D", 45, 2}, {"E", 10, 2}}, 3);
-    EXPECT_EQ(Names(store), (std::vector<std::string>{"A", "D", "B"}));
-    EXPECT_EQ(store.RowCount(), 3);
-    EXPECT_TRUE(store.Remove("D"));
-    EXPECT_FALSE(store.Remove("D"));
-    EXPECT_FALSE(store.Remove("Nobody"));
-    EXPECT_EQ(Names(store), (std::vector<std::string>{"A", "B"}));
-}
-
-TEST_F(BoardFile, AnotherConnectionsCommitChangesTheStampAndOwnDoNot) {
-    lbserver::SqliteStore service(db().string());
-    lbserver::SqliteStore admin(db().string());
-    const std::uint64_t start = service.ChangeStamp();
-    Add(service, {{"Own", 1, 1}});
-    EXPECT_EQ(service.ChangeStamp(), start);
-    Add(admin, {{"Other", 2, 1}});
-    const std::uint64_t afterAdd = service.ChangeStamp();
-    EXPECT_NE(afterAdd, start);
-    admin.SetCodes(lbserver::MakeRandomCodes());
-    EXPECT_NE(service.ChangeStamp(), afterAdd);
-}
-
-TEST_F(BoardFile, ARunningBoardSeesRemovalsAndNewCodesAtOnce) {
-    lbserver::SqliteStore serving(db().string());
-    Add(serving, {{"Cheat", 999, 1}, {"Fair", 5, 1}});
-    lbserver::Board board(serving, 100);
-    ASSERT_NE(board.Current().list->find("Cheat"), std::string::npos);
-
-    lbserver::SqliteStore admin(db().string());
-    ASSERT_TRUE(admin.Remove("Cheat"));
-    const lbserver::Codes rotated = lbserver::MakeRandomCodes();
-    admin.SetCodes(rotated);
-
-    const lbserver::Board::View view = board.Current();
-    ASSERT_TRUE(view.list);
-    EXPECT_EQ(view.list->find("Cheat"), std::string::npos) << *view.list;
-    EXPECT_NE(view.list->find("Fair"), std::string::npos);
-    EXPECT_EQ(view.codes.readCode, rotated.readCode);
-    EXPECT_EQ(view.codes.writeCode, rotated.writeCode);
-}
-
-// The writer applies its adds to the list it holds instead of reading the store back: after every
-// add the list must read as one rendered afresh from the store, through ties, names improving from
-// outside the list, scores that are no better, and the stored-row cap.
-TEST_F(BoardFile, TheListAfterEachAddIsTheStoresOwnTop) {
-    for (const int maxStored : {0, 12, 5}) {
-        SCOPED_TRACE("max stored rows " + std::to_string(maxStored));
-        fs::remove(db());
-        lbserver::SqliteStore store(db().string());
-        lbserver::Board board(store, 8, maxStored);
-        std::mt19937 draw(7);
-        for (int i = 0; i < 300; ++i) {
-            const std::string name = "p" + std::to_string(draw() % 20);
-            const int score = static_cast<int>(draw() % 50) + 1;
-            const lbserver::Board::Text after = board.Add(name, score);
-            ASSERT_TRUE(after);
-            lbserver::Board fresh(store, 8, maxStored);
-            ASSERT_EQ(*after, *fresh.Current().list) << "after " << name << " " << score;
-        }
-    }
 }
 
 TEST_F(BoardFile, BackupIsAPrivateCopyOfTheBoard) {
@@ -326,11 +255,11 @@ public:
     explicit FailingWrites(const std::string& path) : inner(path) {}
     lbserver::Codes GetCodes() override { return inner.GetCodes(); }
     void SetCodes(const lbserver::Codes& codes) override { inner.SetCodes(codes); }
-    bool Add(std::span<const Entry> entries, int maxStoredRows, std::string& error) override {
-        if (failing) error = "database or disk is full";
-        return !failing && inner.Add(entries, maxStoredRows, error);
+    std::uint64_t Add(std::span<const Entry> entries, int maxStoredRows) override {
+        if (failing) throw std::runtime_error("database or disk is full");
+        return inner.Add(entries, maxStoredRows);
     }
-    std::vector<Entry> Top(int maxRows, std::string& error) override { return inner.Top(maxRows, error); }
+    std::vector<Entry> Top(int maxRows) override { return inner.Top(maxRows); }
     bool Remove(const std::string& name) override { return inner.Remove(name); }
     std::int64_t RowCount() override { return inner.RowCount(); }
     std::uint64_t ChangeStamp() override { return inner.ChangeStamp(); }

@@ -265,13 +265,18 @@ TEST_F(SdlMusicPlayerTest, TrackLoopsPastItsEnd) {
 }
 
 TEST_F(SdlMusicPlayerTest, UndecodableFileIsRefusedWithAWarning) {
-    const fs::path junk = TempFile("junk.mid", "this is not a MIDI file");
-    LogCapture log;
-    rg::SdlMusicPlayer player;
-    EXPECT_EQ(player.LoadClip(junk), -1);
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_NE(log.messages[0].find("junk.mid"), std::string::npos) << log.messages[0];
-    fs::remove(junk);
+    // By its name, or by its head under another name.
+    for (const auto& [name, content] :
+         {std::pair{"junk.mid", "this is not a MIDI file"}, {"junk.ogg", "MThd cut short"}}) {
+        SCOPED_TRACE(name);
+        const fs::path junk = TempFile(name, content);
+        LogCapture log;
+        rg::SdlMusicPlayer player;
+        EXPECT_EQ(player.LoadClip(junk), -1);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_NE(log.messages[0].find(name), std::string::npos) << log.messages[0];
+        fs::remove(junk);
+    }
 }
 
 // Without a device or a soundfont: silent, with one warning, and the same state.

@@ -10,13 +10,14 @@
 
 namespace {
 
-TEST(PageOptions, TakesTheLanguageTheSeedAndAnEntryToWatchAndRefusesAnythingElse) {
+TEST(PageOptions, TakesTheLanguageTheSeedAnEntryToWatchAndTheDaysGameAndRefusesAnythingElse) {
     const struct {
         std::vector<const char*> args;
         bool ok;
         std::string lang;
         std::optional<uint64_t> seed;
         std::string watch;
+        bool daily = false;
     } cases[] = {
         {{}, true, "", std::nullopt, ""},
         {{"--lang", "ca"}, true, "ca", std::nullopt, ""},
@@ -35,6 +36,10 @@ TEST(PageOptions, TakesTheLanguageTheSeedAndAnEntryToWatchAndRefusesAnythingElse
         {{"--watch", "0123456789abcdef0"}, false, "", std::nullopt, ""},
         {{"--watch", "../../top?x=abcd"}, false, "", std::nullopt, ""},
         {{"--watch"}, false, "", std::nullopt, ""},
+        {{"--daily", "1", "--lang", "ca"}, true, "ca", std::nullopt, "", true},
+        {{"--daily", "0"}, true, "", std::nullopt, "", false},
+        {{"--daily", "yes"}, false, "", std::nullopt, ""},
+        {{"--daily"}, false, "", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"index"};
@@ -50,6 +55,7 @@ TEST(PageOptions, TakesTheLanguageTheSeedAndAnEntryToWatchAndRefusesAnythingElse
         EXPECT_EQ(options.lang, c.lang);
         EXPECT_EQ(options.seed, c.seed);
         EXPECT_EQ(options.watchEntry, c.watch);
+        EXPECT_EQ(options.daily, c.daily);
     }
 }
 

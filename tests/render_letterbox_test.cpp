@@ -30,6 +30,30 @@ TEST(Letterbox, FitsTheLargestNineBySixteenPictureCentred) {
     }
 }
 
+// A band kept at the bottom of the picture (the replay's controls): the scene's picture above it is
+// the largest 9:16 one that fits, centred across, resting on the band, inside the picture.
+TEST(PictureAboveBand, KeepsTheBandFreeAndTheShape) {
+    const struct {
+        rg::PixelRect picture;
+        float share;
+        rg::PixelRect above;
+    } cases[] = {
+        {{0, 0, 540, 960}, 0, {0, 0, 540, 960}},              // no band: the picture itself
+        {{0, 0, 540, 960}, 0.15625f, {42, 150, 455, 810}},    // the watch's band at the window's size
+        {{0, 0, 720, 1280}, 0.15625f, {56, 200, 607, 1080}},  // at the phone's size
+        {{230, 10, 540, 960}, 0.5f, {365, 490, 270, 480}},    // a letterboxed picture keeps its offset
+        {{0, 0, 540, 960}, 2, {269, 959, 1, 1}},              // a share past the whole leaves a pixel
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.picture.w) + "x" + std::to_string(c.picture.h) + " " + std::to_string(c.share));
+        const rg::PixelRect a = rg::PictureAboveBand(c.picture, c.share);
+        EXPECT_EQ(a, c.above);
+        EXPECT_GE(a.x, c.picture.x);
+        EXPECT_LE(a.x + a.w, c.picture.x + c.picture.w);
+        EXPECT_LE(a.y + a.h, c.picture.y + c.picture.h);
+    }
+}
+
 struct PointCase {
     int w, h;          // drawable
     float x, yDown;    // a drawable pixel, counted from the top

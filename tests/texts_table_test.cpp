@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "GameFixture.h"
+#include "app/replay/ReplayOverlay.h"
+#include "app/replay/ReplayPace.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/UiComponents.h"
 #include "texts/Literals.h"
 
@@ -54,6 +59,13 @@ const char* const kKeys[] = {
     "TextCredits",
     "TextVersio",
     "BtnTancarCredits",
+    "TextMusicaOriginal",
+    "TextAnunciInsignia",
+    "TextAnunciTitol",
+    "TextAnunciBanner",
+    "TextAnunciVideo",
+    "TextAnunciCompteEnrere1",
+    "TextAnunciCompteEnrere",
     "TextTitolMenuConfirmacio0",
     "TextMenuConfirmacio0",
     "TextTitolMenuConfirmacio1",
@@ -86,6 +98,19 @@ const char* const kKeys[] = {
     "TextRepeticioNoDisponible",
     "BtnTaulerVerificatSenseTiquet",
     "TextGiraTelefon",
+    "BtnPartidaDiaria",
+    "AvisPartidaDiariaNoOferta",
+    "AvisPartidaDiariaRefusada",
+    "AvisPartidaDiariaSenseResposta",
+    "BtnVistaSempre",
+    "BtnVistaSetmana",
+    "BtnVistaMes",
+    "BtnVistaDia",
+    "TitolPuntuacionsSetmana",
+    "TitolPuntuacionsMes",
+    "TitolPuntuacionsDia",
+    "TextElTeuLloc",
+    "TextTaulerNoDisponible",
 };
 
 class Texts : public GameFixture {
@@ -99,7 +124,7 @@ protected:
 };
 
 TEST_F(Texts, EveryLanguageHasExactlyTheListedKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 71u);
+    ASSERT_EQ(std::size(kKeys), 91u);
     Start("menu");
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);
@@ -187,9 +212,9 @@ TEST_F(Texts, TheMenuSaysWhyTheLocalTop100IsMissing) {
     }
 }
 
-// The credits that the play launcher (scripts/play and rollguard-play) writes read the music label once, in every
-// language.
-TEST_F(Texts, PlayScriptCreditsNameTheMusicOnce) {
+// The credits that the play launcher (scripts/play and rollguard-play) writes name the music once, in
+// the player's language: with no line of its own in the settings, the texts table gives it.
+TEST_F(Texts, PlayScriptCreditsNameTheMusicOnceInThePlayersLanguage) {
     std::ifstream play(std::string(ROLLGUARD_SOURCE_DIR) + "/packaging/rollguard-play");
     std::string credits;
     bool inCredits = false;
@@ -198,22 +223,125 @@ TEST_F(Texts, PlayScriptCreditsNameTheMusicOnce) {
         else if (inCredits && line.find(" = ") != std::string::npos) credits += line + "\n";
         else if (inCredits && !line.empty()) inCredits = false;
     }
-    ASSERT_NE(credits.find("music_link = "), std::string::npos) << "the play script writes no music credit";
+    ASSERT_NE(credits.find("email = "), std::string::npos) << "the play script writes no credits";
     settings += "[credits]\n" + credits;
     Start("menu");
     const struct {
         const char* lang;
         const char* label;
-    } labels[] = {{"en", "Music"}, {"ca", "Música"}, {"es", "Musica"}};
-    for (const auto& l : labels) {
-        Language(l.lang);
-        const nlohmann::json shown = State()["shown"]["TextCredits"];
-        ASSERT_TRUE(shown.is_string()) << l.lang;
-        const std::string text = shown.get<std::string>();
+        const char* line;
+    } cases[] = {{"en", "<b>Music:</b>", "Original tracks made for Rollguard"},
+                 {"ca", "<b>Música:</b>", "Temes originals fets per a Rollguard"},
+                 {"es", "<b>Musica:</b>", "Temas originales hechos para Rollguard"}};
+    for (const auto& c : cases) {
+        Language(c.lang);
+        const nlohmann::json label = State()["labels"]["TextCredits"];
+        ASSERT_TRUE(label.is_string()) << c.lang;
+        const std::string text = label.get<std::string>();
         size_t count = 0;
-        for (size_t at = text.find(l.label); at != std::string::npos; at = text.find(l.label, at + 1)) ++count;
-        EXPECT_EQ(count, 1u) << l.lang << ": " << text;
+        for (size_t at = text.find(c.label); at != std::string::npos; at = text.find(c.label, at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << c.lang << ": " << text;
+        const std::string tail = std::string(c.label) + "\n" + c.line;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << c.lang;
+        EXPECT_EQ(State()["shown"]["TextCredits"].get<std::string>().find(c.line) != std::string::npos, true) << c.lang;
     }
+}
+
+// The simulated ads SDK's banner and rewarded video carry the game's words, in its language.
+TEST_F(Texts, TheAdsPlaceholdersSpeakThePlayersLanguage) {
+    settings +=
+        "[ads]\napp_id = \"ca-app-pub-0000000000000000~0000000000\"\n"
+        "banner_id = \"ca-app-pub-0000000000000000/0000000001\"\n"
+        "rewarded_id = \"ca-app-pub-0000000000000000/0000000002\"\nvideo_seconds = 3\n";
+    Start("joc");
+    Frames(3);
+    ASSERT_TRUE(rg::AdsSdk::Instance().BannerVisible());
+    ASSERT_TRUE(rg::RewardedVideo::Instance().IsLoaded());
+    rg::RewardedVideo::Instance().Show();
+    Frames(1);
+    const struct {
+        const char* lang;
+        const char* badge;
+        const char* title;
+        const char* bannerNote;
+        const char* videoNote;
+        const char* seconds;
+        const char* second;
+    } cases[] = {
+        {"ca", "Anunci", "Publicitat", "bàner de mostra de l'SDK d'anuncis simulat",
+         "Vídeo amb recompensa de l'SDK d'anuncis simulat", "Recompensa d'aquí a 3 segons",
+         "Recompensa d'aquí a 1 segon"},
+        {"es", "Anuncio", "Publicidad", "banner de muestra del SDK de anuncios simulado",
+         "Vídeo con recompensa del SDK de anuncios simulado", "Recompensa en 3 segundos", "Recompensa en 1 segundo"},
+        {"en", "Ad", "Advertisement", "placeholder banner of the simulated ads SDK",
+         "Rewarded video of the simulated ads SDK", "Reward in 3 seconds", "Reward in 1 second"},
+    };
+    for (const auto& c : cases) {
+        Language(c.lang);
+        const nlohmann::json shown = State()["shown"];
+        EXPECT_EQ(shown["AdBannerBadge"], c.badge) << c.lang;
+        EXPECT_EQ(shown["AdBannerTitle"], c.title) << c.lang;
+        EXPECT_EQ(shown["AdBannerNote"], c.bannerNote) << c.lang;
+        EXPECT_EQ(shown["AdVideoTitle"], c.title) << c.lang;
+        EXPECT_EQ(shown["AdVideoNote"], c.videoNote) << c.lang;
+        EXPECT_EQ(shown["AdVideoCountdown"], c.seconds) << c.lang;
+    }
+    Frames(60 + 30);  // 1.5 s left: "1 second" from 1 s on
+    Frames(40);
+    ASSERT_TRUE(rg::AdsSdk::Instance().OverlayActive());
+    ASSERT_LE(rg::AdsSdk::Instance().OverlaySecondsLeft(), 1.0);
+    for (const auto& c : cases) {
+        Language(c.lang);
+        EXPECT_EQ(State()["shown"]["AdVideoCountdown"], c.second) << c.lang;
+    }
+    rg::RewardedVideo::Instance().Finish();
+    Frames(1);
+    EXPECT_FALSE(State()["shown"].contains("AdVideoCountdown")) << "only what is on screen";
+}
+
+// The page's fonts are cut down to the characters listed in the web build: every text of the table
+// in the three languages, the ads placeholders' words and the marks on the replay's controls are
+// among them (a missing one is drawn as U+FFFD in the page only).
+TEST_F(Texts, ThePagesFontsHoldEveryCharacterTheGameDraws) {
+    std::ifstream build(std::string(ROLLGUARD_SOURCE_DIR) + "/cmake/WebTargets.cmake");
+    const std::string cmake((std::istreambuf_iterator<char>(build)), std::istreambuf_iterator<char>());
+    const std::string key = "set(WEB_FONT_GLYPHS \"";
+    const size_t from = cmake.find(key);
+    ASSERT_NE(from, std::string::npos);
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    std::stringstream list(cmake.substr(from + key.size(), cmake.find('"', from + key.size()) - from - key.size()));
+    for (std::string item; std::getline(list, item, ',');) {
+        const size_t dash = item.find('-');
+        const auto low = static_cast<char32_t>(std::stoul(item.substr(2, dash - 2), nullptr, 16));
+        ranges.push_back({low, dash == std::string::npos
+                                   ? low
+                                   : static_cast<char32_t>(std::stoul(item.substr(dash + 1), nullptr, 16))});
+    }
+    ASSERT_GT(ranges.size(), 3u);
+
+    std::vector<std::string> texts;
+    Start("menu");
+    for (const char* lang : {"ca", "es", "en"}) {
+        Language(lang);
+        for (const auto& [k, text] : li().dic) texts.push_back(text);
+        const rg::AdPlaceholderTexts& ads = rg::AdsSdk::Instance().PlaceholderTexts();
+        texts.insert(texts.end(), {ads.badge, ads.bannerTitle, ads.bannerNote, ads.videoNote, ads.countdown});
+    }
+    ReplayPace pace{rg::replay::Replay{}};
+    ReplayOverlay overlay(pace);
+    for (const bool paused : {false, true}) {
+        if (paused) pace.TogglePause();
+        overlay.Refresh({});
+        for (const auto& o : overlay.GetScene().Objects())
+            if (const auto* text = o->GetComponent<rg::Text>()) texts.push_back(text->text);
+    }
+    for (const std::string& text : texts)
+        for (const char32_t c : rg::DecodeUtf8(text)) {
+            if (c == '\n') continue;
+            const bool listed =
+                std::any_of(ranges.begin(), ranges.end(), [c](auto r) { return c >= r.first && c <= r.second; });
+            EXPECT_TRUE(listed) << "U+" << std::hex << static_cast<uint32_t>(c) << " in \"" << text << "\"";
+        }
 }
 
 TEST_F(Texts, InstructionsCarryTheSevenBonusColoursInOrder) {

@@ -201,6 +201,7 @@ TEST_P(TopPageService, ShowsTheVerifiedBoardsFromTheStoresAndAPastDayByItsLink) 
     const std::string db = NewBoard("board.db");
     ASSERT_FALSE(db.empty());
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+    options.workers = 0;  // The test decides the submissions itself.
     options.openDaily = [db] { return lbserver::OpenDailyStore(db); };
     rig = std::make_unique<vtest::Rig>(db, dir, std::move(options));
     const lbserver::UnixMs jan2 = *lbserver::DayStart("2027-01-02");
@@ -214,17 +215,14 @@ TEST_P(TopPageService, ShowsTheVerifiedBoardsFromTheStoresAndAPastDayByItsLink) 
         lbserver::Ticket ticket;
         ticket.id = lbserver::MakeTicketId();
         ticket.issuedMs = at;
-        EXPECT_TRUE(store.Insert(ticket));
-        ticket.state = lbserver::TicketState::Queued;
         ticket.name = name;
         ticket.claimedMs = timeMs;
         ticket.arrivedMs = at;
-        store.Submit(ticket, "replay");
-        ticket.state = lbserver::TicketState::Accepted;
-        ticket.entry = lbserver::MakeEntryId();
+        ticket = vtest::Claimed(store, ticket, "replay");
         if (day) daily->MarkDaily(ticket.id, day);
         const lbserver::VerifiedEntry entry{ticket.entry, name, timeMs, at};
-        EXPECT_EQ(day ? daily->Accept(ticket, entry, day) : store.Accept(ticket, entry),
+        const std::string& holder = vtest::kTestHolder;
+        EXPECT_EQ(day ? daily->Accept(holder, ticket, entry, day) : store.Accept(holder, ticket, entry),
                   lbserver::VerifiedStore::Acceptance::Made);
         return ticket.entry;
     };

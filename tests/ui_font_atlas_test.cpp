@@ -80,3 +80,82 @@ TEST(FontAtlas, AFullAtlasStartsAfreshAndTheWholeImageIsToBeSentAgain) {
 }
 
 }  // namespace
+
+// --- Fonts that arrive later ----------------------------------------------------------------------
+
+namespace {
+
+constexpr char32_t kArmenianAyb = 0x0531;  // not in the cut-down fonts; in the whole ones
+
+std::unique_ptr<rg::FontFaces> CutDownFaces() {
+    std::string error;
+    auto faces = rg::FontFaces::Create(ROLLGUARD_TEST_FONTS_DIR "/DejaVuSans.ttf",
+                                       ROLLGUARD_TEST_FONTS_DIR "/DejaVuSans-Bold.ttf", error);
+    EXPECT_TRUE(faces) << error;
+    return faces;
+}
+
+bool AddWholeFonts(rg::FontFaces& faces) {
+    return faces.AddFallback(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile());
+}
+
+}  // namespace
+
+TEST(FontFaces, WhatTheFirstFontsLackIsMeasuredAndDrawnFromTheFallbackOnceItIsThere) {
+    auto faces = CutDownFaces();
+    ASSERT_TRUE(faces);
+    std::string error;
+    auto whole = rg::FontFaces::Create(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile(), error);
+    ASSERT_TRUE(whole) << error;
+
+    for (const bool bold : {false, true}) {
+        const rg::FontFaces::Drawn before = faces->DrawnBy(bold, 30, kArmenianAyb);
+        EXPECT_TRUE(before.missing);
+        EXPECT_EQ(before.codePoint, 0xFFFDu);
+        EXPECT_EQ(faces->Advance(bold, 30, kArmenianAyb), faces->Advance(bold, 30, 0xFFFD));
+    }
+    EXPECT_FALSE(faces->AddFallback("/nonexistent/a.ttf", rg::FontFaces::DefaultBoldFile()));
+    const uint64_t version = faces->Version();
+    const rg::FontFaces::Drawn latin = faces->DrawnBy(false, 30, U'A');
+
+    ASSERT_TRUE(AddWholeFonts(*faces));
+    EXPECT_NE(faces->Version(), version) << "text laid out before must be laid out again";
+    EXPECT_FALSE(AddWholeFonts(*faces)) << "taken once";
+    for (const bool bold : {false, true}) {
+        const rg::FontFaces::Drawn after = faces->DrawnBy(bold, 30, kArmenianAyb);
+        EXPECT_FALSE(after.missing);
+        EXPECT_EQ(after.codePoint, kArmenianAyb);
+        EXPECT_EQ(faces->Advance(bold, 30, kArmenianAyb), whole->Advance(bold, 30, kArmenianAyb));
+    }
+    EXPECT_NE(faces->Advance(false, 30, kArmenianAyb), faces->Advance(false, 30, 0xFFFD));
+    // What the first fonts have they still draw; pairs across the two faces are not kerned.
+    EXPECT_EQ(faces->DrawnBy(false, 30, U'A').font, latin.font);
+    EXPECT_EQ(faces->Kerning(false, 30, U'A', kArmenianAyb), 0.0f);
+    EXPECT_EQ(faces->Kerning(false, 30, U'A', U'V'), CutDownFaces()->Kerning(false, 30, U'A', U'V'));
+    EXPECT_TRUE(faces->DrawnBy(false, 30, 0x6771).missing) << "a CJK character is in neither";
+}
+
+TEST(FontAtlas, AGlyphDrawnAsMissingIsRasterisedAgainOnceTheFallbackIsThere) {
+    std::string error;
+    auto atlas = rg::FontAtlas::Create(ROLLGUARD_TEST_FONTS_DIR "/DejaVuSans.ttf",
+                                       ROLLGUARD_TEST_FONTS_DIR "/DejaVuSans-Bold.ttf", error, 512);
+    ASSERT_TRUE(atlas) << error;
+    const rg::AtlasGlyph replacement = atlas->Glyph(false, 40, 0xFFFD);
+    const rg::AtlasGlyph before = atlas->Glyph(false, 40, kArmenianAyb);
+    EXPECT_TRUE(before.missing);
+    EXPECT_EQ(before.width, replacement.width);
+    const uint64_t version = atlas->Version();
+    const rg::AtlasGlyph latin = atlas->Glyph(false, 40, U'A');
+
+    ASSERT_TRUE(atlas->AddFallback(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile()));
+    EXPECT_NE(atlas->Version(), version);
+    const int rasterised = atlas->Rasterised();
+    const rg::AtlasGlyph& after = atlas->Glyph(false, 40, kArmenianAyb);
+    EXPECT_FALSE(after.missing);
+    EXPECT_EQ(atlas->Rasterised(), rasterised + 1);
+    ASSERT_TRUE(after.visible);
+    EXPECT_NE(after.width, replacement.width);
+    EXPECT_GT(InkOf(*atlas, after), 0);
+    EXPECT_EQ(atlas->Glyph(false, 40, U'A').u0, latin.u0) << "glyphs the first fonts have stay where they are";
+    EXPECT_EQ(atlas->Rasterised(), rasterised + 1);
+}

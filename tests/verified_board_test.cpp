@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeVerifiedService.h"
-#include "GameFixture.h"
 #include "LogCapture.h"
+#include "VerifiedBoardGame.h"
 #include "app/replay/ReplayPlayback.h"
 #include "game/Utils.h"
 #include "platform/app/Application.h"
@@ -28,67 +27,6 @@ namespace {
 
 using Answer = FakeVerifiedService::Answer;
 using nlohmann::json;
-
-std::optional<rg::replay::Replay> Decoded(const std::string& bytes) {
-    std::string error;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    auto replay = rg::replay::Decode({data, bytes.size()}, error);
-    EXPECT_TRUE(replay) << error;
-    return replay;
-}
-
-bool Active(const json& dump, const std::string& name) {
-    const json& active = dump["active"];
-    return std::find(active.begin(), active.end(), name) != active.end();
-}
-
-// A label of the scene drawn now.
-bool LabelShown(const std::string& name) {
-    const rg::Text* label = SceneIndex::Find()->Label(name);
-    return label && label->gameObject().ActiveInHierarchy();
-}
-
-class VerifiedBoardGame : public GameFixture {
-protected:
-    void SetUp() override {
-        settings = std::string("[leaderboard]\nbase_url = \"") + FakeVerifiedService::kPeerBase + "\"\n";
-    }
-
-    // The menu, its first frames with the service answering (the board's probe and the ticket).
-    void StartAtMenu(const std::string& lang = "en") {
-        Start("menu", R"({"NoEsLaPrimeraPartida":1})", lang, 7);
-        rg::Application::Get().http = &service;
-        Frames(3);
-    }
-    // From the menu into a game, played until its game-over screen shows.
-    void PlayAGame() {
-        Run("click BtnJugar\nframes 2\ntap-cell 3 3\nseconds 1\nball 7 0 5 0\nseconds 2\n");
-        ASSERT_EQ(State()["estat"], "JocAcabat");
-    }
-    void Save(const std::string& name) { Run("type InputNomUsuari " + name + "\nclick BtnGuardarPuntuacio\n"); }
-    // The game launched again beside the same prefs (a page reloaded, the program started anew).
-    void Relaunch() {
-        runner.reset();
-        runtime.reset();
-        AppOptions options;
-        options.headless = true;
-        options.seed = 7;
-        options.mode = "menu";
-        options.lang = "en";
-        options.prefsFile = (dir / "prefs.json").string();
-        options.settingsFile = (dir / "settings.toml").string();
-        std::string error;
-        runtime = GameRuntime::Create(options, error);
-        ASSERT_TRUE(runtime) << error;
-        runner = std::make_unique<ScriptRunner>(*runtime, out, err);
-        rg::Application::Get().http = &service;
-        Frames(3);
-    }
-    std::filesystem::path KeptTicket() const { return dir / "verified-ticket.json"; }
-    json Verified() { return State()["verified"]; }
-
-    FakeVerifiedService service;
-};
 
 TEST_F(VerifiedBoardGame, AGameIsStartedWithTheTicketsSeedAndSentWithItsReplayWhenSaved) {
     StartAtMenu();
@@ -390,7 +328,7 @@ TEST_F(VerifiedBoardGame, ASlowServiceIsGivenUpOnAndAskedAgainLater) {
     EXPECT_EQ(State()["clickable"]["BtnActualitzarPuntuacions"], false) << "waiting for the verified rows";
     Run("seconds 31\n");
     EXPECT_EQ(State()["clickable"]["BtnActualitzarPuntuacions"], true) << "the wait ends: refresh can ask again";
-    EXPECT_EQ(State()["labels"]["TextPuntuacionsVerificades"], "There's no scores yet");
+    EXPECT_EQ(State()["labels"]["TextPuntuacionsVerificades"], "This list is not available now");
     asked = 3;
     service.top = json::array({{{"id", "00000000000000aa"}, {"name", "Gus"}, {"timeMs", 99000}, {"date", ""}}});
     Run("click BtnActualitzarPuntuacions\nframes 1\n");

@@ -40,38 +40,8 @@ std::string WritePidThen(const fs::path& file, const std::string& rest) {
     return "echo $$ > " + part + " && mv " + part + " '" + file.string() + "'\n" + rest;
 }
 
-// Run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a database of
-// the tests' own PostgreSQL server).
-class VerifiedService : public ::testing::TestWithParam<std::string> {
+class VerifiedService : public vtest::OnEachStore {
 protected:
-    void SetUp() override {
-        dir = lbtest::MakeTempDir("rollguard-verified");
-        db = (dir / "board.db").string();
-        if (GetParam() == "postgresql") {
-            pgtest::Postgres* server = pgtest::Postgres::Shared();
-            if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
-            db = server->NewDatabase();
-            ASSERT_FALSE(db.empty()) << server->lastError;
-        }
-    }
-    void TearDown() override {
-        rig.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
-    // One game over recorded once for every test of the process.
-    static const Recorded& GameOver() {
-        static const Recorded game = [] {
-            const fs::path folder = lbtest::MakeTempDir("rollguard-verified-game");
-            Recorded recorded = vtest::Record(ROLLGUARD_BIN, vtest::kGameOverScript, 91, folder);
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-            return recorded;
-        }();
-        return game;
-    }
-
     Rig& Make(lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN)) {
         rig.reset();
         rig = std::make_unique<Rig>(db, dir, std::move(options));
@@ -108,10 +78,6 @@ protected:
     static lbserver::UnixMs WallOf(const Recorded& game) {
         return static_cast<lbserver::UnixMs>(std::llround(game.replay.TotalSeconds() * 1000));
     }
-
-    fs::path dir;
-    std::string db;
-    std::unique_ptr<Rig> rig;
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, VerifiedService, ::testing::Values("sqlite", "postgresql"));
@@ -622,9 +588,13 @@ TEST_P(VerifiedService, AFailedVerificationIsTriedAgain) {
     const nlohmann::json status = rig->Decided(sent.ticket);
     EXPECT_EQ(status["status"], "accepted") << status.dump();
     EXPECT_TRUE(fs::exists(marker)) << "the first run crashed";
-    const Answer metrics = vtest::Call(rig->Port(), "GET", "/metrics");
+    // The decision shows before its count: wait for the count.
+    Answer metrics;
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        metrics = vtest::Call(rig->Port(), "GET", "/metrics");
+        return metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1") != std::string::npos;
+    })) << metrics.body;
     EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"failed\"} 1"), std::string::npos);
-    EXPECT_NE(metrics.body.find("rollguard_verifications_total{result=\"accepted\"} 1"), std::string::npos);
 }
 
 // A forged replay is refused before it costs a verifier run; one address flooding the queue holds
@@ -721,7 +691,9 @@ TEST_P(VerifiedService, TwoInstancesStartAndSubmitATicketOnce) {
 }
 
 TEST_P(VerifiedService, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes) {
-    Rig& r = Make();
+    lbserver::VerifiedOptions idle = vtest::VerifyWith(ROLLGUARD_BIN);
+    idle.workers = 0;  // The test decides the submissions itself.
+    Rig& r = Make(idle);
     lbserver::VerifiedStore& store = *r.verifiedStore;
     // Entries made straight in the store: (time, arrival) pairs in an order of their own.
     std::vector<std::pair<int, lbserver::UnixMs>> made;
@@ -731,12 +703,9 @@ TEST_P(VerifiedService, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTim
         lbserver::Ticket ticket;
         ticket.id = lbserver::MakeTicketId();
         ticket.issuedMs = 1;
-        ASSERT_TRUE(store.Insert(ticket));
-        ticket.state = lbserver::TicketState::Queued;
-        store.Submit(ticket, "replay " + std::to_string(i));
-        ticket.state = lbserver::TicketState::Accepted;
-        ticket.entry = lbserver::MakeEntryId();
-        ASSERT_EQ(store.Accept(ticket, {ticket.entry, "P" + std::to_string(i), made[i].first, made[i].second}),
+        ticket = vtest::Claimed(store, ticket, "replay " + std::to_string(i));
+        ASSERT_EQ(store.Accept(vtest::kTestHolder, ticket,
+                               {ticket.entry, "P" + std::to_string(i), made[i].first, made[i].second}),
                   lbserver::VerifiedStore::Acceptance::Made);
         ids.push_back(ticket.entry);
     }
@@ -761,23 +730,23 @@ TEST_P(VerifiedService, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTim
     // A ticket decided already (by another instance, or before a restart) makes no second entry.
     lbserver::Ticket again;
     again.id = lbserver::MakeTicketId();
-    ASSERT_TRUE(store.Insert(again));
-    again.state = lbserver::TicketState::Queued;
-    store.Submit(again, "replay again");
-    again.state = lbserver::TicketState::Accepted;
-    ASSERT_EQ(store.Accept(again, {lbserver::MakeEntryId(), "Q", 1, 1}), lbserver::VerifiedStore::Acceptance::Made);
-    EXPECT_EQ(store.Accept(again, {lbserver::MakeEntryId(), "Q", 1, 1}),
+    again = vtest::Claimed(store, again, "replay again");
+    EXPECT_EQ(store.Accept("another", again, {lbserver::MakeEntryId(), "Q", 1, 1}),
+              lbserver::VerifiedStore::Acceptance::AlreadyDecided)
+        << "only the worker that took it decides it";
+    ASSERT_EQ(store.Accept(vtest::kTestHolder, again, {lbserver::MakeEntryId(), "Q", 1, 1}),
+              lbserver::VerifiedStore::Acceptance::Made);
+    EXPECT_EQ(store.Accept(vtest::kTestHolder, again, {lbserver::MakeEntryId(), "Q", 1, 1}),
               lbserver::VerifiedStore::Acceptance::AlreadyDecided);
-    EXPECT_EQ(store.Accept(again, {ids[0], "Q", 1, 1}), lbserver::VerifiedStore::Acceptance::AlreadyDecided);
+    EXPECT_EQ(store.Accept(vtest::kTestHolder, again, {ids[0], "Q", 1, 1}),
+              lbserver::VerifiedStore::Acceptance::AlreadyDecided);
     EXPECT_EQ(store.Top(1000).size(), 106u);
     lbserver::Ticket clash;
     clash.id = lbserver::MakeTicketId();
-    ASSERT_TRUE(store.Insert(clash));
-    clash.state = lbserver::TicketState::Queued;
-    store.Submit(clash, "replay clash");
-    clash.state = lbserver::TicketState::Accepted;
-    EXPECT_EQ(store.Accept(clash, {ids[0], "R", 1, 1}), lbserver::VerifiedStore::Acceptance::IdTaken);
-    EXPECT_EQ(store.Find(clash.id)->state, lbserver::TicketState::Queued) << "nothing changed";
+    clash = vtest::Claimed(store, clash, "replay clash");
+    EXPECT_EQ(store.Accept(vtest::kTestHolder, clash, {ids[0], "R", 1, 1}),
+              lbserver::VerifiedStore::Acceptance::IdTaken);
+    EXPECT_EQ(store.Find(clash.id)->state, lbserver::TicketState::Verifying) << "nothing changed";
     EXPECT_EQ(store.SubmittedReplay(clash.id), "replay clash");
 
     // The operator's commands, on the running board's database.

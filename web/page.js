@@ -5,15 +5,15 @@
 //    page by web/finish-site.mjs), the module compiled while it downloads;
 //  - the stored prefs: /prefs on IndexedDB, read before main, written after every change;
 //  - the settings the service delivers with the page (rollguard-settings.toml), when present;
-//  - the music tracks, fetched in the background once the first frame shows;
+//  - the music tracks and the whole fonts, fetched in the background once the first frame shows;
 //  - the text bridge: a real, hidden <input> over the game's name field, so a phone shows its
 //    keyboard, and what is typed there (any script, IME compositions) reaches the game;
 //  - the page hidden: the game hears it as a lost focus;
 //  - the phone's back gesture: the game's back key (the page keeps a history entry of its own);
 //  - a game in play keeps the screen awake; a phone turned sideways pauses it and shows a hint;
 //  - the canvas's pixel ratio capped (2, or ?dpr=N), the service worker that starts it offline;
-//  - ?lang, ?seed and ?watch=ID (a verified game to watch, as the boards' page links it) passed on
-//    to the game.
+//  - ?lang, ?seed, ?watch=ID (a verified game to watch, as the boards' page links it) and ?daily=1
+//    (the day's game) passed on to the game.
 // C++ reaches this through Module.rollguardPage (src/platform/window/WebPage.cpp,
 // src/app/WebPageBridge.cpp).
 (function () {
@@ -72,6 +72,7 @@
   if (params.get("lang")) Module.arguments.push("--lang", params.get("lang"));
   if (params.get("seed")) Module.arguments.push("--seed", params.get("seed"));
   if (params.get("watch")) Module.arguments.push("--watch", params.get("watch"));
+  if (params.get("daily") === "1") Module.arguments.push("--daily", "1");
 
   // The data file's loader reports "Downloading data... (done/total)".
   Module.setStatus = (text) => {
@@ -174,6 +175,27 @@
     return chain.catch((e) => console.warn("rollguard: the music could not be fetched (" + e.message + ")"));
   }
 
+  // ---- The whole fonts in the background -------------------------------------------------
+  // The fonts in the data file are cut down to the game's texts and the scripts most names are
+  // written in; the whole fonts bring the rest (Hebrew, Armenian, Georgian, ...). Both are written
+  // before the game hears of them: it takes the pair.
+  const fontFolder = "/assets/fonts/whole";
+  function fetchFonts() {
+    const names = Object.keys(files).filter((k) => /^fonts\/[\w.-]+\.ttf$/.test(k));
+    const fetched = names.map((key) => fetch(files[key], {credentials: "same-origin"})
+      .then((reply) => (reply.ok ? reply.arrayBuffer() : Promise.reject(new Error(key + ": HTTP " + reply.status))))
+      .then((bytes) => ({name: key.slice("fonts/".length), bytes: bytes})));
+    return Promise.all(fetched)
+      .then((fonts) => {
+        if (fonts.length === 0) return;
+        FS.mkdirTree(fontFolder);
+        for (const font of fonts) FS.writeFile(fontFolder + "/" + font.name, new Uint8Array(font.bytes));
+        Module._rg_web_fonts_arrived();
+        Module.rollguardFontsArrived = true;
+      })
+      .catch((e) => console.warn("rollguard: names in some scripts show as boxes (" + e.message + ")"));
+  }
+
   // ---- Text bridge -----------------------------------------------------------------------
   // `acked` is the text the game has; an edit is the difference from it to the input's value.
   const bridge = {input: null, acked: "", composing: false, gameFocused: false, rect: null};
@@ -242,8 +264,14 @@
     if (document.visibilityState === "hidden" && Module.rollguardStarted) Module._rg_web_focus_lost();
   });
 
-  // Audio may start only after a touch or a key: resume the mixer's context then.
+  // Audio may start only after a touch or a key: the game opens its audio device then (and resumes
+  // the mixer's context should the browser have suspended it).
+  let audioOpened = false;
   function resumeAudio() {
+    if (Module.rollguardStarted && !audioOpened) {
+      audioOpened = true;  // once: a page with no audio device is not asked again at every touch
+      Module._rg_web_open_audio();
+    }
     const sdl = Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
   }
@@ -348,6 +376,7 @@
       Module.rollguardFirstFrameMs = performance.now();
       const box = $("loading");
       if (box && !failed) box.classList.add("gone");
+      fetchFonts();
       fetchTracks();
       registerWorker();
       linkManifest();

@@ -9,6 +9,8 @@ const CACHE = "rollguard-" + BUILD;
 // build is taken at the next load) and the service's settings for the page.
 const FRESH_FIRST = new Set(["./", "rollguard-settings.toml"]);
 const PAGE_WAIT_MS = 4000;  // a network this slow counts as none for the page itself
+// What the page fetches once its first frame shows: kept as it comes.
+const FETCHED_LATER = /^(music|fonts)\//;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PRECACHE)).then(() => self.skipWaiting()));
@@ -51,13 +53,14 @@ async function freshFirst(request, key, wait, preloaded = Promise.resolve(undefi
   }
 }
 
-// Hashed names never change: the stored copy is the file. Music is kept as it is fetched.
+// Hashed names never change: the stored copy is the file. Music and the whole fonts are kept as
+// they are fetched.
 async function storedFirst(request, key) {
   const cache = await caches.open(CACHE);
   const kept = await cache.match(key);
   if (kept) return kept;
   const reply = await fetch(request);
-  if (reply.ok && /^music\//.test(key)) await cache.put(key, reply.clone());
+  if (reply.ok && FETCHED_LATER.test(key)) await cache.put(key, reply.clone());
   return reply;
 }
 
@@ -91,7 +94,7 @@ self.addEventListener("fetch", (event) => {
     event.respondWith(freshFirst(request, key, 0, takeSettingsAhead()));
   } else if (FRESH_FIRST.has(key)) {
     event.respondWith(freshFirst(request, key, 0));
-  } else if (PRECACHE.includes(key) || /^music\//.test(key)) {
+  } else if (PRECACHE.includes(key) || FETCHED_LATER.test(key)) {
     event.respondWith(storedFirst(request, key));
   }
 });

@@ -35,6 +35,8 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
         ->check(CLI::IsMember({"ca", "es", "en"}));
     app.add_option("--mode", options.mode, "Scene mode of the first scene: menu or joc")
         ->check(CLI::IsMember({"menu", "joc"}));
+    app.add_flag("--daily", options.daily,
+                 "Start the day's game of the verified board (the menu says why when the service offers none)");
     app.add_option("--settings", options.settingsFile, "Settings file (TOML)");
     app.add_option("--prefs", options.prefsFile, "Preferences file (JSON)");
     CLI::Option* script =
@@ -72,6 +74,10 @@ std::optional<int> ParseAppOptions(int argc, const char* const* argv, AppOptions
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e, out, err);
         return status == static_cast<int>(CLI::ExitCodes::Success) ? 0 : kUsageExitStatus;
+    }
+    if (options.daily && options.mode != "menu") {
+        err << "rollguard: --daily starts the day's game from the menu: it goes with --mode menu only\n";
+        return kUsageExitStatus;
     }
     if (const auto size = rg::ParseWindowSize(windowSize)) {
         options.width = size->w;

@@ -25,6 +25,7 @@ struct AppOptions {
     bool quitLeavesPage = false;         // a web page: the quit question leaves the page
     bool canWatchLastGame = false;       // the desktop window: the game-over screen offers a replay
     bool verifiedBoard = true;           // take part in the verified board when the service offers it
+    bool daily = false;                  // start the day's game from the menu once its ticket is in hand
     std::string watchEntry;              // "" = none: a verified entry's game to watch once the board is offered
     int fps = 0;                         // 0 = vsync
     int width = 540, height = 960;

@@ -24,6 +24,8 @@ bool ReadPageOptions(int argc, const char* const* argv, AppOptions& options, std
                 return false;
             }
             options.seed = seed;
+        } else if (name == "--daily" && (value == "1" || value == "0")) {
+            options.daily = value == "1";
         } else if (name == "--watch") {
             const bool entryId =
                 value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -34,7 +36,7 @@ bool ReadPageOptions(int argc, const char* const* argv, AppOptions& options, std
             options.watchEntry = value;
         } else {
             error = std::string(name) + " " + std::string(value) +
-                    " is not an option of the page (--lang ca|es|en, --seed N, --watch ID)";
+                    " is not an option of the page (--lang ca|es|en, --seed N, --watch ID, --daily 1)";
             return false;
         }
     }

@@ -2,8 +2,11 @@
 // browser's main loop (one step per animation frame). The page (web/page.js) has already mounted the
 // stored prefs and fetched the settings into the in-memory file system; the music follows.
 //
-// Page hooks (for the page and its tests): Module._rg_web_focus_lost() when the page is hidden,
-// Module._rg_web_music_arrived() when a background track has arrived, and
+// Page hooks (for the page and its tests): Module._rg_web_open_audio() at the first touch or key,
+// Module._rg_web_focus_lost() when the page is hidden,
+// Module._rg_web_music_arrived() when a background track has arrived,
+// Module._rg_web_fonts_arrived() when the whole fonts have, Module.rollguardMissingGlyphs() (what the
+// last frame drew as U+FFFD), and
 // Module.rollguardDump(), Module.rollguardLocate(NAME), Module.rollguardCommand(LINE),
 // Module.rollguardWatching() and Module.rollguardWatch(): the driver's dump, where a control is on
 // the canvas (the watch's own while a game is watched), one driver command, whether a game is
@@ -37,7 +40,9 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/FrameRenderer.h"
+#include "platform/ui/FontFaces.h"
 #include "platform/ui/UiComponents.h"
+#include "platform/ui/UiRenderer.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/WebPage.h"
 #include "platform/window/Window.h"
@@ -52,6 +57,8 @@ constexpr const char* kMusicFolder = "/assets/music";    // the page writes the 
 
 // Everything the main loop needs: the browser unwinds main's stack when the loop starts.
 struct WebGame {
+    AppOptions options;
+    int startUpStep = 0;
     std::unique_ptr<rg::Window> window;
     rg::FrameRenderer renderer;
     std::unique_ptr<Host> host;
@@ -64,6 +71,9 @@ struct WebGame {
 };
 
 WebGame* game = nullptr;
+
+// The host once the start-up is done; null before.
+Host* RunningHost() { return game ? game->host.get() : nullptr; }
 
 // A rectangle of the reference screen (origin bottom-left) in fractions of the canvas (top-left).
 struct CanvasRect {
@@ -121,8 +131,28 @@ void FollowTheGamePlayed(WebGame& g) {
     if (const rg::PrefsStore* prefs = rg::Application::Get().prefs) g.persistedWrites = prefs->Writes().size();
 }
 
+// The start-up after the window, one step an animation frame: each is a task of its own in the
+// page, so none keeps the page from answering for long. First the renderer (its shaders and the
+// font atlas), then the host with the game's first scene.
+void StartUpStep(WebGame& g) {
+    std::string error;
+    const bool ok = g.startUpStep++ == 0 ? g.renderer.Init(error) : (g.host = Host::Play(g.options, error)) != nullptr;
+    if (!ok) {
+        rg::web::ShowFailure(error);
+        emscripten_cancel_main_loop();
+        return;
+    }
+    if (!g.host) return;
+    g.lastMs = emscripten_get_now();
+    FollowTheGamePlayed(g);
+}
+
 void Frame(void* arg) {
     WebGame& g = *static_cast<WebGame*>(arg);
+    if (!g.host) {
+        StartUpStep(g);
+        return;
+    }
     rg::web::FollowPageSize();
     g.window->PollEvents(true);
     rg::web::FeedTypedText();
@@ -150,6 +180,10 @@ void Frame(void* arg) {
 
 extern "C" {
 
+// The first touch or key: audio may start now (browsers refuse it before), so the device opens
+// here, not at start-up, where making the page's audio context was a long task.
+EMSCRIPTEN_KEEPALIVE void rg_web_open_audio() { rg::InitAudioDevice(); }
+
 // The page was hidden: the same path as a window losing the focus (a game in play pauses).
 EMSCRIPTEN_KEEPALIVE void rg_web_focus_lost() { rg::Input::LoseFocus(); }
 
@@ -161,7 +195,30 @@ EMSCRIPTEN_KEEPALIVE void rg_web_music_arrived() {
     for (const std::filesystem::path& track : FindMusicTracks({kMusicFolder}))
         if (const int id = player->LoadClip(track); id >= 0 && std::find(clips.begin(), clips.end(), id) == clips.end())
             clips.push_back(id);
-    if (GameRuntime* runtime = game ? game->host->Playing() : nullptr) rg::web::StartMusicWhenSilent(*runtime);
+    if (GameRuntime* runtime = RunningHost() ? RunningHost()->Playing() : nullptr)
+        rg::web::StartMusicWhenSilent(*runtime);
+}
+
+// The whole fonts are in their folder (FontFaces::FallbackRegularFile): names in the scripts the
+// first, cut-down fonts lack are laid out and drawn with their own glyphs from the next frame on
+// (a run made later takes them as it starts).
+EMSCRIPTEN_KEEPALIVE void rg_web_fonts_arrived() {
+    Host* host = RunningHost();
+    if (!host) return;
+    game->renderer.Ui().TakeFallbackFonts();
+    const std::string regular = rg::FontFaces::FallbackRegularFile(), bold = rg::FontFaces::FallbackBoldFile();
+    if (GameRuntime* runtime = host->Playing()) runtime->Fonts().AddFallback(regular, bold);
+    if (ReplayWatch* watch = host->Watching()) watch->Runtime().Fonts().AddFallback(regular, bold);
+}
+
+// The code points the last frame drew as missing (U+FFFD), as a JSON array of numbers.
+EMSCRIPTEN_KEEPALIVE const char* rg_web_missing_glyphs() {
+    static std::string text;
+    nlohmann::json list = nlohmann::json::array();
+    if (game)
+        for (const char32_t cp : game->renderer.Ui().MissingGlyphs()) list.push_back(static_cast<uint32_t>(cp));
+    text = list.dump();
+    return text.c_str();
 }
 
 // The driver's dump, as JSON text (valid until the next call).
@@ -176,7 +233,7 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_dump() {
 EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
     static std::string text;
     text = "null";
-    if (!game) return text.c_str();
+    if (!RunningHost()) return text.c_str();
     const std::string name = what;
     const rg::RectTransform* rt = nullptr;
     rg::UiRect rect;
@@ -208,13 +265,13 @@ EMSCRIPTEN_KEEPALIVE const char* rg_web_locate(const char* what) {
 }
 
 // Whether a game is being watched (the replay's controls over it) instead of played.
-EMSCRIPTEN_KEEPALIVE int rg_web_watching() { return game && game->host->Watching() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int rg_web_watching() { return RunningHost() && RunningHost()->Watching() ? 1 : 0; }
 
 // Where the watch stands: {"playedMs","totalMs","ended"} in the game's time; null when none.
 EMSCRIPTEN_KEEPALIVE const char* rg_web_watch() {
     static std::string text;
     text = "null";
-    if (ReplayWatch* watch = game ? game->host->Watching() : nullptr) {
+    if (ReplayWatch* watch = RunningHost() ? RunningHost()->Watching() : nullptr) {
         const ReplayOverlay::Progress p = watch->Progress();
         text = nlohmann::json{{"playedMs", p.playedMs}, {"totalMs", p.totalMs}, {"ended", p.ended}}.dump();
     }
@@ -249,11 +306,13 @@ EM_JS(void, rg_web_install_hooks, (), {
     Module.rollguardCommand = (line) => withText(_rg_web_command, line);
     Module.rollguardWatching = () => _rg_web_watching() === 1;
     Module.rollguardWatch = () => JSON.parse(UTF8ToString(_rg_web_watch()));
+    Module.rollguardMissingGlyphs = () => JSON.parse(UTF8ToString(_rg_web_missing_glyphs()));
 });
 // clang-format on
 
 int main(int argc, char** argv) {
-    AppOptions options;
+    auto g = std::make_unique<WebGame>();
+    AppOptions& options = g->options;
     if (std::string error; !ReadPageOptions(argc, argv, options, error)) {
         rg::web::ShowFailure("Bad page options: " + error);
         return 2;
@@ -262,27 +321,20 @@ int main(int argc, char** argv) {
     options.quitLeavesPage = true;    // back in the browser's history
     options.canWatchLastGame = true;  // the page plays a game again in its canvas
     options.prefsFile = kPrefsFile;
+    options.deferAudioDevice = true;  // opened at the first touch or key (rg_web_open_audio)
     if (std::filesystem::exists(kSettingsFile)) options.settingsFile = kSettingsFile;
 
-    auto g = std::make_unique<WebGame>();
     std::string error;
     rg::WindowOptions windowOptions;
     windowOptions.resizable = false;  // the canvas follows the page (FollowPageSize), not SDL
     g->window = rg::Window::Open(windowOptions, error);
-    if (!g->window || !g->renderer.Init(error)) {
+    if (!g->window) {
         rg::web::ShowFailure(error);
         return 1;
     }
-    g->host = Host::Play(options, error);
-    if (!g->host) {
-        rg::web::ShowFailure(error);
-        return 1;
-    }
-    g->lastMs = emscripten_get_now();
     game = g.release();  // lives as long as the page
-    FollowTheGamePlayed(*game);
     rg_web_install_hooks();
-    emscripten_set_main_loop_arg(Frame, game, 0, 1);
+    emscripten_set_main_loop_arg(Frame, game, 0, 1);  // the start-up goes on there (StartUpStep)
     return 0;
 }
 #endif

@@ -6,6 +6,7 @@
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiFocus.h"
 
@@ -44,7 +45,7 @@ void BoardCursor::OnKey(rg::NavKey key) {
 }
 
 bool BoardCursor::Actiu() const {
-    const rg::UiFocus* focus = rg::UiFocus::Current();
+    const rg::UiFocus* focus = gameObject().GetScene().KeyFocus();
     return focus && focus->Shown() && target && target->enabled && focus->FocusedId() == target->gameObject().Id();
 }
 

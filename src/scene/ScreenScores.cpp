@@ -1,6 +1,7 @@
 // The Top 100: a tall card with the title, the leaderboard's rich text (rank and name, then the
 // date and the time at fixed stops), Refresh and Close; where the service offers the verified
-// board, a row under the list switches to it, chooses one of its rows and watches that game.
+// board, a row under the list switches to it, chooses one of its rows and watches that game, and
+// tabs above its rows choose its list (all time, this week, this month, the day's).
 #include <memory>
 
 #include "platform/core/Scene.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr float kVerifiedRowY = 660, kVerifiedRowH = 110;
 constexpr float kSmallestRunShare = 0.72f;  // of the rows' text size: the dates' smaller size
 constexpr float kVerifiedRowsBottom = kVerifiedRowY + kVerifiedRowH + 20;
+constexpr float kRowsTop = 1620, kTabH = 90, kTabGap = 12;
 
 // The verified board's controls, named for the tools only once the board is offered: a run
 // without it lists exactly what it listed before.
@@ -56,6 +58,21 @@ void BuildVerifiedRow(SceneContext& ctx, rg::GameObject& panel) {
                                        Style::Primary, &view.TextBtnVeureVerificada, 40);
     OnClick(watch, [&view] { view.VeureFila(); });
     view.BtnVeureVerificada = &watch.gameObject();
+    // The verified board's lists as tabs above its rows.
+    static constexpr const char* kTabNames[] = {"BtnVistaSempre", "BtnVistaSetmana", "BtnVistaMes", "BtnVistaDia"};
+    constexpr float tabW = (920 - 3 * kTabGap) / 4;
+    for (size_t i = 0; i < view.BtnVistes.size(); ++i) {
+        const float x = 80 + static_cast<float>(i) * (tabW + kTabGap);
+        rg::Button& tab = ctx.MakeButton(kTabNames[i], &panel, {x, kRowsTop - kTabH, tabW, kTabH}, Style::Quiet,
+                                         &view.TextBtnVistes[i], 34);
+        const auto shown = static_cast<VerifiedBoard::View>(i);
+        OnClick(tab, [&view, shown] { view.TriarVista(shown); });
+        view.BtnVistes[i] = &tab.gameObject();
+        tab.gameObject().SetActive(false);
+    }
+    view.tabsHeight = kTabH + 20;
+    view.tabColour = Style::Quiet;
+    view.chosenTabColour = Style::Secondary;
     for (rg::GameObject* control :
          {view.BtnTaulerVerificat, view.BtnVerificadaAnterior, view.BtnVerificadaSeguent, view.BtnVeureVerificada})
         control->SetActive(false);
@@ -66,6 +83,8 @@ void BuildVerifiedRow(SceneContext& ctx, rg::GameObject& panel) {
         index.labels.begin() + static_cast<std::ptrdiff_t>(labelsBefore), index.labels.end());
     labels->push_back({"BtnTaulerVerificatText", view.TextBtnTaulerVerificat});
     labels->push_back({"BtnVeureVerificadaText", view.TextBtnVeureVerificada});
+    for (size_t i = 0; i < view.TextBtnVistes.size(); ++i)
+        labels->push_back({std::string(kTabNames[i]) + "Text", view.TextBtnVistes[i]});
     index.objects.resize(objectsBefore);
     index.labels.resize(labelsBefore);
     view.joinIndex = [&index, objects, labels] {

@@ -83,6 +83,7 @@ std::optional<VerifiedBoard::Entry> EntryOf(const json& e) {
     entry.name = *name;
     entry.timeMs = static_cast<int>(*time);
     entry.date = date.value_or("");
+    entry.rank = static_cast<int>(std::clamp<int64_t>(Field<int64_t>(e, "rank").value_or(0), 0, INT32_MAX));
     return entry;
 }
 
@@ -90,6 +91,43 @@ std::optional<VerifiedBoard::Entry> EntryOf(const json& e) {
 double WallSeconds() {
     using Clock = std::chrono::system_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+// The rows of a list reply's "entries"; nothing when it has none.
+std::optional<std::vector<VerifiedBoard::Entry>> EntriesOf(const json& body, const char* key, size_t most) {
+    const auto entries = body.find(key);
+    if (entries == body.end() || !entries->is_array()) return std::nullopt;
+    std::vector<VerifiedBoard::Entry> rows;
+    for (const json& e : *entries) {
+        if (rows.size() == most) break;
+        if (auto entry = EntryOf(e)) rows.push_back(std::move(*entry));
+    }
+    return rows;
+}
+
+// "YYYY-MM-DD", "YYYY-Www" or "YYYY-MM": only digits and dashes, so it goes into a query as it is.
+bool IsPeriodName(const std::string& s) {
+    return !s.empty() && s.size() <= 10 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == 'W'; });
+}
+
+const char* RouteOf(VerifiedBoard::View view) {
+    switch (view) {
+        case VerifiedBoard::View::Week: return "week";
+        case VerifiedBoard::View::Month: return "month";
+        case VerifiedBoard::View::Day: return "daily";
+        default: return "top";
+    }
+}
+
+// The key a list reply names its period with, and the rank query's for it.
+const char* PeriodKeyOf(VerifiedBoard::View view) {
+    switch (view) {
+        case VerifiedBoard::View::Week: return "week";
+        case VerifiedBoard::View::Month: return "month";
+        case VerifiedBoard::View::Day: return "date";
+        default: return nullptr;
+    }
 }
 
 bool IsFinal(const std::string& status) { return status == "accepted" || status == "refused"; }
@@ -204,11 +242,14 @@ std::optional<uint64_t> VerifiedBoard::OnSceneBuild(bool startsGame) {
     game_ = Game::Unverified;
     gameTicket_.clear();
     wasOver_ = false;
+    const bool again = std::exchange(dailyGame_, false);  // a day's game restarted is the day's again
     if (!startsGame) {
         wantTicket_ = true;  // the menu shows
+        if (daily_ == Daily::Playing) daily_ = Daily::None;
         return std::nullopt;
     }
     if (!offered_) return std::nullopt;
+    if (dailyNextGame_ || again) return StartDailyGame();
     if (ticket_ != Ticket::Held || Now() >= held_.usableUntil) {
         rg::Log::Info("verified board: this game is not verified (no ticket in hand)");
         if (ticket_ == Ticket::Held) DropTicket();
@@ -221,6 +262,26 @@ std::optional<uint64_t> VerifiedBoard::OnSceneBuild(bool startsGame) {
     Send("POST", "tickets/" + gameTicket_ + "/start", &VerifiedBoard::OnStart);
     return held_.seed;
 }
+
+// The day's seed, on the day's ticket in hand when there is one (else unverified); the next day's
+// ticket is asked for at once, so a restart plays the day's game verified too.
+std::optional<uint64_t> VerifiedBoard::StartDailyGame() {
+    dailyNextGame_ = false;
+    daily_ = Daily::Playing;
+    dailyGame_ = true;
+    if (!DailyTicketUsable()) {
+        rg::Log::Info("verified board: no ticket of the day in hand; this game of the day is not verified");
+        return dailyTicket_.seed;
+    }
+    dailyHeld_ = false;
+    gameTicket_ = dailyTicket_.id;
+    game_ = Game::Starting;
+    Send("POST", "tickets/" + gameTicket_ + "/start", &VerifiedBoard::OnStart);
+    Send("POST", "tickets?board=daily", &VerifiedBoard::OnDailyTicket);
+    return dailyTicket_.seed;
+}
+
+bool VerifiedBoard::DailyTicketUsable() const { return dailyHeld_ && Now() < dailyTicket_.usableUntil; }
 
 void VerifiedBoard::AfterFrame(float unscaledSeconds, bool gameOver) {
     frameSeconds_ += unscaledSeconds > 0 ? unscaledSeconds : 0;
@@ -280,12 +341,17 @@ void VerifiedBoard::OnInfo(const rg::HttpRequest& r) {
     const auto maxBytes = body ? Field<uint64_t>(*body, "maxReplayBytes") : std::nullopt;
     if (!version || *version != 1 || !maxBytes || *maxBytes == 0) {
         rg::Log::Info("verified board: not offered here (" + (body ? "an unexpected reply" : Masked(Trouble(r))) + ")");
+        probeAnswered_ = true;
+        if (playDailyWhenOffered_) daily_ = r.Failed() && r.Status() == 0 ? Daily::NoReply : Daily::NotOffered;
+        playDailyWhenOffered_ = false;
         return;
     }
+    probeAnswered_ = true;
     offered_ = true;
     maxReplayBytes_ = static_cast<size_t>(std::min<uint64_t>(*maxBytes, SIZE_MAX / 2));
     rg::Log::Info("verified board: offered at " + url_);
     if (showWhenOffered_) Show(true);
+    if (std::exchange(playDailyWhenOffered_, false)) PlayDaily();
 }
 
 void VerifiedBoard::OnTicket(const rg::HttpRequest& r) {
@@ -392,26 +458,138 @@ void VerifiedBoard::ShowWhenOffered() {
     else showWhenOffered_ = true;
 }
 
+void VerifiedBoard::ShowView(View view) {
+    if (view == view_ && top_) return;
+    view_ = view;
+    top_.reset();
+    topFailed_ = false;
+    yourRank_.reset();
+    rankRequest_ = nullptr;  // a rank still on its way belongs to the list left
+    topRequest_ = nullptr;   // so does a list: its reply is not taken
+    FetchTop();
+}
+
+void VerifiedBoard::SetPlayerName(const std::string& name) {
+    if (name == givenName_) return;
+    givenName_ = name;
+    playerName_ = lbproto::Clean(name);
+}
+
 void VerifiedBoard::FetchTop() {
     if (!offered_ || topRequest_) return;
-    topRequest_ = Send("GET", "top", &VerifiedBoard::OnTop);
+    topRequest_ = Send("GET", RouteOf(view_), &VerifiedBoard::OnTop);
 }
 
 void VerifiedBoard::OnTop(const rg::HttpRequest& r) {
+    // Only the reply of the list asked for last counts (the same address: the same view).
+    if (!topRequest_ || r.Url() != topRequest_->Url()) return;
     topRequest_ = nullptr;
     const auto body = Replied(r, 200) ? ObjectOf(r) : std::nullopt;
-    const auto entries = body ? body->find("entries") : json::const_iterator{};
-    if (!body || entries == body->end() || !entries->is_array()) {
-        rg::Log::Warning("verified board: no list (" + (body ? "a strange reply" : Masked(Trouble(r))) + ")");
-        if (!top_) top_.emplace();  // an empty board stands in for the list: the view stops waiting
+    auto rows = body ? EntriesOf(*body, "entries", kMaxTopEntries) : std::nullopt;
+    if (!rows) {
+        rg::Log::Warning(std::string("verified board: no list of ") + RouteOf(view_) + " (" +
+                         (body ? "a strange reply" : Masked(Trouble(r))) + ")");
+        if (!top_) {
+            top_.emplace();  // an empty board stands in for the list: the view stops waiting
+            topFailed_ = true;
+        }
         return;
     }
-    std::vector<Entry> rows;
-    for (const json& e : *entries) {
-        if (rows.size() == kMaxTopEntries) break;
-        if (auto entry = EntryOf(e)) rows.push_back(std::move(*entry));
+    topFailed_ = false;
+    if (view_ == View::Day) {
+        if (const auto date = Field<std::string>(*body, "date"); date && IsPeriodName(*date)) day_ = *date;
+        dayRows_ = *rows;
     }
     top_ = std::move(rows);
+    AskRankWhenMissing(*body);
+}
+
+void VerifiedBoard::AskRankWhenMissing(const json& reply) {
+    yourRank_.reset();
+    if (playerName_.empty() || !top_) return;
+    for (const Entry& e : *top_)
+        if (e.name == playerName_) return;  // the list shows it
+    std::string query = "rank?name=" + lbproto::EscapeName(playerName_);
+    if (const char* key = PeriodKeyOf(view_)) {
+        const auto period = Field<std::string>(reply, key);
+        if (!period || !IsPeriodName(*period)) return;  // a period the rank cannot be asked for
+        query += std::string("&") + (view_ == View::Day ? "date" : key) + "=" + *period;
+    }
+    rankRequest_ = Send("GET", query, &VerifiedBoard::OnRank);
+}
+
+void VerifiedBoard::OnRank(const rg::HttpRequest& r) {
+    if (!rankRequest_ || r.Url() != rankRequest_->Url()) return;
+    rankRequest_ = nullptr;
+    const auto body = Replied(r, 200) ? ObjectOf(r) : std::nullopt;
+    const auto rank = body ? Field<int64_t>(*body, "rank") : std::nullopt;
+    auto rows = body ? EntriesOf(*body, "rows", 11) : std::nullopt;
+    if (!rank || *rank < 0 || !rows) {
+        rg::Log::Info("verified board: no rank (" + (body ? "a strange reply" : Masked(Trouble(r))) + ")");
+        return;
+    }
+    yourRank_ = RankAnswer{static_cast<int>(std::min<int64_t>(*rank, INT32_MAX)), std::move(*rows)};
+}
+
+// --- The day's game --------------------------------------------------------------------------------
+
+void VerifiedBoard::PlayDaily() {
+    if (daily_ == Daily::Asking || daily_ == Daily::Ready) return;
+    if (!offered_) {
+        if (!probeAnswered_) playDailyWhenOffered_ = true;
+        else daily_ = Daily::NotOffered;
+        return;
+    }
+    if (DailyTicketUsable()) {  // the one asked for after the last game of the day
+        daily_ = Daily::Ready;
+        dailyStartDue_ = true;
+        return;
+    }
+    daily_ = Daily::Asking;
+    Send("POST", "tickets?board=daily", &VerifiedBoard::OnDailyTicket);
+}
+
+void VerifiedBoard::OnDailyTicket(const rg::HttpRequest& r) {
+    // Asked for the menu's button (the player waits) or ahead of a restart (nobody waits).
+    const bool asked = daily_ == Daily::Asking;
+    auto refuse = [this, asked](Daily why) {
+        if (asked) daily_ = why;
+    };
+    const auto body = Replied(r, 201) ? ObjectOf(r) : std::nullopt;
+    if (!body) {
+        rg::Log::Warning("verified board: no ticket for the day's game (" + Masked(Trouble(r)) + ")");
+        refuse(r.Failed() && r.Status() == 0 ? Daily::NoReply : r.Status() == 404 ? Daily::NotOffered : Daily::Refused);
+        return;
+    }
+    const auto id = Field<std::string>(*body, "ticket");
+    const auto seed = Field<uint64_t>(*body, "seed");
+    const auto expires = Field<int64_t>(*body, "expiresInSeconds");
+    const auto board = Field<std::string>(*body, "board");
+    const auto date = Field<std::string>(*body, "date");
+    if (!board || *board != "daily" || !date || !IsPeriodName(*date)) {
+        // A service without the day's board hands out an ordinary ticket instead.
+        rg::Log::Info("verified board: the day's game is not offered here");
+        refuse(Daily::NotOffered);
+        return;
+    }
+    if (!id || !IsLowerHex(*id, 32) || !seed || *seed == 0 || *seed >= kSeedLimit || !expires || *expires <= 0) {
+        rg::Log::Warning("verified board: the day's ticket reply is not one (ignored)");
+        refuse(Daily::Refused);
+        return;
+    }
+    tickets_.push_back(*id);
+    dailyTicket_ = {*id, *seed, Now() + std::min(kTicketUseSeconds, static_cast<double>(*expires) * 5 / 6)};
+    dailyHeld_ = true;
+    day_ = *date;
+    if (!asked) return;
+    daily_ = Daily::Ready;
+    dailyStartDue_ = true;
+}
+
+bool VerifiedBoard::TakeDailyStart() {
+    if (!std::exchange(dailyStartDue_, false)) return false;
+    dailyNextGame_ = true;
+    return true;
 }
 
 void VerifiedBoard::Watch(const std::string& entryId) {

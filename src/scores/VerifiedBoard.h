@@ -6,7 +6,8 @@
 // Anything amiss (no ticket, no service, a refusal, a strange reply) leaves the game unverified,
 // with a line in the log. It outlives scene loads: one board per run of the game. An unstarted
 // ticket may be kept in a file (beside the prefs), so the next launch or page load plays it instead
-// of taking another.
+// of taking another. It also plays the day's game (one seed a UTC day, on a daily ticket), and shows
+// the board by period (all time, this week, this month, the day's) with the player's own rank.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace rg {
 class HttpRequest;
@@ -28,10 +31,20 @@ public:
         std::string name;
         int timeMs = 0;
         std::string date;  // "YYYY-MM-DDTHH:MM:SSZ"
+        int rank = 0;      // 1-based, given only in a rank answer
+    };
+    // The player's place on the board shown, with the rows around it.
+    struct RankAnswer {
+        int rank = 0;  // 0: the name has no row there
+        std::vector<Entry> rows;
     };
     enum class Ticket { None, Asking, Held };
     enum class Game { Unverified, Starting, Started, Sending, Sent };
     enum class Watching { None, Loading, Ready, Failed };
+    // Which of the verified board's lists the Top 100 shows.
+    enum class View { AllTime, Week, Month, Day };
+    // The day's game: asked for, its ticket in hand (the menu starts it), being played, or why not.
+    enum class Daily { None, Asking, Ready, Playing, NotOffered, Refused, NoReply };
 
     // The replay of the game being played, as the replay file's bytes; nothing when none is kept.
     using ReplaySource = std::function<std::optional<std::string>()>;
@@ -63,6 +76,20 @@ public:
     // The player saves the score: the game so far goes to the service when it was started there.
     void Submit(const std::string& playerName, int timeMs);
 
+    // --- The day's game ---------------------------------------------------------------------------
+    // Asks for today's ticket; once it is in hand, TakeDailyStart says so (once) and the next game
+    // plays the day's seed. Before the service has answered the probe, it is asked then. A game of
+    // the day restarted is the day's game again (on the ticket asked for as it started).
+    void PlayDaily();
+    bool TakeDailyStart();
+    Daily DailyState() const { return daily_; }
+    // The game played now is the day's.
+    bool DailyGame() const { return dailyGame_; }
+    // The day's date ("YYYY-MM-DD", UTC) as the service last gave it; "" before.
+    const std::string& Day() const { return day_; }
+    // The day's board as last fetched (its rows are kept when another view shows).
+    const std::optional<std::vector<Entry>>& DayRows() const { return dayRows_; }
+
     // --- The Top 100 view -----------------------------------------------------------------------
     bool Offered() const { return offered_; }
     bool Shown() const { return shown_; }
@@ -71,6 +98,13 @@ public:
     void FetchTop();
     bool TopPending() const { return topRequest_ != nullptr; }
     const std::optional<std::vector<Entry>>& Top() const { return top_; }
+    // The list the service could not give (a refusal, a strange reply or none): Top() is empty.
+    bool TopFailed() const { return topFailed_; }
+    View ShownView() const { return view_; }
+    void ShowView(View view);  // fetches its list
+    // Whose rank is asked for when a list comes without that name in it ("" asks for none).
+    void SetPlayerName(const std::string& name);
+    const std::optional<RankAnswer>& YourRank() const { return yourRank_; }
     void Watch(const std::string& entryId);
     Watching WatchState() const { return watching_; }
     // The downloaded replay for the program's main loop to play (once).
@@ -121,6 +155,8 @@ private:
     void StoreTicket();
     void TakeStoredTicket();
     void PollStatusWhenDue();
+    std::optional<uint64_t> StartDailyGame();
+    bool DailyTicketUsable() const;
 
     void OnInfo(const rg::HttpRequest& r);
     void OnTicket(const rg::HttpRequest& r);
@@ -128,6 +164,9 @@ private:
     void OnReplaySent(const rg::HttpRequest& r);
     void OnStatus(const rg::HttpRequest& r);
     void OnTop(const rg::HttpRequest& r);
+    void AskRankWhenMissing(const nlohmann::json& reply);
+    void OnRank(const rg::HttpRequest& r);
+    void OnDailyTicket(const rg::HttpRequest& r);
     void OnWatchReplay(const rg::HttpRequest& r);
 
     std::string url_;
@@ -137,6 +176,7 @@ private:
     std::vector<Pending> pending_;
 
     bool probed_ = false;
+    bool probeAnswered_ = false;
     bool offered_ = false;
     size_t maxReplayBytes_ = 0;
 
@@ -165,6 +205,21 @@ private:
     Watching watching_ = Watching::None;
     std::optional<std::string> replayToWatch_;
     std::optional<int> watchedTimeMs_;
+    bool topFailed_ = false;
+    View view_ = View::AllTime;
+    std::string givenName_, playerName_;  // as the player wrote it, and as the service keeps it
+    std::shared_ptr<rg::HttpRequest> rankRequest_;
+    std::optional<RankAnswer> yourRank_;
+
+    Daily daily_ = Daily::None;
+    bool playDailyWhenOffered_ = false;
+    bool dailyStartDue_ = false;  // told to the menu, not yet taken
+    bool dailyNextGame_ = false;  // the next game's scene plays the day's ticket
+    bool dailyGame_ = false;
+    HeldTicket dailyTicket_;  // its seed stays the day's once the ticket is used
+    bool dailyHeld_ = false;
+    std::string day_;
+    std::optional<std::vector<Entry>> dayRows_;
 
     std::vector<std::string> sent_;
     std::vector<std::string> tickets_;  // every ticket seen, masked wherever text is shown

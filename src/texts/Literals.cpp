@@ -4,6 +4,7 @@
 
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/core/EngineContext.h"
 #include "platform/core/Log.h"
@@ -122,4 +123,9 @@ void Literals::OmpleTextosJoc() {
         if (label) label->text = GetLiteral(key);
     const std::string& avis = AvisMenuSettings().clau;
     if (AvisServeiLocal) AvisServeiLocal->text = avis.empty() ? std::string() : GetLiteral(avis);
+    // The ads SDK's placeholders are drawn by the engine, in the words handed to it here.
+    rg::AdsSdk::Instance().SetPlaceholderTexts({GetLiteral("TextAnunciInsignia"), GetLiteral("TextAnunciTitol"),
+                                                GetLiteral("TextAnunciBanner"), GetLiteral("TextAnunciTitol"),
+                                                GetLiteral("TextAnunciVideo"), GetLiteral("TextAnunciCompteEnrere1"),
+                                                GetLiteral("TextAnunciCompteEnrere")});
 }

@@ -64,8 +64,37 @@ constexpr Fila kTaula[] = {
     {"BtnVeureVerificada", "Mira-la", "Verla", "Watch"},
     {"TextCarregantRepeticio", "(Carregant...)", "(Cargando...)", "(Loading...)"},
     {"TextRepeticioNoDisponible", "No disponible", "No disponible", "Not available"},
+    // The day's game, the verified board's lists and the player's own rank.
+    {"BtnPartidaDiaria", "Repte diari", "Reto diario", "Daily game"},
+    {"AvisPartidaDiariaNoOferta", "El repte diari no s'ofereix en aquest servidor",
+     "El reto diario no se ofrece en este servidor", "The daily game is not offered on this server"},
+    {"AvisPartidaDiariaRefusada", "Repte diari: torna-hi més tard", "Reto diario: vuelve más tarde",
+     "Daily game: try again later"},
+    {"AvisPartidaDiariaSenseResposta", "Repte diari: el servidor no respon", "Reto diario: el servidor no responde",
+     "Daily game: the server does not answer"},
+    {"BtnVistaSempre", "Sempre", "Siempre", "All time"},
+    {"BtnVistaSetmana", "Setmana", "Semana", "Week"},
+    {"BtnVistaMes", "Mes", "Mes", "Month"},
+    {"BtnVistaDia", "Del dia", "Del día", "Daily"},
+    {"TitolPuntuacionsSetmana", "Top de la setmana", "Top de la semana", "Top of the week"},
+    {"TitolPuntuacionsMes", "Top del mes", "Top del mes", "Top of the month"},
+    {"TitolPuntuacionsDia", "Repte del {0}", "Reto del {0}", "Daily game {0}"},
+    {"TextElTeuLloc", "El teu lloc", "Tu puesto", "Your rank"},
+    {"TextTaulerNoDisponible", "Aquesta llista no està disponible ara", "Esta lista no está disponible ahora",
+     "This list is not available now"},
     {"TitolCredits", "Crèdits", "Créditos", "About"},
     {"BtnTancarCredits", "Tanca", "Cerrar", "Close"},
+    // The credits' music line when the settings name none, and the words on the ads SDK's placeholders.
+    {"TextMusicaOriginal", "Temes originals fets per a Rollguard", "Temas originales hechos para Rollguard",
+     "Original tracks made for Rollguard"},
+    {"TextAnunciInsignia", "Anunci", "Anuncio", "Ad"},
+    {"TextAnunciTitol", "Publicitat", "Publicidad", "Advertisement"},
+    {"TextAnunciBanner", "bàner de mostra de l'SDK d'anuncis simulat", "banner de muestra del SDK de anuncios simulado",
+     "placeholder banner of the simulated ads SDK"},
+    {"TextAnunciVideo", "Vídeo amb recompensa de l'SDK d'anuncis simulat",
+     "Vídeo con recompensa del SDK de anuncios simulado", "Rewarded video of the simulated ads SDK"},
+    {"TextAnunciCompteEnrere1", "Recompensa d'aquí a 1 segon", "Recompensa en 1 segundo", "Reward in 1 second"},
+    {"TextAnunciCompteEnrere", "Recompensa d'aquí a {0} segons", "Recompensa en {0} segundos", "Reward in {0} seconds"},
     {"TextTitolMenuConfirmacio0", "", "", ""},
     {"TextMenuConfirmacio0", "Esteu segur que voleu fer això?", "¿Estás seguro de que quieres hacer eso?",
      "Are you sure you want to do this?"},
@@ -103,7 +132,7 @@ constexpr Fila kTaula[] = {
 
 struct Plantilles {
     const char* instruccions;  // {0}..{6}: the colours of the bonus lines
-    const char* credits;       // {0}: contact address, {1}: music author's web address
+    const char* credits;       // {0}: contact address, {1}: the music's line (its author's address)
     const char* sufixTitolPuntuacions;
 };
 
@@ -199,8 +228,9 @@ void Omple(Literals& li, const char* Fila::*columna, const Plantilles& p) {
                                           Literals::textosColorsTextInstruccions.end());
     li.dic["TextInstruccions"] = Formata(li.textInstruccions, colors);
     li.dic["TitolPuntuacions"] = "Top " + std::to_string(Ajust::numRecordsMax) + p.sufixTitolPuntuacions;
-    li.dic["TextCredits"] =
-        Formata(li.textCredits, {Literals::CreditsSettings().email, Literals::CreditsSettings().linkWebMusica});
+    const Literals::Credits& credits = Literals::CreditsSettings();
+    const std::string music = credits.linkWebMusica.empty() ? li.dic["TextMusicaOriginal"] : credits.linkWebMusica;
+    li.dic["TextCredits"] = Formata(li.textCredits, {credits.email, music});
     li.dic["TextVersio"] = "v" + li.versio;
 }
 

@@ -7,9 +7,10 @@
 //
 // Checks: no page error; the first frame within its download budget (counted from the browser's
 // network events); reloads keep the verified board's unstarted ticket (four reloads take no new
-// one); audio starts on the first touch; touches drop cubes in the cells they land on; the page
+// one); audio opens at the first touch of a page load, not before; touches drop cubes in the cells they land on; the page
 // hidden pauses the game; a lost game's score saved under a name typed through the text bridge
-// (any script, an IME composition, a backspace); the Top 100 shows it from the service; a reload
+// (any script, an IME composition, a backspace) and drawn with its own glyphs once the whole fonts
+// have arrived after the first frame; the Top 100 shows it from the service; a reload
 // keeps the prefs (the instructions do not open again); keys play the game; the back gesture
 // pauses and resumes, and on the menu asks to quit ("yes" leaves the page); a game in play holds
 // a wake lock; a phone turned sideways pauses with a hint; the browser finds the page
@@ -252,8 +253,10 @@ async function main() {
         firstDownload.map((r) => r.url.replace(address, "") + " " + r.bytes).join(", "));
   check(!firstDownload.some((r) => /\.ogg$/.test(r.url)), "the first frame waited for music");
 
-  // A first run: the instructions are open, Exit is not offered. (Headless chromium lets audio
-  // start without a touch, so only the state after the first touch is checked.)
+  // The audio device opens at the first touch or key of a page load, not at start-up.
+  check(await page.evaluate(() => !(Module.SDL2 && Module.SDL2.audioContext)), "the audio opened before a touch");
+
+  // A first run: the instructions are open, Exit is not offered.
   let state = await waitFor(page, "the instructions of a first run", (s) => shown(s, "PantallaInstruccions"));
   check(!shown(state, "BtnSortir"), "the menu offers Exit in a page");
   await touch(page, "BtnTancarInstruccions");
@@ -273,12 +276,13 @@ async function main() {
     check(asked === 1, `five loads asked for ${asked} verified tickets, not one`);
     state = await waitFor(page, "the menu after the reloads", (s) => shown(s, "BtnJugar"));
   }
-  check(await page.evaluate(() => Module.SDL2.audioContext.state) === "running", "audio did not start on the first touch");
-  check(state.music.playing && state.music.track, "no music plays: " + JSON.stringify(state.music));
   await shot(page, "menu");
 
   await touch(page, "BtnJugar");
   state = await waitFor(page, "a game in play", (s) => s.estat === "Jugant");
+  check(await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext.state) === "running",
+    "audio did not start on the first touch");
+  check(state.music.playing && state.music.track, "no music plays: " + JSON.stringify(state.music));
 
   // The browser can vibrate: the switch is offered; switched on, cube drops vibrate through it.
   check(shown(state, "BtnVibracio"), "no vibration switch although the browser can vibrate");
@@ -321,15 +325,23 @@ async function main() {
   await touch(page, "InputNomUsuari");
   check(await page.evaluate(() => document.activeElement && document.activeElement.id) === "textbridge",
     "touching the name field did not focus the page's input (no phone keyboard)");
-  await page.keyboard.type("Zoë Ωμέγα");
+  await page.keyboard.type("Zoë Աբ Ωμέγα");
   await page.keyboard.press("Backspace");
   const cdp = await page.createCDPSession();
   await cdp.send("Input.imeSetComposition", {text: "とう", selectionStart: 2, selectionEnd: 2});
   state = await dump(page);
   check(!state.inputs.InputNomUsuari.text.includes("と"), "a composition reached the field before it ended");
   await cdp.send("Input.insertText", {text: "東"});
-  const name = "Zoë Ωμέγ東";
+  const name = "Zoë Աբ Ωμέγ東";
   state = await waitFor(page, "the typed name in the field", (s) => s.inputs.InputNomUsuari.text === name);
+  // Armenian is not in the fonts the first frame brings: once the whole fonts have arrived it is
+  // drawn with its own glyphs; only the CJK character, in no font of the game, is drawn as U+FFFD.
+  await page.waitForFunction(() => Module.rollguardFontsArrived === true, {timeout: patienceMs, polling: 50});
+  await afterFrames(page, 2);
+  const missing = await page.evaluate(() => Module.rollguardMissingGlyphs());
+  check(JSON.stringify(missing) === JSON.stringify([0x6771]),
+    "drawn as U+FFFD after the whole fonts arrived: " + missing.map((c) => "U+" + c.toString(16)).join(" "));
+  await shot(page, "name-in-other-scripts");
 
   await touch(page, "BtnGuardarPuntuacio");
   state = await waitFor(page, "the score saved", (s) => s.hasGuardatPuntuacio === true);

@@ -21,7 +21,11 @@ public:
         const float s = static_cast<float>(pixelSize);
         return {0.8f * s, 0.2f * s, s};
     }
-    float Advance(bool, int pixelSize, char32_t) override { return 0.5f * static_cast<float>(pixelSize); }
+    float Advance(bool, int pixelSize, char32_t) override { return width * static_cast<float>(pixelSize); }
+    uint64_t Version() const override { return version; }
+
+    float width = 0.5f;  // of the pixel size
+    uint64_t version = 0;
 };
 
 class UiDrawListTest : public ::testing::Test {
@@ -333,6 +337,16 @@ TEST_F(UiDrawListTest, ALabelChangedBetweenFramesIsLaidOutAgain) {
     label.gameObject().GetComponent<rg::RectTransform>()->rect.x = 0;
     Build();
     EXPECT_FLOAT_EQ(list.front.GlyphsOf(list.front.TextAt(0))[0].x, 170);
+}
+
+TEST_F(UiDrawListTest, ALabelIsLaidOutAgainWhenItsGlyphsAreMeasuredAnew) {
+    AddLabel("label", {100, 200, 200, 40}, "AB", rg::TextAlign::TopLeft);
+    Build();
+    EXPECT_FLOAT_EQ(list.front.GlyphsOf(list.front.TextAt(0))[1].x, 110);
+    glyphs.width = 1.0f;  // fonts added: the glyphs measure anew
+    ++glyphs.version;
+    Build();
+    EXPECT_FLOAT_EQ(list.front.GlyphsOf(list.front.TextAt(0))[1].x, 120);
 }
 
 // --- Buttons, focus, caret ----------------------------------------------------------------------

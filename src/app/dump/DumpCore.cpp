@@ -11,6 +11,7 @@
 #include "game/Partida.h"
 #include "game/Tags.h"
 #include "game/Utils.h"
+#include "platform/ads/AdsSdk.h"
 #include "platform/app/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -57,6 +58,22 @@ void Flow(json& out) {
     out["nomUsuari"] = cj->nomUsuari;
 }
 
+// The words on the ads SDK's placeholders that are on screen now, as the engine draws them.
+void AdsShown(json& shown) {
+    const rg::AdsSdk& ads = rg::AdsSdk::Instance();
+    const rg::AdPlaceholderTexts& texts = ads.PlaceholderTexts();
+    if (ads.BannerVisible()) {
+        shown["AdBannerBadge"] = texts.badge;
+        shown["AdBannerTitle"] = texts.bannerTitle;
+        shown["AdBannerNote"] = texts.bannerNote;
+    }
+    if (ads.OverlayActive()) {
+        shown["AdVideoTitle"] = texts.videoTitle;
+        shown["AdVideoNote"] = texts.videoNote;
+        shown["AdVideoCountdown"] = ads.CountdownText();
+    }
+}
+
 void Screens(json& out) {
     SceneIndex* index = SceneIndex::Find();
     json active = json::array();
@@ -72,6 +89,7 @@ void Screens(json& out) {
                 label.richText ? rg::PlainText(rg::ParseRichText(label.text, label.fontSize, label.bold)) : label.text;
         }
     }
+    AdsShown(shown);
     out["active"] = active;
     out["labels"] = labels;
     out["shown"] = shown;

@@ -39,7 +39,7 @@ ControladorJoc* Controller(rg::Scene& scene) {
 
 void Focus(json& out) {
     rg::Scene* scene = rg::Scene::Current();
-    const rg::UiFocus* focus = rg::UiFocus::Current();
+    const rg::UiFocus* focus = scene ? scene->KeyFocus() : nullptr;
     if (!scene || !focus) return;
     const SceneIndex* index = SceneIndex::Find();
     out["focus"] = {{"object", NameOf(index, focus->Focused(*scene))}, {"shown", focus->Shown()}};

@@ -1,6 +1,7 @@
 // The dump key of the verified board: whether the service offers it, the ticket in hand, the game
 // played now, the last sent game's status, which board the Top 100 shows, the watched replay's
-// download and the board's requests (tickets masked).
+// download and the board's requests (tickets masked); the list in view (all time, week, month or
+// the day's), the day's game and board, and the player's rank when the list does not show the name.
 #include <nlohmann/json.hpp>
 
 #include "app/dump/Dump.h"
@@ -37,6 +38,42 @@ const char* WatchName(VerifiedBoard::Watching w) {
     }
 }
 
+const char* ViewName(VerifiedBoard::View v) {
+    switch (v) {
+        case VerifiedBoard::View::Week: return "week";
+        case VerifiedBoard::View::Month: return "month";
+        case VerifiedBoard::View::Day: return "day";
+        default: return "all";
+    }
+}
+
+const char* DailyName(VerifiedBoard::Daily d) {
+    switch (d) {
+        case VerifiedBoard::Daily::Asking: return "asking";
+        case VerifiedBoard::Daily::Ready: return "ready";
+        case VerifiedBoard::Daily::Playing: return "playing";
+        case VerifiedBoard::Daily::NotOffered: return "not offered";
+        case VerifiedBoard::Daily::Refused: return "refused";
+        case VerifiedBoard::Daily::NoReply: return "no reply";
+        default: return "none";
+    }
+}
+
+json RowsOf(const std::vector<VerifiedBoard::Entry>& rows) {
+    json out = json::array();
+    for (const VerifiedBoard::Entry& e : rows) {
+        json row = {{"id", e.id}, {"name", e.name}, {"timeMs", e.timeMs}};
+        if (e.rank > 0) row["rank"] = e.rank;
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+json YourRankOf(const VerifiedBoard* v) {
+    if (!v || !v->YourRank()) return nullptr;
+    return {{"rank", v->YourRank()->rank}, {"rows", RowsOf(v->YourRank()->rows)}};
+}
+
 void Verified(json& out) {
     // A board the service does not offer shows as no board at all: the dump is the same as a
     // run that never asked (a replay played, for one).
@@ -51,7 +88,14 @@ void Verified(json& out) {
                   {"board", v && v->Shown() ? "verified" : "peer"},
                   {"entries", v && v->Top() ? static_cast<int>(v->Top()->size()) : 0},
                   {"watch", v ? WatchName(v->WatchState()) : "none"},
-                  {"requests", v ? json(v->Sent()) : json::array()}};
+                  {"requests", v ? json(v->Sent()) : json::array()},
+                  {"view", v ? ViewName(v->ShownView()) : "all"},
+                  {"listFailed", v && v->TopFailed()},
+                  {"day", v ? v->Day() : ""},
+                  {"daily", v ? DailyName(v->DailyState()) : "none"},
+                  {"dailyGame", v && v->DailyGame()},
+                  {"dayRows", v && v->DayRows() ? RowsOf(*v->DayRows()) : json::array()},
+                  {"yourRank", YourRankOf(v)}};
     out["verified"] = std::move(entry);
 }
 

@@ -44,9 +44,12 @@ HostFrame Host::Step(float measuredSeconds) {
 }
 
 HostFrame Host::Shown() {
-    if (watch_)
-        return {&watch_->Runtime().Engine().GetScene(), &watch_->Overlay().GetScene(), true, nullptr,
-                &watch_->Overlay().KeyFocus()};
+    if (watch_) {
+        HostFrame frame{&watch_->Runtime().Engine().GetScene(), &watch_->Overlay().GetScene(), true, nullptr,
+                        &watch_->Overlay().KeyFocus()};
+        frame.overlayBand = ReplayOverlay::kBandShare;
+        return frame;
+    }
     if (runtime_)
         return {&runtime_->Engine().GetScene(), nullptr, runtime_->Engine().Layout().inputFocused,
                 &runtime_->Engine().KeyFocus(), nullptr};
@@ -91,6 +94,7 @@ void Host::WatchStep(float measuredSeconds) {
 void Host::BackToMenu() {
     AppOptions menu = options_;
     menu.mode = "menu";
+    menu.daily = false;  // the day's game was started by the first run; this one is the player's menu
     menu.deferAudioDevice = false;
     if (std::string error; !StartPlaying(menu, error)) {
         rg::Log::Error("The game cannot go on: " + error);
@@ -101,6 +105,6 @@ void Host::BackToMenu() {
 
 void DrawHostFrame(rg::FrameRenderer& renderer, const HostFrame& frame, int w, int h, double clock) {
     if (!frame.game) return;
-    renderer.Draw(*frame.game, frame.gameFocus, w, h, clock);
+    renderer.Draw(*frame.game, frame.gameFocus, w, h, clock, frame.overlayBand);
     if (frame.overlay) renderer.DrawOver(*frame.overlay, frame.overlayFocus, clock);
 }

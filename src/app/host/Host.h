@@ -31,6 +31,9 @@ struct HostFrame {
     // The keyboard focus drawn over each scene: the game's, or the replay controls' own.
     const rg::UiFocus* gameFocus = nullptr;
     const rg::UiFocus* overlayFocus = nullptr;
+    // The share of the picture's height at its bottom that is the overlay's own band: the game
+    // is drawn smaller above it.
+    float overlayBand = 0;
 };
 
 class Host {

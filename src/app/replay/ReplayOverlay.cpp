@@ -10,12 +10,12 @@
 
 namespace {
 
-// Reference pixels, origin bottom-left: the strip between the banner's bottom edge and the HUD's
-// cube bar.
-constexpr rg::UiRect kStrip{0, 20, 1080, 290};
-constexpr rg::UiRect kTime{60, 235, 960, 50};
-constexpr rg::UiRect kBar{60, 205, 960, 22};
-constexpr float kButtonY = 45, kButtonH = 130;
+// Reference pixels of the whole picture, origin bottom-left: the strip is the band under the
+// game's picture, which is drawn smaller above it.
+constexpr rg::UiRect kStrip{0, 0, rg::kReferenceWidth, ReplayOverlay::kBandHeight};
+constexpr rg::UiRect kTime{60, 240, 960, 50};
+constexpr rg::UiRect kBar{60, 210, 960, 22};
+constexpr float kButtonY = 40, kButtonH = 130;
 constexpr rg::UiRect kReplayButton{60, kButtonY, 460, kButtonH};
 constexpr rg::UiRect kCloseButton{560, kButtonY, 460, kButtonH};
 
@@ -30,7 +30,7 @@ ReplayOverlay::ReplayOverlay(ReplayPace& pace, const Labels& labels) : pace_(pac
     strip_ = &strip;
     strip.AddComponent<rg::RectTransform>().rect = kStrip;
     rg::Image& band = strip.AddComponent<rg::Image>();
-    band.color = {0, 0, 0, 0.55f};
+    band.color = {0.07f, 0.08f, 0.11f, 1};
     band.shape = rg::ImageShape::Rect;
     band.raycastTarget = true;
 

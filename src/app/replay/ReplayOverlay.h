@@ -1,13 +1,15 @@
 #pragma once
 // The playback controls drawn over a replay: the game's time played and its whole time, a
-// progress bar, pause / resume, 1x 2x 4x and leave, in the strip below the game's HUD; once the
-// game has been shown to its end, Replay and Close. They live in a scene of
+// progress bar, pause / resume, 1x 2x 4x and leave, in a band of their own at the bottom of the
+// picture, under the game's picture drawn smaller (HostFrame::overlayBand); once the game has been
+// shown to its end, Replay and Close. They live in a scene of
 // their own, so the replayed game's scene stays as it was recorded, and only the viewer's input
 // reaches them.
 #include <string>
 
 #include "platform/core/Scene.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/window/Letterbox.h"
 
 class ReplayPace;
 
@@ -29,6 +31,10 @@ public:
         bool ended = false;  // the game and the moment after it were shown
     };
     enum class Command { None, Leave, Replay };
+    // The controls' band at the bottom of the picture, in reference pixels, and as a share of the
+    // picture's height.
+    static constexpr float kBandHeight = 300;
+    static constexpr float kBandShare = kBandHeight / rg::kReferenceHeight;
 
     ReplayOverlay(ReplayPace& pace, const Labels& labels);
     explicit ReplayOverlay(ReplayPace& pace);  // the English labels, until SetLabels

@@ -229,6 +229,10 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
     }
 
     MakeVerifiedBoard(options, replayStart != nullptr);
+    if (options.daily && !replayStart) {
+        if (verified_) verified_->PlayDaily();
+        else rg::Log::Warning("The day's game needs the verified board, and this game has no address for it");
+    }
 
     RegisterGameScene();
     // The same font files as the window's atlas: the headless run lays out its labels alike.

@@ -41,6 +41,8 @@ public:
     // A text of the game by key, in the run's language; empty before the scene has started.
     std::string Text(const std::string& key) const;
     GameRecorder& Recorder() { return *recorder_; }
+    // The faces its labels are laid out with.
+    rg::FontFaces& Fonts() { return *fonts_; }
     // The verified board this run takes part in; null when it does not (a replay played).
     VerifiedBoard* Verified() { return verified_.get(); }
 

@@ -157,6 +157,14 @@ AdRect AdsSdk::CloseButtonRect() const {
     return {kReferenceWidth - margin - size, kReferenceHeight - margin - size, size, size};
 }
 
+std::string AdsSdk::CountdownText() const {
+    const int whole = static_cast<int>(std::ceil(OverlaySecondsLeft()));
+    if (whole == 1) return texts_.countdownOne;
+    std::string text = texts_.countdown;
+    if (const size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(whole));
+    return text;
+}
+
 bool AdsSdk::HandleClick(float x, float y) {
     if (!OverlayActive()) return false;
     if (CloseButtonRect().Contains(x, y)) RewardedVideo::Instance().Close();

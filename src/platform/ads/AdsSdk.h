@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rg {
@@ -50,6 +51,18 @@ struct AdSize {
 
 enum class AdPosition { Bottom, Top };
 
+// The words on the simulated SDK's own placeholders, in the game's language: handed in by the game
+// (a real SDK draws its own creatives). "{0}" in `countdown` is the whole seconds left.
+struct AdPlaceholderTexts {
+    std::string badge = "Ad";
+    std::string bannerTitle = "Advertisement";
+    std::string bannerNote = "placeholder banner of the simulated ads SDK";
+    std::string videoTitle = "Advertisement";
+    std::string videoNote = "Rewarded video of the simulated ads SDK";
+    std::string countdownOne = "Reward in 1 second";
+    std::string countdown = "Reward in {0} seconds";
+};
+
 // One per engine context: Instance() is the current context's.
 class AdsSdk {
 public:
@@ -78,6 +91,10 @@ public:
     double OverlaySecondsLeft() const;
     AdRect OverlayRect() const { return {0, 0, 1080, 1920}; }
     AdRect CloseButtonRect() const;
+    void SetPlaceholderTexts(AdPlaceholderTexts texts) { texts_ = std::move(texts); }
+    const AdPlaceholderTexts& PlaceholderTexts() const { return texts_; }
+    // The rewarded video's countdown as shown now: the whole seconds left, rounded up.
+    std::string CountdownText() const;
     // While the overlay is up it takes every click; the close control closes it. Returns
     // whether the click was taken.
     bool HandleClick(float x, float y);
@@ -103,6 +120,7 @@ private:
     double videoSeconds_ = 5.0;
     std::vector<std::shared_ptr<Banner>> banners_;
     std::vector<std::string> log_;
+    AdPlaceholderTexts texts_;
 };
 
 // A banner ad. Once shown it stays on screen, also after this view and its scene are gone.

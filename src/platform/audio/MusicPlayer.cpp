@@ -192,15 +192,25 @@ bool CheckTrackFile(const std::filesystem::path& file) {
         Log::Warning("Music track " + file.string() + " not found");
         return false;
     }
+    // Only MIDI is checked whole: the head tells the rest (an OGG track of megabytes) apart.
     std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
+    std::string head(4, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+        Log::Warning("Music track " + file.string() + " cannot be read");
+        return false;
+    }
+    if (!LooksLikeMidi(file, head)) return true;
+    in.clear();
+    in.seekg(0, std::ios::end);
+    std::string data(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
     if (!in) {
         Log::Warning("Music track " + file.string() + " cannot be read");
         return false;
     }
-    const std::string data = content.str();
-    if (!LooksLikeMidi(file, data.substr(0, 4))) return true;
     if (const std::string why = MidiReader(data).Check(); !why.empty()) {
         Log::Warning("Music track " + file.string() + " refused: " + why);
         return false;

@@ -12,6 +12,7 @@ Engine::Engine(EngineContext& context, std::unique_ptr<PhysicsWorld> physics, Gl
     context_.scenes.current = &scene_;
     context_.physics = physics_.get();
     physics_->Bind(scene_);
+    scene_.SetKeyFocus(&ui_.KeyFocus());
 }
 
 Engine::~Engine() {

@@ -26,7 +26,6 @@ namespace rg {
 
 class Scene;
 class PhysicsWorld;
-class UiFocus;
 
 struct ClockState {
     float delta = 0, unscaledDelta = 0, scale = 1;
@@ -106,7 +105,6 @@ public:
     AssertHandler assertHandler = nullptr;  // null: the default handler
     SceneRegistry scenes;
     PhysicsWorld* physics = nullptr;
-    const UiFocus* focus = nullptr;
     std::mt19937_64 random{0x5eed5eedULL};
     std::mt19937_64 sideRandom{0x5eed5eedULL};  // Random::SideRange's own stream
     uint64_t httpCompletions = 0;               // web replies completed so far, in order

@@ -13,6 +13,8 @@
 
 namespace rg {
 
+class UiFocus;
+
 class Scene {
 public:
     using Builder = std::function<void(Scene&)>;
@@ -69,6 +71,9 @@ public:
     void SetBeforeBuild(std::function<void(const std::string&)> hook) { beforeBuild_ = std::move(hook); }
     // The id the next object made will have; ids only grow.
     uint64_t NextObjectId() const { return nextId_; }
+    // The keyboard focus of the UI that runs this scene (its engine's), or null.
+    const UiFocus* KeyFocus() const { return keyFocus_; }
+    void SetKeyFocus(const UiFocus* focus) { keyFocus_ = focus; }
 
     // --- Frame steps, run by the engine ---------------------------------------------------
     void AwakeAll();
@@ -112,6 +117,7 @@ private:
     static bool Runnable(const GameObject& o) { return o.ActiveInHierarchy() && !o.IsBeingDestroyed(); }
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    const UiFocus* keyFocus_ = nullptr;
     struct PendingDestroy {
         GameObject* object;
         double at;  // scaled time

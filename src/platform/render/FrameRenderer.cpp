@@ -23,23 +23,26 @@ bool FrameRenderer::Init(std::string& error) {
     return ui_->Init(error);
 }
 
-void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int drawableH, double seconds) {
+void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int drawableH, double seconds,
+                         float bandShare) {
     picture_ = Letterbox(drawableW, drawableH);
-    if (picture_.w > 0) ui_->Prepare(scene, picture_, seconds, focus);
+    scenePicture_ = PictureAboveBand(picture_, bandShare);
+    const PixelRect& drawn = scenePicture_;
+    if (drawn.w > 0) ui_->Prepare(scene, drawn, seconds, focus);
     // One clear for the frame: a software rasteriser clears at the start of a frame for free,
     // later clears cost a pass over the pixels. With no bars beside the picture, the clear takes
     // the colour of the background the UI lays behind the scene, which then need not clear again.
-    const bool wholeDrawable = picture_.x == 0 && picture_.y == 0 && picture_.w == drawableW && picture_.h == drawableH;
-    const bool background = picture_.w > 0 && wholeDrawable && ui_->BehindCoversPicture();
+    const bool wholeDrawable = drawn.x == 0 && drawn.y == 0 && drawn.w == drawableW && drawn.h == drawableH;
+    const bool background = drawn.w > 0 && wholeDrawable && ui_->BehindCoversPicture();
     const Color clear = background ? ui_->BehindClearColor() : Color::Black();
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawableW, drawableH);
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (picture_.w <= 0) return;
+    if (drawn.w <= 0) return;
 
     scene_->Draw(
-        scene, picture_, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
+        scene, drawn, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
     ui_->DrawFront();
 
     stats_.drawCalls = scene_->LastStats().drawCalls + ui_->LastStats().drawCalls;
@@ -49,7 +52,7 @@ void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int 
     stats_.glyphs = ui_->LastStats().glyphs;
     stats_.inputFocused = ui_->LastStats().inputFocused;
 
-    ads_->Draw(*ui_, picture_, seconds);  // the ads SDK's banner and video, over everything
+    ads_->Draw(*ui_, drawn, seconds);  // the ads SDK's banner and video, over everything
 }
 
 void FrameRenderer::DrawOver(const Scene& overlay, const UiFocus* focus, double seconds) {

@@ -23,9 +23,12 @@ public:
 
     // Needs the window's GL context to be current.
     bool Init(std::string& error);
-    // `focus`: the keyboard focus of the UI that runs the scene (null: none shown).
-    void Draw(Scene& scene, const UiFocus* focus, int drawableW, int drawableH, double seconds);
-    // The UI of another scene (controls of the program's own) over the frame just drawn.
+    // `focus`: the keyboard focus of the UI that runs the scene (null: none shown). `bandShare`
+    // of the picture's height at its bottom is kept for DrawOver's controls: the scene (its UI and
+    // the ads SDK's banner with it) is then drawn smaller above that band.
+    void Draw(Scene& scene, const UiFocus* focus, int drawableW, int drawableH, double seconds, float bandShare = 0);
+    // The UI of another scene (controls of the program's own) over the whole picture of the frame
+    // just drawn.
     void DrawOver(const Scene& overlay, const UiFocus* focus, double seconds);
     const PixelRect& Picture() const { return picture_; }
 
@@ -48,7 +51,8 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<AdsOverlay> ads_;
-    PixelRect picture_;
+    PixelRect picture_;       // the whole 9:16 picture in the drawable
+    PixelRect scenePicture_;  // where the scene is drawn: the picture, or above its band
     Stats stats_;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/ui/AdsOverlay.h"
 
-#include <cmath>
 #include <string>
 
 #include "platform/ads/AdsSdk.h"
@@ -54,16 +53,17 @@ void AdsOverlay::Layout() {
         part(*Box(s, name, banner_, {}, c, ImageShape::RoundedRect, radius).gameObject().GetComponent<RectTransform>(),
              fraction);
     };
-    auto labelPart = [&](const char* name, UiRect fraction, const char* text, float size, Color c, bool bold) {
-        part(*Label(s, name, banner_, {}, text, size, c, bold).gameObject().GetComponent<RectTransform>(), fraction);
+    auto labelPart = [&](const char* name, UiRect fraction, float size, Color c, bool bold) -> Text& {
+        Text& label = Label(s, name, banner_, {}, "", size, c, bold);
+        part(*label.gameObject().GetComponent<RectTransform>(), fraction);
+        return label;
     };
     boxPart("Frame", {0, 0, 1, 1}, Color(0.55f, 0.55f, 0.58f), 10);
     boxPart("Face", {0.004f, 0.027f, 0.992f, 0.946f}, Color(0.96f, 0.96f, 0.94f), 8);
-    boxPart("Badge", {0.02f, 0.3f, 0.09f, 0.4f}, Color(0.98f, 0.75f, 0.15f), 8);
-    labelPart("BadgeText", {0.02f, 0.3f, 0.09f, 0.4f}, "Ad", 34, Color(0.15f, 0.12f, 0.05f), true);
-    labelPart("Title", {0.12f, 0.38f, 0.76f, 0.48f}, "Advertisement", 46, Color(0.2f, 0.2f, 0.22f), true);
-    labelPart("Note", {0.12f, 0.08f, 0.76f, 0.3f}, "placeholder banner of the simulated ads SDK", 26,
-              Color(0.42f, 0.42f, 0.45f), false);
+    boxPart("Badge", {0.02f, 0.3f, 0.16f, 0.4f}, Color(0.98f, 0.75f, 0.15f), 8);
+    badge_ = &labelPart("BadgeText", {0.02f, 0.3f, 0.16f, 0.4f}, 32, Color(0.15f, 0.12f, 0.05f), true);
+    bannerTitle_ = &labelPart("Title", {0.19f, 0.38f, 0.79f, 0.48f}, 46, Color(0.2f, 0.2f, 0.22f), true);
+    bannerNote_ = &labelPart("Note", {0.19f, 0.08f, 0.79f, 0.3f}, 24, Color(0.42f, 0.42f, 0.45f), false);
 
     const AdRect screen = ads.OverlayRect();
     video_ = &Element(s, "AdVideo", nullptr, ToUi(screen));
@@ -74,9 +74,8 @@ void AdsOverlay::Layout() {
         ImageShape::Ring);
     Label(s, "PlayMark", video_, {picture.CenterX() - 110, picture.CenterY() - 110, 220, 220}, "\u25B6", 110,
           Color(1, 1, 1, 0.85f));
-    Label(s, "Kind", video_, {60, 1300, 960, 90}, "Advertisement", 64, Color::White(), true);
-    Label(s, "Note", video_, {60, 1230, 960, 60}, "Rewarded video of the simulated ads SDK", 34,
-          Color(0.7f, 0.7f, 0.75f));
+    videoTitle_ = &Label(s, "Kind", video_, {60, 1300, 960, 90}, "", 64, Color::White(), true);
+    videoNote_ = &Label(s, "Note", video_, {60, 1230, 960, 60}, "", 32, Color(0.7f, 0.7f, 0.75f));
     countdown_ = &Label(s, "Countdown", video_, {60, 480, 960, 90}, "", 52, Color::White());
     Box(s, "Track", video_, {140, 430, 800, 18}, Color(1, 1, 1, 0.18f), ImageShape::RoundedRect, 9);
     progress_ =
@@ -94,8 +93,12 @@ void AdsOverlay::Draw(UiRenderer& ui, const PixelRect& picture, double seconds) 
     const bool videoShown = ads.OverlayActive();
     if (!bannerShown && !videoShown) return;
 
+    const AdPlaceholderTexts& texts = ads.PlaceholderTexts();
     banner_->SetActive(bannerShown);
     if (bannerShown) {
+        badge_->text = texts.badge;
+        bannerTitle_->text = texts.bannerTitle;
+        bannerNote_->text = texts.bannerNote;
         const UiRect r = ToUi(ads.BannerRect());
         banner_->GetComponent<RectTransform>()->rect = r;
         for (const auto& [rt, f] : bannerParts_) rt->rect = {r.x + f.x * r.w, r.y + f.y * r.h, f.w * r.w, f.h * r.h};
@@ -105,8 +108,9 @@ void AdsOverlay::Draw(UiRenderer& ui, const PixelRect& picture, double seconds) 
     if (videoShown) {
         const double left = ads.OverlaySecondsLeft();
         const double total = ads.VideoSeconds();
-        const int whole = static_cast<int>(std::ceil(left));
-        countdown_->text = "Reward in " + std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+        videoTitle_->text = texts.videoTitle;
+        videoNote_->text = texts.videoNote;
+        countdown_->text = ads.CountdownText();
         progress_->fillAmount = total > 0 ? static_cast<float>(1.0 - left / total) : 1.0f;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the simulated ads SDK puts on the screen, drawn over the game's UI with the UI toolkit's
 // own elements: a marked placeholder where a banner is shown, and the rewarded video's
-// full-screen overlay with its countdown and close control.
+// full-screen overlay with its countdown and close control. Their words are the ones the game
+// handed to the SDK (AdsSdk::PlaceholderTexts), in its language.
 #include <memory>
 #include <utility>
 #include <vector>
@@ -35,7 +36,12 @@ private:
     std::unique_ptr<Scene> scene_;  // the overlay's own elements, never the game's
     GameObject* banner_ = nullptr;
     std::vector<std::pair<RectTransform*, UiRect>> bannerParts_;  // rectangles in fractions of the banner
+    Text* badge_ = nullptr;
+    Text* bannerTitle_ = nullptr;
+    Text* bannerNote_ = nullptr;
     GameObject* video_ = nullptr;
+    Text* videoTitle_ = nullptr;
+    Text* videoNote_ = nullptr;
     Text* countdown_ = nullptr;
     Image* progress_ = nullptr;
 };

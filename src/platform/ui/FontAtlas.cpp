@@ -49,24 +49,33 @@ float FontAtlas::Kerning(bool bold, int pixelSize, char32_t left, char32_t right
     return faces_->Kerning(bold, pixelSize, left, right);
 }
 
+bool FontAtlas::AddFallback(const std::string& regularFile, const std::string& boldFile) {
+    if (!faces_->AddFallback(regularFile, boldFile)) return false;
+    // Their place in the atlas stays taken until it is next cleared.
+    std::erase_if(glyphs_, [](const auto& kv) { return kv.second.glyph.missing; });
+    return true;
+}
+
 const AtlasGlyph& FontAtlas::Glyph(bool bold, int pixelSize, char32_t cp) {
     Entry* e = &EntryFor(bold, pixelSize, cp);
     if (!e->placed) {
-        TTF_Font* font = faces_->Font(bold, pixelSize);
-        if (font && !Place(font, cp, *e)) {
+        const FontFaces::Drawn drawn = faces_->DrawnBy(bold, pixelSize, cp);
+        if (drawn.font && !Place(drawn, *e)) {
             // Out of room: start a fresh atlas; earlier placements are void from now on.
             Clear();
             e = &EntryFor(bold, pixelSize, cp);
-            Place(font, cp, *e);
+            Place(drawn, *e);
         }
+        e->glyph.missing = drawn.missing;
         e->placed = true;
     }
     return e->glyph;
 }
 
-bool FontAtlas::Place(TTF_Font* font, char32_t cp, Entry& entry) {
+bool FontAtlas::Place(const FontFaces::Drawn& drawn, Entry& entry) {
     entry.glyph = AtlasGlyph{};
-    const char32_t shown = FontFaces::Provided(font, cp);
+    TTF_Font* font = drawn.font;
+    const char32_t shown = drawn.codePoint;
     if (shown == U' ' || shown == U'\t' || shown == 0xA0) return true;
     SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, shown, SDL_Color{255, 255, 255, 255});
     if (!surface) return true;

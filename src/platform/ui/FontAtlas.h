@@ -18,6 +18,7 @@ struct AtlasGlyph {
     int width = 0, height = 0;  // bitmap size, pixels
     int left = 0, top = 0;      // bitmap's top-left from the pen: x right, y up from the baseline
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    bool missing = false;  // no face has the code point: this is U+FFFD's (or '?')
 };
 
 class FontAtlas : public GlyphSource {
@@ -30,6 +31,11 @@ public:
     FontMetrics Metrics(bool bold, int pixelSize) override;
     float Advance(bool bold, int pixelSize, char32_t codePoint) override;
     float Kerning(bool bold, int pixelSize, char32_t left, char32_t right) override;
+    uint64_t Version() const override { return faces_->Version(); }
+
+    // The faces' fallback fonts (FontFaces::AddFallback); true when they were taken now. The
+    // glyphs drawn as missing so far are rasterised again when next asked for.
+    bool AddFallback(const std::string& regularFile, const std::string& boldFile);
 
     // The glyph's place in the atlas, rasterised on first use. When the atlas is full it is
     // cleared (Generation() changes) and the glyph goes into the fresh atlas.
@@ -56,7 +62,7 @@ private:
         AtlasGlyph glyph;
     };
     Entry& EntryFor(bool bold, int pixelSize, char32_t codePoint);
-    bool Place(_TTF_Font* font, char32_t codePoint, Entry& entry);
+    bool Place(const FontFaces::Drawn& drawn, Entry& entry);
     void Clear();
     void ReserveWhite();
 

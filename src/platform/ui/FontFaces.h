@@ -2,6 +2,12 @@
 // The two UI fonts (regular and bold) opened by SDL_ttf at the pixel sizes asked for: the glyph
 // metrics that text layout needs, with no GL context. The headless run lays out its labels from
 // these, and the font atlas rasterises its glyphs from the same faces.
+//
+// A second pair of fonts may come later (a page starts with fonts cut down to the glyphs most
+// names need and adds the whole fonts once they have arrived): a glyph the first faces lack is
+// then measured and drawn from the second, and Version() changes so laid-out text is laid out
+// again.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,7 +20,8 @@ namespace rg {
 
 class FontFaces : public GlyphSource {
 public:
-    // Opens the fonts (files); null, with a message, when the regular one cannot be used.
+    // Opens the fonts (files), and the fallback fonts where theirs are present; null, with a
+    // message, when the regular one cannot be used.
     static std::unique_ptr<FontFaces> Create(const std::string& regularFile, const std::string& boldFile,
                                              std::string& error);
     ~FontFaces() override;
@@ -24,23 +31,45 @@ public:
     FontMetrics Metrics(bool bold, int pixelSize) override;
     float Advance(bool bold, int pixelSize, char32_t codePoint) override;
     float Kerning(bool bold, int pixelSize, char32_t left, char32_t right) override;
+    uint64_t Version() const override { return version_; }
 
-    // The face at that size (opened on first use), or null when it cannot be opened.
-    _TTF_Font* Font(bool bold, int pixelSize);
-    // The code point the face draws for `codePoint`: itself, or U+FFFD or '?' when it has none.
-    static char32_t Provided(_TTF_Font* font, char32_t codePoint);
+    // Takes the two files as the fallback fonts when both are there and none are taken yet; true
+    // when they were taken now. The faces open when a glyph first needs them.
+    bool AddFallback(const std::string& regularFile, const std::string& boldFile);
+    bool HasFallback() const { return !fallbackFiles_[0].empty(); }
+
+    // What draws a code point: the face (null when none opens at that size) and the code point to
+    // rasterise, which is U+FFFD (or '?') when no face has it (`missing`).
+    struct Drawn {
+        _TTF_Font* font = nullptr;
+        char32_t codePoint = 0;
+        bool missing = false;
+    };
+    Drawn DrawnBy(bool bold, int pixelSize, char32_t codePoint);
     static int ClampedSize(int pixelSize);
 
     static std::string DefaultRegularFile();
     static std::string DefaultBoldFile();
+    // Where the page writes the whole fonts once they have arrived.
+    static std::string FallbackRegularFile();
+    static std::string FallbackBoldFile();
 
 private:
     FontFaces() = default;
+    enum class Source : uint8_t { First, Fallback, Missing };
+    struct Measured {
+        Source source = Source::Missing;
+        float advance = 0;
+    };
     struct Face;
-    Face& FaceFor(bool bold, int pixelSize);
+    Face& FaceFor(bool bold, int pixelSize, bool fallback = false);
+    Measured MeasuredOf(bool bold, int pixelSize, char32_t codePoint);
+    Measured Measure(bool bold, int pixelSize, char32_t codePoint);
 
     std::string files_[2];
+    std::string fallbackFiles_[2];
     std::unordered_map<uint32_t, std::unique_ptr<Face>> faces_;
+    uint64_t version_ = 0;
 };
 
 }  // namespace rg

@@ -72,119 +72,153 @@ std::vector<RichRun> RunsOf(const Text& text) {
     return {run};
 }
 
-LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, GlyphSource& source) {
+namespace {
+
+// The runs as one stream of items, each with its style.
+struct Itemised {
     std::vector<Style> styles;
     std::vector<Item> items;
+};
+
+Itemised Itemise(const std::vector<RichRun>& runs, const TextBox& box) {
+    Itemised out;
     for (const RichRun& run : runs) {
         Color c = run.color.value_or(box.color);
         if (run.color) c.a *= box.color.a;
-        styles.push_back({run.bold, PixelSize(std::max(run.size, box.smallestSize), box.scale), c});
-        const int s = static_cast<int>(styles.size()) - 1;
+        out.styles.push_back({run.bold, PixelSize(std::max(run.size, box.smallestSize), box.scale), c});
+        const int s = static_cast<int>(out.styles.size()) - 1;
         if (run.pos) {
             Item stop{Item::Stop};
             stop.stopX = run.posIsFraction ? *run.pos * box.width : *run.pos * box.scale;
-            items.push_back(stop);
+            out.items.push_back(stop);
         }
         for (char32_t cp : DecodeUtf8(run.text)) {
             if (cp == U'\r') continue;
-            Item it{cp == U'\n' ? Item::Break : IsSpace(cp) ? Item::Space : Item::Glyph, cp, s};
-            items.push_back(it);
+            out.items.push_back({cp == U'\n' ? Item::Break : IsSpace(cp) ? Item::Space : Item::Glyph, cp, s});
         }
     }
-    const Style baseStyle{box.bold, PixelSize(box.fontSize, box.scale), box.color};
+    return out;
+}
 
-    std::vector<Line> lines(1);
-    float x = 0;
-    char32_t prev = 0;
-    int prevStyle = -1;
-    auto styleOf = [&](const Item& it) -> const Style& { return styles[static_cast<size_t>(it.style)]; };
-    auto grow = [&](Line& line, const Style& st) {
-        const FontMetrics m = source.Metrics(st.bold, st.pixelSize);
+// Fills lines from the left with the items: words wrap at the box's width, a word wider than the
+// whole width is broken between characters. Leaves each line's glyphs at their pen x.
+class LineBreaker {
+public:
+    LineBreaker(const Itemised& text, const TextBox& box, GlyphSource& source)
+        : text_(text), box_(box), source_(source), lines_(1) {}
+
+    void Run() {
+        const std::vector<Item>& items = text_.items;
+        for (size_t i = 0; i < items.size();) {
+            switch (items[i].kind) {
+                case Item::Break:
+                    Grow(lines_.back(), StyleOf(items[i]));
+                    NewLine();
+                    ++i;
+                    break;
+                case Item::Stop:
+                    x_ = items[i].stopX;
+                    prev_ = 0;
+                    ++i;
+                    break;
+                case Item::Space:
+                    AddSpace(i);
+                    ++i;
+                    break;
+                case Item::Glyph: i = AddWord(i); break;
+            }
+        }
+    }
+    std::vector<Line>& Lines() { return lines_; }
+    float PenX() const { return x_; }  // after the last item
+
+private:
+    const Style& StyleOf(const Item& it) const { return text_.styles[static_cast<size_t>(it.style)]; }
+    void Grow(Line& line, const Style& st) {
+        const FontMetrics m = source_.Metrics(st.bold, st.pixelSize);
         line.ascent = std::max(line.ascent, m.ascent);
         line.descent = std::max(line.descent, m.descent);
         line.skip = std::max(line.skip, m.lineSkip);
-    };
-    auto advance = [&](const Item& it) {
-        const Style& st = styleOf(it);
-        return source.Advance(st.bold, st.pixelSize, it.cp);
-    };
-    auto kern = [&](const Item& it) {
-        if (prevStyle != it.style || prev == 0) return 0.0f;
-        const Style& st = styleOf(it);
-        return source.Kerning(st.bold, st.pixelSize, prev, it.cp);
-    };
-    auto newLine = [&] {
-        lines.emplace_back();
-        x = 0;
-        prev = 0;
-        prevStyle = -1;
-    };
-    auto place = [&](const Item& it) {
-        const Style& st = styleOf(it);
-        x += kern(it);
-        Line& line = lines.back();
-        line.glyphs.push_back({it.cp, st.bold, st.pixelSize, x, 0, st.color});
-        x += advance(it);
-        line.width = std::max(line.width, x);
-        grow(line, st);
-        prev = it.cp;
-        prevStyle = it.style;
-    };
-
-    for (size_t i = 0; i < items.size();) {
-        const Item& it = items[i];
-        if (it.kind == Item::Break) {
-            grow(lines.back(), styleOf(it));
-            newLine();
-            ++i;
-            continue;
-        }
-        if (it.kind == Item::Stop) {
-            x = it.stopX;
-            prev = 0;
-            ++i;
-            continue;
-        }
-        if (it.kind == Item::Space) {
-            grow(lines.back(), styleOf(it));
-            // Spaces at the start of a wrapped line are dropped.
-            const bool wrappedStart =
-                lines.size() > 1 && !lines.back().HasGlyphs() && x == 0 && i > 0 && items[i - 1].kind != Item::Break;
-            if (!wrappedStart) {
-                x += kern(it) + advance(it);
-                prev = it.cp;
-                prevStyle = it.style;
-            }
-            ++i;
-            continue;
-        }
-        // A word: glyphs up to the next space, break or stop.
+    }
+    float Advance(const Item& it) {
+        const Style& st = StyleOf(it);
+        return source_.Advance(st.bold, st.pixelSize, it.cp);
+    }
+    // Kerning applies between neighbours of one style.
+    float Kern(char32_t before, int beforeStyle, const Item& it) {
+        if (beforeStyle != it.style || before == 0) return 0.0f;
+        const Style& st = StyleOf(it);
+        return source_.Kerning(st.bold, st.pixelSize, before, it.cp);
+    }
+    void NewLine() {
+        lines_.emplace_back();
+        x_ = 0;
+        prev_ = 0;
+        prevStyle_ = -1;
+    }
+    void Follow(const Item& it) {
+        prev_ = it.cp;
+        prevStyle_ = it.style;
+    }
+    void Place(const Item& it) {
+        const Style& st = StyleOf(it);
+        x_ += Kern(prev_, prevStyle_, it);
+        Line& line = lines_.back();
+        line.glyphs.push_back({it.cp, st.bold, st.pixelSize, x_, 0, st.color});
+        x_ += Advance(it);
+        line.width = std::max(line.width, x_);
+        Grow(line, st);
+        Follow(it);
+    }
+    void AddSpace(size_t i) {
+        const Item& it = text_.items[i];
+        Grow(lines_.back(), StyleOf(it));
+        // Spaces at the start of a wrapped line are dropped.
+        const bool wrappedStart = lines_.size() > 1 && !lines_.back().HasGlyphs() && x_ == 0 && i > 0 &&
+                                  text_.items[i - 1].kind != Item::Break;
+        if (wrappedStart) return;
+        x_ += Kern(prev_, prevStyle_, it) + Advance(it);
+        Follow(it);
+    }
+    // A word: the glyphs from `i` up to the next space, break or stop. Returns where it ends.
+    size_t AddWord(size_t i) {
+        const std::vector<Item>& items = text_.items;
         size_t end = i;
         float w = 0;
-        {
-            char32_t p = prev;
-            int ps = prevStyle;
-            for (; end < items.size() && items[end].kind == Item::Glyph; ++end) {
-                const Item& g = items[end];
-                if (ps == g.style && p != 0) w += source.Kerning(styleOf(g).bold, styleOf(g).pixelSize, p, g.cp);
-                w += advance(g);
-                p = g.cp;
-                ps = g.style;
-            }
+        char32_t p = prev_;
+        int ps = prevStyle_;
+        for (; end < items.size() && items[end].kind == Item::Glyph; ++end) {
+            w += Kern(p, ps, items[end]);
+            w += Advance(items[end]);
+            p = items[end].cp;
+            ps = items[end].style;
         }
-        const bool lineHasContent = lines.back().HasGlyphs() || x > 0;
-        if (box.width > 0 && x + w > box.width + 0.5f && lineHasContent) newLine();
+        const bool lineHasContent = lines_.back().HasGlyphs() || x_ > 0;
+        if (box_.width > 0 && x_ + w > box_.width + 0.5f && lineHasContent) NewLine();
         for (; i < end; ++i) {
-            // A word longer than the whole width is broken between characters.
-            if (box.width > 0 && lines.back().HasGlyphs() && x + advance(items[i]) > box.width + 0.5f && w > box.width)
-                newLine();
-            place(items[i]);
+            if (box_.width > 0 && lines_.back().HasGlyphs() && x_ + Advance(items[i]) > box_.width + 0.5f &&
+                w > box_.width)
+                NewLine();
+            Place(items[i]);
         }
+        return end;
     }
 
-    // Vertical placement: lines stacked from the top by their line skip.
-    LaidOutText out;
-    const FontMetrics baseMetrics = source.Metrics(baseStyle.bold, baseStyle.pixelSize);
+    const Itemised& text_;
+    const TextBox& box_;
+    GlyphSource& source_;
+    std::vector<Line> lines_;
+    float x_ = 0;
+    char32_t prev_ = 0;
+    int prevStyle_ = -1;
+};
+
+// Stacks the lines from the top by their line skip inside the box (lines without glyphs take the
+// box's own size), aligns each, cuts the lines scrolled or fallen out of the box, and puts the caret
+// after the last character.
+LaidOutText PlaceLines(std::vector<Line>& lines, float penX, const TextBox& box, GlyphSource& source) {
+    const int basePixelSize = PixelSize(box.fontSize, box.scale);
+    const FontMetrics baseMetrics = source.Metrics(box.bold, basePixelSize);
     float total = 0;
     for (Line& line : lines) {
         if (line.skip == 0) {
@@ -203,6 +237,7 @@ LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, Gly
     }
     const bool left = box.alignment == TextAlign::TopLeft || box.alignment == TextAlign::MiddleLeft;
     const bool right = box.alignment == TextAlign::MiddleRight;
+    LaidOutText out;
     out.contentHeight = total;
     float y = top + box.scroll;
     for (size_t li = 0; li < lines.size(); ++li) {
@@ -220,10 +255,19 @@ LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, Gly
         }
         ++out.lines;
         out.caretBaseline = baseline;
-        out.caretX = (li == lines.size() - 1 ? x : line.width) + shift;
-        out.caretPixelSize = line.glyphs.empty() ? baseStyle.pixelSize : line.glyphs.back().pixelSize;
+        out.caretX = (li == lines.size() - 1 ? penX : line.width) + shift;
+        out.caretPixelSize = line.glyphs.empty() ? basePixelSize : line.glyphs.back().pixelSize;
     }
     return out;
+}
+
+}  // namespace
+
+LaidOutText LayoutText(const std::vector<RichRun>& runs, const TextBox& box, GlyphSource& source) {
+    const Itemised text = Itemise(runs, box);
+    LineBreaker breaker(text, box, source);
+    breaker.Run();
+    return PlaceLines(breaker.Lines(), breaker.PenX(), box, source);
 }
 
 }  // namespace rg

@@ -2,6 +2,7 @@
 // Lays out a label's runs inside its rectangle: word wrap at the rectangle's width, explicit
 // line breaks, <pos> stops, horizontal and vertical alignment. Works in device pixels with the
 // y axis up; the glyph metrics come from a GlyphSource (the font atlas, or a fake in tests).
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/RichText.h"
@@ -21,6 +22,9 @@ public:
     virtual FontMetrics Metrics(bool bold, int pixelSize) = 0;
     virtual float Advance(bool bold, int pixelSize, char32_t codePoint) = 0;
     virtual float Kerning(bool /*bold*/, int /*pixelSize*/, char32_t /*left*/, char32_t /*right*/) { return 0; }
+    // Changes whenever the faces measure a glyph differently than before (fonts added): text laid
+    // out under another version is to be laid out again.
+    virtual uint64_t Version() const { return 0; }
 };
 
 struct PlacedGlyph {

@@ -249,7 +249,8 @@ const LaidOutText& UiDrawListBuilder::LayoutOf(Frame& f, const Text& text, const
                 text.alignment,
                 color,
                 text.scrollable ? text.scrollOffset * f.scaleY : 0.0f,
-                text.smallestRunShare};
+                text.smallestRunShare,
+                f.glyphs.Version()};
     CachedText& cached = texts_[&text];
     if (cached.usedFrame == 0 || !(cached.key == key)) {
         TextBox box;

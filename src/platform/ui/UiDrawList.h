@@ -121,6 +121,7 @@ private:
         Color color;
         float scroll;
         float smallestShare;
+        uint64_t glyphsVersion;
         bool operator==(const TextKey&) const = default;
     };
     struct CachedText {

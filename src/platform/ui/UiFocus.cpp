@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/core/EngineContext.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiComponents.h"
@@ -12,8 +11,6 @@
 
 namespace rg {
 namespace {
-
-const UiFocus*& CurrentFocus() { return EngineContext::Current().focus; }
 
 constexpr float kRowTolerance = 30;  // reference pixels: centres this close in height share a row
 
@@ -92,12 +89,8 @@ GameObject* ById(const std::vector<GameObject*>& v, uint64_t id) {
 
 }  // namespace
 
-UiFocus::UiFocus() { CurrentFocus() = this; }
-UiFocus::~UiFocus() {
-    if (CurrentFocus() == this) CurrentFocus() = nullptr;
-}
-
-const UiFocus* UiFocus::Current() { return CurrentFocus(); }
+UiFocus::UiFocus() = default;
+UiFocus::~UiFocus() = default;
 
 std::vector<GameObject*> UiFocus::Candidates(const Scene& scene) {
     const GameObject* panel = nullptr;

@@ -25,9 +25,6 @@ public:
     UiFocus(const UiFocus&) = delete;
     UiFocus& operator=(const UiFocus&) = delete;
 
-    // The focus of the engine that runs now (the last one made), or null.
-    static const UiFocus* Current();
-
     static std::vector<GameObject*> Candidates(const Scene& scene);
     // The scrollable labels of the open screen (that a touch at their centre would reach).
     static std::vector<GameObject*> ScrollableLabels(const Scene& scene);

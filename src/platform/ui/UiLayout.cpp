@@ -13,7 +13,8 @@ namespace rg {
 float UiLayout::ContentHeight(const Text& text, float width, float height) {
     Measured& m = measured_[&text];
     if (m.text == text.text && m.fontSize == text.fontSize && m.width == width && m.height == height &&
-        m.bold == text.bold && m.rich == text.richText && m.smallestShare == text.smallestRunShare)
+        m.bold == text.bold && m.rich == text.richText && m.smallestShare == text.smallestRunShare &&
+        m.glyphsVersion == glyphs_->Version())
         return m.contentHeight;
     TextBox box;
     box.width = width;
@@ -23,7 +24,8 @@ float UiLayout::ContentHeight(const Text& text, float width, float height) {
     box.smallestSize = text.fontSize * text.smallestRunShare;
     box.bold = text.bold;
     const LaidOutText laid = LayoutText(RunsOf(text), box, *glyphs_);
-    m = {text.text, text.fontSize, width, height, text.bold, text.richText, text.smallestRunShare, laid.contentHeight};
+    m = {text.text,          text.fontSize,     width, height, text.bold, text.richText, text.smallestRunShare,
+         glyphs_->Version(), laid.contentHeight};
     return m.contentHeight;
 }
 

@@ -34,6 +34,7 @@ private:
         float fontSize = 0, width = 0, height = 0;
         bool bold = false, rich = false;
         float smallestShare = 0;
+        uint64_t glyphsVersion = 0;
         float contentHeight = 0;
     };
     float ContentHeight(const Text& text, float width, float height);

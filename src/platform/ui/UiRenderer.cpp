@@ -319,14 +319,20 @@ bool UiRenderer::Init(std::string& error) {
     const int size = atlas_->Size();
     glGenTextures(1, &g.texture);
     glBindTexture(GL_TEXTURE_2D, g.texture);
+#ifdef __EMSCRIPTEN__
+    // WebGL fills a texture made without pixels with zeros: the rows in use go with the first
+    // frame instead of the whole, nearly empty atlas at start-up.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+#else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, atlas_->Pixels());
+    int first = 0, end = 0;
+    atlas_->TakeChangedRows(first, end);  // all of it is in the texture now
+#endif
     // Glyphs are drawn texel for pixel at whole-pixel positions.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    int first = 0, end = 0;
-    atlas_->TakeChangedRows(first, end);  // all of it is in the texture now
     return true;
 }
 
@@ -448,9 +454,14 @@ void UiRenderer::Prepare(const Scene& scene, const PixelRect& picture, double se
     }
 }
 
+bool UiRenderer::TakeFallbackFonts() {
+    return atlas_ && atlas_->AddFallback(FontFaces::FallbackRegularFile(), FontFaces::FallbackBoldFile());
+}
+
 void UiRenderer::Emit() {
     Impl& g = *impl_;
     stats_ = {};
+    missing_.clear();
     stats_.inputFocused = g.list.inputFocused;
     const std::pair<const UiDrawLayer*, Impl::Layer*> layers[] = {{&g.list.behind, &g.behind},
                                                                   {&g.list.front, &g.front}};
@@ -492,6 +503,7 @@ void UiRenderer::Emit() {
             for (uint32_t k = 0; k < run.glyphCount; ++k) {
                 const UiGlyph& pg = glyphs[k];
                 const AtlasGlyph& ag = atlas_->Glyph(pg.bold, pg.pixelSize, pg.codePoint);
+                if (ag.missing) missing_.push_back(pg.codePoint);
                 if (!ag.visible) continue;
                 const float gx = pg.x + static_cast<float>(ag.left);
                 const float top = pg.baseline + static_cast<float>(ag.top);
@@ -503,6 +515,8 @@ void UiRenderer::Emit() {
             }
         }
     }
+    std::sort(missing_.begin(), missing_.end());
+    missing_.erase(std::unique(missing_.begin(), missing_.end()), missing_.end());
 }
 
 // --- Drawing -----------------------------------------------------------------------------------

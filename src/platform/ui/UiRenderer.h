@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Color.h"
 #include "platform/window/Letterbox.h"
@@ -44,6 +45,12 @@ public:
         int drawCalls = 0;
     };
     const Stats& LastStats() const { return stats_; }
+    // The code points the last frame drew as missing (U+FFFD: no font has them), each once, in order.
+    const std::vector<char32_t>& MissingGlyphs() const { return missing_; }
+
+    // The whole fonts are there (FontFaces::FallbackRegularFile, FallbackBoldFile): what the first
+    // fonts lack is drawn from them from the next frame on. True when they were taken now.
+    bool TakeFallbackFonts();
 
 private:
     struct Impl;
@@ -53,6 +60,7 @@ private:
     std::unique_ptr<FontAtlas> atlas_;
     std::unique_ptr<Impl> impl_;
     Stats stats_;
+    std::vector<char32_t> missing_;
 };
 
 }  // namespace rg

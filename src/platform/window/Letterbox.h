@@ -25,6 +25,18 @@ inline PixelRect Letterbox(int drawableW, int drawableH) {
     return {(drawableW - w) / 2, (drawableH - h) / 2, w, h};
 }
 
+// The 9:16 picture drawn smaller inside `picture`, leaving its bottom `bandShare` (0..1 of the
+// height) free: as large as fits above the band, centred across, resting on the band's top edge.
+inline PixelRect PictureAboveBand(const PixelRect& picture, float bandShare) {
+    if (!(bandShare > 0) || picture.h <= 0) return picture;
+    const int band = std::clamp(static_cast<int>(static_cast<float>(picture.h) * std::min(bandShare, 1.0f) + 0.5f), 0,
+                                picture.h - 1);
+    PixelRect above = Letterbox(picture.w, picture.h - band);
+    above.x += picture.x;
+    above.y = picture.y + band;
+    return above;
+}
+
 // A drawable pixel (x right, y down from the top, as windows count) in reference pixels of the
 // picture (origin bottom-left); points in the bars fall outside 0..1080 x 0..1920.
 inline void DrawableToReference(const PixelRect& picture, int drawableH, float x, float yDown, float& refX,

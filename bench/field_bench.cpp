@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/quaternion.hpp>
+
 #include "BenchRuntime.h"
 #include "app/runtime/GameRuntime.h"
 #include "field/Bonuses.h"
@@ -113,24 +116,142 @@ void TimedFrames(benchmark::State& state, Play& play, int pickups, bool debris) 
     state.counters["debris"] = static_cast<double>(rg::CurrentScene().FindObjectsOfType<TrossosObjecte>().size());
 }
 
-// Locked cubes on every cell but the middle 4 x 4 (84), `stacked` loose cubes on top of them,
-// three balls and three pickups in the middle, debris breaking all the time.
-void BM_FieldBusyBoardFrame(benchmark::State& state) {
-    Play play;
+// Locked cubes on every cell but the middle 4 x 4 (84), `stacked` loose cubes on top of them and
+// three balls, settled.
+void BuildBusyBoard(Play& play, size_t stacked) {
     std::vector<std::pair<int, int>> outer;
     for (int c = 0; c < 10; ++c)
         for (int r = 0; r < 10; ++r)
             if (!Play::Inner(c, r)) outer.emplace_back(c, r);
     play.Level(outer);
     std::shuffle(outer.begin(), outer.end(), play.random);
-    const auto stacked = static_cast<size_t>(state.range(0));
     for (size_t placed = 0; placed < stacked; placed += outer.size())
         play.Level({outer.begin(), outer.begin() + static_cast<long>(std::min(outer.size(), stacked - placed))});
     play.Balls(3);
     play.Frames(300);  // settled
+}
+
+// The busy board with three pickups in the middle and debris breaking all the time.
+void BM_FieldBusyBoardFrame(benchmark::State& state) {
+    Play play;
+    BuildBusyBoard(play, static_cast<size_t>(state.range(0)));
     TimedFrames(state, play, 3, true);
 }
 BENCHMARK(BM_FieldBusyBoardFrame)->Arg(40)->Arg(106)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The settled busy board's bodies (with three pickups, no debris) copied into a world of Bullet's
+// own parts, as an application would set it up with no engine around it: the same boxes and
+// spheres, masses, velocities, gravity, axis locks, restitution and friction, stepped at the
+// engine's fixed step, two steps a frame. What BM_FieldBusyBoardFrame, a whole frame of the game,
+// is held against.
+class RawBulletBoard {
+public:
+    explicit RawBulletBoard(const rg::Scene& scene) {
+        world_.setGravity({0, -9.81f, 0});
+        for (const rg::GameObject* o : scene.ObjectsWith(rg::TraitPhysical)) Add(*o);
+    }
+    ~RawBulletBoard() {
+        for (auto& b : bodies_) world_.removeRigidBody(b.object.get());
+    }
+    RawBulletBoard(const RawBulletBoard&) = delete;
+    RawBulletBoard& operator=(const RawBulletBoard&) = delete;
+
+    void Frame() { world_.stepSimulation(kFrame, 2, 1.0f / 120); }
+    size_t Dynamic() const { return dynamic_; }
+    size_t Fixed() const { return bodies_.size() - dynamic_; }
+    size_t Awake() const {
+        return static_cast<size_t>(std::count_if(bodies_.begin(), bodies_.end(), [](const Body& b) {
+            return !b.object->isStaticOrKinematicObject() && b.object->isActive();
+        }));
+    }
+
+private:
+    struct Body {
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> object;
+    };
+    static btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+    static btVector3 Axes(unsigned constraints, unsigned x, unsigned y, unsigned z) {
+        return {constraints & x ? 0.0f : 1.0f, constraints & y ? 0.0f : 1.0f, constraints & z ? 0.0f : 1.0f};
+    }
+
+    void Add(const rg::GameObject& o) {
+        if (!o.ActiveInHierarchy() || o.IsBeingDestroyed()) return;
+        const glm::vec3 scale = glm::abs(o.transform.LossyScale());
+        if (scale.x == 0 || scale.y == 0 || scale.z == 0) return;
+        Body b;
+        bool trigger = false;
+        for (const auto& c : o.Components()) {
+            if (!c->enabled || b.shape) continue;
+            if (const auto* box = c->As<rg::BoxCollider>())
+                b.shape = std::make_unique<btBoxShape>(Bt(glm::abs(box->size) * scale * 0.5f));
+            else if (const auto* sphere = c->As<rg::SphereCollider>())
+                b.shape = std::make_unique<btSphereShape>(sphere->radius * std::max({scale.x, scale.y, scale.z}));
+            if (const auto* collider = c->As<rg::Collider>()) trigger = collider->isTrigger;
+        }
+        if (!b.shape) return;
+        const glm::quat q = o.transform.Rotation();
+        const btTransform pose(btQuaternion(q.x, q.y, q.z, q.w), Bt(o.transform.Position()));
+        // Bodies that nothing but game code moves (static and kinematic ones) are Bullet's static
+        // bodies: mass 0, asleep from the start.
+        const auto* rb = o.GetComponent<rg::Rigidbody>();
+        const bool dynamic = rb && !rb->isKinematic;
+        const float mass = dynamic ? rb->mass : 0.0f;
+        btVector3 inertia(0, 0, 0);
+        if (dynamic) b.shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.shape.get(), inertia);
+        info.m_startWorldTransform = pose;
+        info.m_restitution = dynamic ? rb->restitution : 1.0f;
+        info.m_friction = dynamic ? rb->friction : 0.0f;
+        auto body = std::make_unique<btRigidBody>(info);
+        if (trigger) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (dynamic) {
+            using namespace rg;
+            body->setLinearFactor(Axes(rb->constraints, FreezePositionX, FreezePositionY, FreezePositionZ));
+            body->setAngularFactor(Axes(rb->constraints, FreezeRotationX, FreezeRotationY, FreezeRotationZ));
+            body->setLinearVelocity(Bt(rb->velocity) * body->getLinearFactor());
+        }
+        world_.addRigidBody(body.get());
+        if (dynamic && !rb->useGravity) {
+            body->setGravity({0, 0, 0});
+            body->forceActivationState(DISABLE_DEACTIVATION);
+        }
+        dynamic_ += dynamic ? 1 : 0;
+        b.object = std::move(body);
+        bodies_.push_back(std::move(b));
+    }
+
+    btDefaultCollisionConfiguration configuration_;
+    btCollisionDispatcher dispatcher_{&configuration_};
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &configuration_};
+    std::vector<Body> bodies_;
+    size_t dynamic_ = 0;
+};
+
+void BM_RawBulletBusyBoardFrame(benchmark::State& state) {
+    Play play;
+    BuildBusyBoard(play, static_cast<size_t>(state.range(0)));
+    play.Tend(3, false);
+    play.Frames(1);
+    RawBulletBoard raw(rg::CurrentScene());
+    for (int i = 0; i < 60; ++i) raw.Frame();  // the copies settle into Bullet's own contacts
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        raw.Frame();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        ms.push_back(s * 1000);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["dynamic"] = static_cast<double>(raw.Dynamic());
+    state.counters["fixed"] = static_cast<double>(raw.Fixed());
+    state.counters["awake"] = static_cast<double>(raw.Awake());
+}
+BENCHMARK(BM_RawBulletBusyBoardFrame)->Arg(40)->Arg(106)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Every column as high as the game builds it. Arg 0: the ball is taken off the board once it is
 // full (the count of balls stays 1, so play goes on); arg 1: the ball stays, trapped in its cell

@@ -4,13 +4,14 @@
 # its replay file, as the service's verification does. Runs are pinned to one core; the report
 # gives the replay's size, the game time reached and the CPU seconds.
 #
-# With a reference build (e.g. the main branch built in another folder) the same replay file is
-# also played by the reference, the two alternating ROUNDS times side by side, and the report
-# gives the ratio of their CPU seconds (best of the rounds each) and whether both print the
-# recorded game's final state. With INSTRUCTIONS=1 the two replays are counted in instructions
+# With a reference build (e.g. the main branch built in another folder) the reference records the
+# same script into a replay of its own (an older build may not read this build's replay format)
+# and plays it back, the two alternating ROUNDS times side by side; the report gives the ratio of
+# their CPU seconds (best of the rounds each) and whether each prints its recorded game's final
+# state. With INSTRUCTIONS=1 the two replays are counted in instructions
 # under callgrind instead (slow: use a few minutes of game), which a shared machine does not skew.
 # Usage: bench/replay-verify.sh [BUILD_DIR] [MINUTES] [REFERENCE_BUILD_DIR]   (Release builds are best)
-#        env ROUNDS (default 3), INSTRUCTIONS=1
+#        env ROUNDS (default 3), INSTRUCTIONS=1, CORE (the core the runs are pinned to, default 0)
 set -eu
 build=${1:-build}
 minutes=${2:-10}
@@ -38,30 +39,27 @@ echo dump >>"$work/script"
 common="--headless --lang en --settings $work/settings.toml --seed 7"
 timed() {  # prints the CPU seconds (user + system) of the command; its last output line goes to $work/out
     # A script line may fail (no ball to put back once the game is over); the run is timed all the same.
-    /usr/bin/time -f '%U %S' -o "$work/time" taskset -c 0 "$@" >"$work/out" 2>/dev/null || true
+    /usr/bin/time -f '%U %S' -o "$work/time" taskset -c "${CORE:-0}" "$@" >"$work/out" 2>/dev/null || true
     tail -n 1 "$work/time" | awk '{ printf "%.2f", $1 + $2 }'
 }
 counted() {  # prints the instructions callgrind counts for the command
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >"$work/out" 2>"$work/callgrind" || true
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind"
 }
-replay() {  # replay BINARY: CPU seconds or instructions of one headless replay
-    if [ "${INSTRUCTIONS:-0}" = 1 ]; then counted "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"
-    else timed "$1" $common --prefs "$work/prefs.json" --replay "$work/game.rgr"; fi
+replay() {  # replay BINARY FILE: CPU seconds or instructions of one headless replay
+    if [ "${INSTRUCTIONS:-0}" = 1 ]; then counted "$1" $common --prefs "$work/prefs.json" --replay "$2"
+    else timed "$1" $common --prefs "$work/prefs.json" --replay "$2"; fi
 }
-# The game's state in a dump, without the lists of the UI's controls and labels and the sound
-# effects of the last frame (a reference from before a control or the effects were added differs
-# there only).
-state() { printf '%s' "$1" | python3 -c 'import json, sys
-d = json.load(sys.stdin)
-for k in ("clickable", "labels", "shown"): d.pop(k, None)
-d.get("music", {}).pop("effects", None)
-print(json.dumps(d, sort_keys=True))'; }
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
 
 echo '{"NoEsLaPrimeraPartida":1}' >"$work/prefs.json"
 record=$(timed "$game" $common --prefs "$work/prefs.json" --mode joc --script "$work/script" --replay-out "$work/game.rgr")
 recorded=$(tail -n 1 "$work/out")
+if [ -n "$reference" ]; then
+    timed "$reference/rollguard" $common --prefs "$work/prefs.json" --mode joc --script "$work/script" \
+        --replay-out "$work/reference.rgr" >/dev/null
+    refrecorded=$(tail -n 1 "$work/out")
+fi
 unit="CPU seconds"
 [ "${INSTRUCTIONS:-0}" = 1 ] && { unit="instructions"; rounds=1; }
 play=""
@@ -70,11 +68,11 @@ same=yes
 refsame=yes
 n=0
 while [ "$n" -lt "$rounds" ]; do
-    play=$(best "$play" "$(replay "$game")")
+    play=$(best "$play" "$(replay "$game" "$work/game.rgr")")
     [ "$(tail -n 1 "$work/out")" = "$recorded" ] || same=NO
     if [ -n "$reference" ]; then
-        ref=$(best "$ref" "$(replay "$reference/rollguard")")
-        [ "$(state "$(tail -n 1 "$work/out")")" = "$(state "$recorded")" ] || refsame=NO
+        ref=$(best "$ref" "$(replay "$reference/rollguard" "$work/reference.rgr")")
+        [ "$(tail -n 1 "$work/out")" = "$refrecorded" ] || refsame=NO
     fi
     n=$((n + 1))
 done
@@ -84,6 +82,6 @@ echo "frames: $frames   game time: ${ms} ms   replay file: $(stat -c %s "$work/g
 echo "CPU seconds, one core: scripted run (recording) $record"
 echo "replay, $unit (best of $rounds): $play   final dump as recorded: $same"
 if [ -n "$reference" ]; then
-    echo "reference replay, $unit (best of $rounds): $ref   final game state as recorded: $refsame"
+    echo "reference replay, $unit (best of $rounds): $ref   final dump as recorded: $refsame"
     awk -v r="$ref" -v p="$play" 'BEGIN { if (p > 0) printf "reference / this build: %.2f\n", r / p }'
 fi

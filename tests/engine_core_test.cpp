@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FreshContext.h"
@@ -17,6 +18,9 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/render/ScreenProjection.h"
+#include "platform/ui/UiComponents.h"
+#include "platform/ui/UiSystem.h"
 
 namespace {
 
@@ -182,6 +186,44 @@ TEST_F(EngineCore, InactiveObjectsAndTheirChildrenAreNeitherUpdatedNorFound) {
     Frame();
     EXPECT_EQ(probe.updates, 2);
     EXPECT_EQ(scene().FindWithTag("C"), &child);
+}
+
+// A component waiting on an inactive object starts in the first start step that finds its object
+// active: a later one's in the same walk when an earlier start step activates it.
+TEST_F(EngineCore, WaitingStartsRunOnceTheirObjectIsActiveEvenWhenAStartActivatesIt) {
+    rg::GameObject& early = scene().CreateObject("early");
+    rg::GameObject& trigger = scene().CreateObject("trigger");
+    rg::GameObject& late = scene().CreateObject("late");
+    rg::GameObject& lateChild = scene().CreateObject("lateChild", &late);
+    rg::GameObject& after = scene().CreateObject("after");
+    rg::GameObject& outside = scene().CreateObject("outside");
+    early.AddComponent<Probe>("early");
+    late.AddComponent<Probe>("late");
+    lateChild.AddComponent<Probe>("lateChild");
+    after.AddComponent<Probe>("after");
+    outside.AddComponent<Probe>("outside");
+    for (rg::GameObject* o : {&early, &late, &outside}) o->SetActive(false);
+    scene().AwakeAll();
+    Frame();
+    Frame();
+    EXPECT_EQ(Only("start"), (std::vector<std::string>{"start after"}));
+
+    events.clear();
+    trigger.AddComponent<Probe>("trigger").onStart = [&](Probe&) {
+        early.SetActive(true);  // passed by this walk already
+        late.SetActive(true);
+    };
+    scene().AwakeAll();
+    Frame();
+    EXPECT_EQ(Only("start"), (std::vector<std::string>{"start trigger", "start late", "start lateChild"}));
+    events.clear();
+    Frame();
+    EXPECT_EQ(Only("start"), (std::vector<std::string>{"start early"}));
+    events.clear();
+    Frame();
+    outside.SetActive(true);
+    Frame();
+    EXPECT_EQ(Only("start"), (std::vector<std::string>{"start outside"}));
 }
 
 TEST_F(EngineCore, ActivityFollowsReparentingAndFlagsOfAncestorsOnceItWasRead) {
@@ -381,6 +423,88 @@ TEST_F(EngineCore, ComponentLookupsFindClassesAndBasesInOrderAsADynamicCastWould
             EXPECT_EQ(component->As<rg::Rigidbody>(), dynamic_cast<rg::Rigidbody*>(component));
             EXPECT_EQ(component->As<Probe>(), dynamic_cast<Probe*>(component));
         }
+}
+
+// More classes than an object's mask of kinds has bits: classes share bits, and a lookup must still
+// find exactly the components an object has.
+template <int N>
+class Numbered : public rg::ComponentOf<Numbered<N>> {};
+
+template <int... N>
+void ExpectLookupsOfManyKinds(rg::Scene& scene, std::integer_sequence<int, N...>) {
+    constexpr int kinds = sizeof...(N);
+    std::vector<rg::GameObject*> objects;
+    for (int i = 0; i < kinds; ++i) objects.push_back(&scene.CreateObject("o" + std::to_string(i)));
+    // Object i holds kinds i and i + 1 (of kinds): each kind sits on two objects.
+    (objects[N]->AddComponent<Numbered<N>>(), ...);
+    (objects[(N + kinds - 1) % kinds]->AddComponent<Numbered<N>>(), ...);
+    for (int i = 0; i < kinds; ++i) {
+        const rg::GameObject& o = *objects[static_cast<size_t>(i)];
+        const std::vector<bool> found{(o.GetComponent<Numbered<N>>() != nullptr)...};
+        for (int k = 0; k < kinds; ++k)
+            EXPECT_EQ(found[static_cast<size_t>(k)], k == i || k == (i + 1) % kinds)
+                << "object " << i << ", kind " << k;
+    }
+}
+
+TEST_F(EngineCore, LookupsOfMoreKindsThanAMaskHoldsFindWhatEachObjectHas) {
+    ExpectLookupsOfManyKinds(scene(), std::make_integer_sequence<int, 70>{});
+}
+
+// The cached walks of the object tree: the UI's draw order (a depth-first walk of the elements
+// shown) and the front camera (the active one that draws objects with the highest depth, the
+// later one of equal depth).
+TEST_F(EngineCore, TheUiDrawOrderAndTheFrontCameraFollowEveryChangeOfTheTree) {
+    rg::Scene& s = scene();
+    using Names = std::vector<std::string>;
+    const auto drawn = [&] {
+        Names out;
+        for (const rg::GameObject* o : rg::UiSystem::DrawOrder(s)) out.push_back(o->name);
+        return out;
+    };
+    const auto element = [&](const char* name, rg::GameObject* parent) -> rg::GameObject& {
+        rg::GameObject& o = s.CreateObject(name, parent);
+        o.AddComponent<rg::RectTransform>();
+        return o;
+    };
+    rg::GameObject& a = element("a", nullptr);
+    rg::GameObject& plain = s.CreateObject("plain");
+    rg::GameObject& b = element("b", &plain);
+    rg::GameObject& a1 = element("a1", &a);
+    EXPECT_EQ(drawn(), (Names{"a", "a1", "b"}));
+    a1.transform.SetParent(&plain, false);
+    EXPECT_EQ(drawn(), (Names{"a", "b", "a1"})) << "re-parented after its new siblings";
+    plain.AddComponent<rg::RectTransform>();
+    EXPECT_EQ(drawn(), (Names{"a", "plain", "b", "a1"})) << "an object that became an element";
+    plain.transform.localScale.x = 0;
+    EXPECT_EQ(drawn(), (Names{"a"})) << "scaled to 0 with its children";
+    plain.transform.localScale.x = 1;
+    b.SetActive(false);
+    EXPECT_EQ(drawn(), (Names{"a", "plain", "a1"}));
+    rg::Destroy(&a);
+    Frame();
+    element("c", nullptr);
+    EXPECT_EQ(drawn(), (Names{"plain", "a1", "c"})) << "after the removal, with a new element";
+
+    const auto camera = [&](rg::GameObject& o, int depth) -> rg::Camera& {
+        rg::Camera& c = o.AddComponent<rg::Camera>();
+        c.depth = depth;
+        return c;
+    };
+    EXPECT_EQ(rg::FrontCamera(s), nullptr);
+    rg::GameObject& first = s.CreateObject("first");
+    rg::Camera& front = camera(first, 0);
+    rg::Camera& later = camera(b, 1);  // on an object made before the first camera's
+    EXPECT_EQ(rg::FrontCamera(s), &front) << "its object is inactive";
+    b.SetActive(true);
+    EXPECT_EQ(rg::FrontCamera(s), &later);
+    later.drawsObjects = false;
+    EXPECT_EQ(rg::FrontCamera(s), &front);
+    rg::Camera& tie = camera(s.CreateObject("tie"), 0);
+    EXPECT_EQ(rg::FrontCamera(s), &tie) << "the later of equal depth";
+    rg::Destroy(&tie.gameObject());
+    Frame();
+    EXPECT_EQ(rg::FrontCamera(s), &front);
 }
 
 // The component of the first object with the tag that searches see, as FindWithTag finds it.

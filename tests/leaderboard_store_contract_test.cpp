@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -329,13 +330,21 @@ protected:
         return ticket;
     }
 
+    // Only the worker holding a submission decides it.
+    static constexpr const char* kHolder = "contract";
+    static bool TakeFromTheQueue(lbserver::VerifiedStore& store, const std::string& ticketId) {
+        const std::optional<lbserver::VerifyClaim> claim = store.ClaimNext(kHolder, 3'600'000);
+        return claim && claim->ticket.id == ticketId;
+    }
+
     lbserver::VerifiedEntry Accepted(const std::string& name, int timeMs, lbserver::UnixMs arrivedMs,
                                      const std::string& replay) {
         lbserver::Ticket ticket = Queued(name, timeMs, arrivedMs, replay);
         const lbserver::VerifiedEntry entry{lbserver::MakeEntryId(), name, timeMs, arrivedMs};
+        EXPECT_TRUE(TakeFromTheQueue(*verified, ticket.id));
         ticket.state = lbserver::TicketState::Accepted;
         ticket.entry = entry.id;
-        EXPECT_EQ(verified->Accept(ticket, entry), lbserver::VerifiedStore::Acceptance::Made);
+        EXPECT_EQ(verified->Accept(kHolder, ticket, entry), lbserver::VerifiedStore::Acceptance::Made);
         return entry;
     }
 
@@ -393,12 +402,13 @@ TYPED_TEST(VerifiedStoreContract, AcceptedEntriesRankLongestFirstThenByArrivalAn
 
     lbserver::Ticket again = this->Queued("Again", 95000, 13000, "again replay");
     const lbserver::VerifiedEntry taken{first.id, "Again", 95000, 13000};
-    EXPECT_EQ(this->other->Accept(again, taken), lbserver::VerifiedStore::Acceptance::IdTaken);
+    EXPECT_TRUE(this->TakeFromTheQueue(*this->other, again.id));
+    EXPECT_EQ(this->other->Accept(this->kHolder, again, taken), lbserver::VerifiedStore::Acceptance::IdTaken);
     const lbserver::VerifiedEntry fresh{lbserver::MakeEntryId(), "Again", 95000, 13000};
     again.state = lbserver::TicketState::Accepted;
     again.entry = fresh.id;
-    EXPECT_EQ(this->other->Accept(again, fresh), lbserver::VerifiedStore::Acceptance::Made);
-    EXPECT_EQ(this->verified->Accept(again, {lbserver::MakeEntryId(), "Again", 95000, 13000}),
+    EXPECT_EQ(this->other->Accept(this->kHolder, again, fresh), lbserver::VerifiedStore::Acceptance::Made);
+    EXPECT_EQ(this->verified->Accept(this->kHolder, again, {lbserver::MakeEntryId(), "Again", 95000, 13000}),
               lbserver::VerifiedStore::Acceptance::AlreadyDecided);
     EXPECT_FALSE(this->verified->SubmittedReplay(again.id)) << "the replay went to the entry";
     EXPECT_EQ(this->verified->EntryReplay(fresh.id), "again replay");

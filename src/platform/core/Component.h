@@ -27,6 +27,16 @@ const void* ComponentKey() {
     return &key;
 }
 
+// A bit standing for a component class in the mask of the kinds an object holds, handed out at
+// the class's first lookup. Classes may share a bit: a mask only rules a kind out, and a lookup
+// still compares keys.
+uint64_t NextKindBit();
+template <class T>
+uint64_t KindBit() {
+    static const uint64_t bit = NextKindBit();
+    return bit;
+}
+
 // What a component class takes part in beyond its steps, for the lists the scene keeps.
 enum ComponentTrait : unsigned {
     TraitNone = 0,
@@ -34,6 +44,7 @@ enum ComponentTrait : unsigned {
     TraitPhysical = 1u << 1,  // mirrored by the physics world (a rigid body or a collider)
     TraitUiRect = 1u << 2,    // places a UI element (RectTransform)
     TraitUiLayout = 1u << 3,  // read or written by the UI layout step (Text, InputField)
+    TraitCamera = 1u << 4,    // a camera (what the projections onto the screen look for)
 };
 
 class Component {
@@ -89,6 +100,9 @@ public:
     void StopAllRoutines() { routines_.clear(); }
     size_t RoutineCount() const { return routines_.size(); }
 
+    // The KindBit of this component's class and of each of its bases.
+    virtual uint64_t KindMask() const { return KindBit<Component>(); }
+
 protected:
     virtual bool IsKind(const void* key) const { return key == ComponentKey<Component>(); }
 
@@ -110,6 +124,7 @@ class ComponentBase : public Base {
 public:
     using Base::Base;
     using KindSelf = Self;
+    uint64_t KindMask() const override { return KindBit<Self>() | Base::KindMask(); }
 
 protected:
     bool IsKind(const void* key) const override { return key == ComponentKey<Self>() || Base::IsKind(key); }

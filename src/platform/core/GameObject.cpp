@@ -1,6 +1,7 @@
 #include "platform/core/GameObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -59,6 +60,7 @@ void Transform::SetParent(GameObject* parent, bool keepWorldPosition) {
     const glm::quat worldRotation = Rotation();
     if (parent_) std::erase(parent_->transform.children_, owner_);
     owner_->GetScene().HierarchyChanged();
+    owner_->GetScene().TreeChanged();
     parent_ = parent;
     if (parent_) parent_->transform.children_.push_back(owner_);
     if (keepWorldPosition) {
@@ -93,9 +95,15 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     components_.push_back(std::move(c));
     scene_->Adopt(*components_.back());  // before its traits join the object's
     traits_ |= components_.back()->Traits();
+    kinds_ |= components_.back()->KindMask();
 }
 
 // --- Component ----------------------------------------------------------------------------
+
+uint64_t NextKindBit() {
+    static std::atomic<unsigned> next{0};
+    return uint64_t{1} << (next++ % 64);
+}
 
 Transform& Component::transform() const { return owner_->transform; }
 

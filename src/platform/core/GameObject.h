@@ -72,6 +72,7 @@ public:
     }
     template <class T>
     T* GetComponent() const {
+        if (!(kinds_ & KindBit<T>())) return nullptr;
         for (const auto& c : components_)
             if (T* t = c->As<T>()) return t;
         return nullptr;
@@ -98,6 +99,7 @@ private:
     bool active_ = true;
     bool destroying_ = false;
     unsigned traits_ = 0;  // of its components, together
+    uint64_t kinds_ = 0;   // the KindMask of its components, together
     // ActiveInHierarchy as last worked out, valid while the scene's hierarchy version is this one.
     mutable bool activeInHierarchy_ = false;
     mutable uint64_t activeVersion_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "platform/core/Assert.h"
@@ -32,6 +33,7 @@ void Scene::RegisterBuilder(const std::string& name, Builder builder) { Builders
 GameObject& Scene::NewObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, nextId_++));
     GameObject& o = *objects_.back();
+    TreeChanged();
     o.name = std::move(name);
     if (parent) o.transform.SetParent(parent, false);
     return o;
@@ -122,6 +124,7 @@ void Scene::DestroyNow(GameObject* object, bool runDestroySteps) {
         stack.pop_back();
         if (o->destroying_) continue;
         o->destroying_ = true;  // from here on tag searches no longer see it
+        ++doomedCount_;
         doomed.push_back(o);
         for (GameObject* child : o->transform.Children()) stack.push_back(child);
     }
@@ -135,9 +138,11 @@ void Scene::DestroyNow(GameObject* object, bool runDestroySteps) {
 
 void Scene::RemoveDestroyed() {
     std::erase_if(pending_, [](const PendingDestroy& p) { return p.object->IsBeingDestroyed(); });
-    if (std::none_of(objects_.begin(), objects_.end(), [](const auto& o) { return o->destroying_; })) return;
+    if (doomedCount_ == 0) return;
+    doomedCount_ = 0;
     const auto doomed = [](const Component* c) { return c->owner_->destroying_; };
     starts_.EraseIf(doomed);
+    std::erase_if(dormantStarts_, doomed);
     updates_.EraseIf(doomed);
     routines_.EraseIf(doomed);
     for (auto& list : listed_) std::erase_if(list, [](const GameObject* o) { return o->destroying_; });
@@ -145,6 +150,7 @@ void Scene::RemoveDestroyed() {
         if (o->destroying_ && o->transform.Parent() && !o->transform.Parent()->destroying_)
             std::erase(o->transform.Parent()->transform.children_, o.get());
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroying_; });
+    TreeChanged();
 }
 
 void Scene::EndOfFrame() {
@@ -175,8 +181,11 @@ void Scene::EndOfFrame() {
 void Scene::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 void Scene::Clear() {
+    TreeChanged();
+    doomedCount_ = 0;
     pending_.clear();
     starts_.Clear();
+    dormantStarts_.clear();
     updates_.Clear();
     routines_.Clear();
     for (auto& list : listed_) list.clear();
@@ -216,9 +225,16 @@ void Scene::AwakeAll() {
     }
 }
 
+void Scene::WakeDormantStarts() {
+    if (dormantVersion_ == hierarchyVersion_) return;
+    starts_.MergeIn(dormantStarts_);
+    dormantVersion_ = hierarchyVersion_;
+}
+
 void Scene::RunStarts() {
     // Objects created by a start step are included. Whether an object runs is decided when the
     // walk reaches it, before its first component starts.
+    WakeDormantStarts();
     const GameObject* object = nullptr;
     bool runnable = false;
     starts_.Walk([&](Component* c) {
@@ -229,9 +245,18 @@ void Scene::RunStarts() {
         if (runnable && c->awoken_ && !c->started_ && c->enabled) {
             c->started_ = true;
             c->Start();
+            WakeDormantStarts();  // when the start changed the hierarchy, the ones set aside are due again
         }
     });
     starts_.EraseIf([](const Component* c) { return c->started_; });
+    WakeDormantStarts();
+    std::vector<Component*> dormant;
+    starts_.MoveOutIf([](const Component* c) { return !Runnable(*c->owner_); }, dormant);
+    std::vector<Component*> all;
+    all.reserve(dormantStarts_.size() + dormant.size());
+    std::merge(dormantStarts_.begin(), dormantStarts_.end(), dormant.begin(), dormant.end(), std::back_inserter(all),
+               [](const Component* a, const Component* b) { return StepOrder{}(*a) < StepOrder{}(*b); });
+    dormantStarts_ = std::move(all);
 }
 
 void Scene::RunUpdates() {
@@ -281,6 +306,7 @@ void Scene::DispatchTrigger(GameObject& self, GameObject& other) {
 void Scene::Adopt(Component& component) {
     starts_.Insert(&component);
     const unsigned traits = component.Traits();
+    if (traits & TraitUiRect) TreeChanged();
     if (traits & TraitUpdate) updates_.Insert(&component);
     if (!component.routines_.empty()) ListForRoutines(component);
     GameObject* object = component.owner_;
@@ -293,9 +319,26 @@ void Scene::Adopt(Component& component) {
     }
 }
 
+const std::vector<GameObject*>& Scene::UiRectsInTreeOrder() const {
+    if (uiRectsVersion_ == treeVersion_) return uiRectsInTreeOrder_;
+    uiRectsInTreeOrder_.clear();
+    std::vector<GameObject*> stack;
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+        if (!(*it)->transform.Parent()) stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->HasTrait(TraitUiRect)) uiRectsInTreeOrder_.push_back(o);
+        const auto& children = o->transform.Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    uiRectsVersion_ = treeVersion_;
+    return uiRectsInTreeOrder_;
+}
+
 size_t Scene::ListIndex(ComponentTrait trait) {
     const auto* at = std::find(std::begin(kListedTraits), std::end(kListedTraits), trait);
-    RG_ASSERT(at != std::end(kListedTraits), "objects are listed by TraitPhysical or TraitUiLayout only");
+    RG_ASSERT(at != std::end(kListedTraits), "objects are listed by TraitPhysical, TraitUiLayout or TraitCamera only");
     return static_cast<size_t>(at - std::begin(kListedTraits));
 }
 

@@ -92,12 +92,20 @@ public:
 
     // --- Bookkeeping of objects and components -------------------------------------------
     // Objects with a component of the trait, in creation order: TraitPhysical (what the physics
-    // world mirrors) or TraitUiLayout (what the UI layout step reads).
+    // world mirrors), TraitUiLayout (what the UI layout step reads) or TraitCamera.
     const std::vector<GameObject*>& ObjectsWith(ComponentTrait trait) const { return listed_[ListIndex(trait)]; }
     // Grows whenever an object's active flag or parent changes (cached active flags go stale).
     uint64_t HierarchyVersion() const { return hierarchyVersion_; }
     const uint64_t& HierarchyVersionRef() const { return hierarchyVersion_; }
     void HierarchyChanged() { ++hierarchyVersion_; }
+    // Grows whenever an object is made, re-parented or removed, or gains a component that places a
+    // UI element: walks of the object tree cached before go stale.
+    uint64_t TreeVersion() const { return treeVersion_; }
+    void TreeChanged() { ++treeVersion_; }
+    // The objects that place a UI element (TraitUiRect), in the order of a depth-first walk from
+    // the root objects in creation order through each object's children in their order, whether
+    // shown or not. Kept until the tree changes.
+    const std::vector<GameObject*>& UiRectsInTreeOrder() const;
     // A component attached to one of this scene's objects joins the lists of the steps it has.
     void Adopt(Component& component);
     // A component that had no waiting routine started one.
@@ -128,13 +136,22 @@ private:
     uint64_t nextId_ = 1;
     int64_t loads_ = 0;
     std::function<void(const std::string&)> beforeBuild_;
-    ComponentSteps starts_;    // not started yet
+    ComponentSteps starts_;  // not started yet
+    // Not started, on objects that did not run at the last start step: set aside until the
+    // hierarchy changes (an object's activity cannot change before), in step order.
+    std::vector<Component*> dormantStarts_;
+    uint64_t dormantVersion_ = 0;  // the hierarchy's version when they were set aside
+    void WakeDormantStarts();
     ComponentSteps updates_;   // with a frame step
     ComponentSteps routines_;  // with waiting routines (or had them at the last routine step)
-    static constexpr ComponentTrait kListedTraits[] = {TraitPhysical, TraitUiLayout};
+    static constexpr ComponentTrait kListedTraits[] = {TraitPhysical, TraitUiLayout, TraitCamera};
     static size_t ListIndex(ComponentTrait trait);
     std::vector<GameObject*> listed_[std::size(kListedTraits)];
     uint64_t hierarchyVersion_ = 1;
+    uint64_t treeVersion_ = 1;
+    size_t doomedCount_ = 0;  // objects marked as being destroyed and not yet removed
+    mutable std::vector<GameObject*> uiRectsInTreeOrder_;
+    mutable uint64_t uiRectsVersion_ = 0;
 };
 
 // Shorthands used by game code.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace rg {
@@ -37,6 +38,30 @@ public:
     template <class Pred>
     void EraseIf(Pred&& pred) {
         std::erase_if(items_, pred);
+    }
+
+    // Moves the entries that satisfy pred, in order, to the end of `out` (not while walking).
+    template <class Pred>
+    void MoveOutIf(Pred&& pred, std::vector<Item*>& out) {
+        const auto kept = std::stable_partition(items_.begin(), items_.end(), [&](Item* i) { return !pred(i); });
+        out.insert(out.end(), kept, items_.end());
+        items_.erase(kept, items_.end());
+    }
+
+    // Adds entries (in order, none of them listed yet) as Insert would add each, walks included.
+    void MergeIn(std::vector<Item*>& more) {
+        if (more.empty()) return;
+        if (walking_ && cursor_ < items_.size()) {
+            const auto current = KeyOf{}(*items_[cursor_]);
+            cursor_ += static_cast<size_t>(
+                std::count_if(more.begin(), more.end(), [&](const Item* i) { return KeyOf{}(*i) < current; }));
+        }
+        std::vector<Item*> merged;
+        merged.reserve(items_.size() + more.size());
+        std::merge(items_.begin(), items_.end(), more.begin(), more.end(), std::back_inserter(merged),
+                   [](const Item* a, const Item* b) { return KeyOf{}(*a) < KeyOf{}(*b); });
+        items_ = std::move(merged);
+        more.clear();
     }
     void Clear() { items_.clear(); }
     size_t Size() const { return items_.size(); }

@@ -25,6 +25,30 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+    // Bullet's saves the motion of its kinematic rigid bodies; this world has none (its kinematic
+    // bodies are plain collision objects moved by game code).
+    void saveKinematicState(btScalar) override {}
+    // Bullet's walks every collision object for the active ones. Only rigid bodies and kinematic
+    // bodies (active for a step after they appear or move) are ever active: static objects sleep
+    // from the start and nothing forces them awake. Updated in the order of Bullet's array, as
+    // Bullet's does, so the broadphase sees the same updates.
+    void updateAabbs() override {
+        active_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) active_.push_back(m_nonStaticRigidBodies[i]);
+        for (btCollisionObject* o : kinematic)
+            if (o->isActive()) active_.push_back(o);
+        std::sort(active_.begin(), active_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : active_) updateSingleAabb(o);
+    }
+    std::vector<btCollisionObject*> kinematic;  // the kinematic bodies' objects, kept by BulletWorld
+
+private:
+    std::vector<btCollisionObject*> active_;
+
+public:
     // As Bullet's, without the sleeping bodies (a settled board has many). Bodies have no damping.
     void predictUnconstraintMotion(btScalar timeStep) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -484,6 +508,7 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
             rigid_.push_back(b.get());
         }
         world_->addCollisionObject(b->bt.get(), group, mask);
+        if (kind == Kind::Kinematic) static_cast<DynamicsWorld&>(*world_).kinematic.push_back(b->bt.get());
         // Only moving bodies look for contacts with a static one; a kinematic one looks once.
         if (kind == Kind::Kinematic) LookAroundOnce(*b);
         else b->bt->setActivationState(ISLAND_SLEEPING);
@@ -609,6 +634,7 @@ void BulletWorld::DropBody(Tracked& t) {
     }
     if (btRigidBody* body = btRigidBody::upcast(object)) world_->removeRigidBody(body);
     else world_->removeCollisionObject(object);
+    if (t.body->kind == Kind::Kinematic) std::erase(static_cast<DynamicsWorld&>(*world_).kinematic, object);
     std::erase(lookingOnce_, t.body.get());
     t.body.reset();
 }

@@ -25,6 +25,7 @@ public:
 
 class Camera : public ComponentOf<Camera> {
 public:
+    static constexpr unsigned kDeclaredTraits = TraitCamera;
     Color backgroundColor{0.1f, 0.1f, 0.1f, 1};
     bool clearsBackground = true;
     bool orthographic = false;

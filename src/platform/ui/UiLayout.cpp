@@ -1,6 +1,7 @@
 #include "platform/ui/UiLayout.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -38,6 +39,7 @@ float WorldScale(const GameObject& o) {
 }
 
 void PlaceAnchors(Scene& scene) {
+    std::optional<ReferenceProjection> projection;  // taken at the first anchor: most frames have none
     for (GameObject* object : scene.ObjectsWith(TraitUiLayout)) {
         WorldAnchor* anchor = object->GetComponent<WorldAnchor>();
         if (!anchor || !object->ActiveInHierarchy() || object->IsBeingDestroyed()) continue;
@@ -46,9 +48,10 @@ void PlaceAnchors(Scene& scene) {
         auto* rt = o.GetComponent<RectTransform>();
         if (!parent || !rt) continue;
         const glm::vec3 world = parent->transform.Position();
+        if (!projection) projection.emplace(scene);
         glm::vec2 at;
-        const float perUnit = ReferencePixelsPerUnit(scene, world);
-        const bool shown = anchor->enabled && perUnit > 0 && WorldToReference(scene, world, at);
+        const float perUnit = projection->PixelsPerUnit(world);
+        const bool shown = anchor->enabled && perUnit > 0 && projection->ToReference(world, at);
         // The anchor's own scale stays 1 so the scale chain of its parents is what hides it.
         o.transform.localScale = glm::vec3(shown ? 1.0f : 0.0f);
         if (!shown) continue;

@@ -24,11 +24,12 @@ bool TakesTouches(const GameObject& o) {
     return image && image->raycastTarget;
 }
 
-// `o`'s parent is visible (UiSystem::IsVisible), or it has none.
-void CollectDrawOrder(GameObject* o, std::vector<GameObject*>& out) {
-    if (!o->ActiveSelf() || o->IsBeingDestroyed() || o->transform.localScale.x == 0.0f) return;
-    if (o->HasTrait(TraitUiRect)) out.push_back(o);
-    for (GameObject* child : o->transform.Children()) CollectDrawOrder(child, out);
+// Whether the object and each of its ancestors are active, not being destroyed and not scaled to 0.
+bool Shown(const GameObject& o) {
+    if (!o.ActiveInHierarchy()) return false;  // cached: most elements not shown are inactive
+    for (const GameObject* p = &o; p; p = p->transform.Parent())
+        if (p->IsBeingDestroyed() || p->transform.localScale.x == 0.0f) return false;
+    return true;
 }
 
 void EraseLastCodePoint(std::string& s) {
@@ -50,8 +51,8 @@ bool UiSystem::IsVisible(const GameObject& o) {
 
 std::vector<GameObject*> UiSystem::DrawOrder(const Scene& scene) {
     std::vector<GameObject*> out;
-    for (const auto& o : scene.Objects())
-        if (!o->transform.Parent()) CollectDrawOrder(o.get(), out);
+    for (GameObject* o : scene.UiRectsInTreeOrder())
+        if (Shown(*o)) out.push_back(o);
     return out;
 }
 

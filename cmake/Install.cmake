@@ -83,6 +83,8 @@ foreach(component game service)
 endforeach()
 install(FILES docs/operations.md docs/verified-board.md docs/leaderboard-postgresql.md
         DESTINATION ${ROLLGUARD_SERVICE_DOCDIR} COMPONENT service)
+install(FILES docs/examples/nginx-rollguard-leaderboard.conf DESTINATION ${ROLLGUARD_SERVICE_DOCDIR}/examples
+        COMPONENT service)
 install(FILES server/systemd/rollguard-leaderboard.service DESTINATION ${ROLLGUARD_UNIT_DIR} COMPONENT service)
 install(FILES packaging/rollguard-leaderboard.default DESTINATION ${ROLLGUARD_DEFAULTS_DIR}
         RENAME rollguard-leaderboard COMPONENT service)

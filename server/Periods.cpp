@@ -39,7 +39,7 @@ Period Week(sys_days monday) {
     const sys_days thursday = monday + days(3);  // Its ISO year is its Thursday's.
     const int year = static_cast<int>(year_month_day(thursday).year());
     const int week = static_cast<int>((monday - FirstMonday(year)).count() / 7) + 1;
-    char label[16];
+    char label[32];  // Room for any int, so the compiler sees no truncation.
     std::snprintf(label, sizeof label, "%04d-W%02d", year, week);
     return {PeriodKind::Week, label, "week:" + DayOf(MsOf(monday)), MsOf(monday), MsOf(monday + days(7))};
 }

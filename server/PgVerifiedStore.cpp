@@ -101,6 +101,11 @@ constexpr StatementText kStatements[] = {
      " FROM rollguard_verified_entries e WHERE e.id = $1"},
     {"entry_replay", "SELECT encode(replay, 'hex') FROM rollguard_verified_entries WHERE id = $1"},
     {"remove_entry", "DELETE FROM rollguard_verified_entries WHERE id = $1 RETURNING 1"},
+    {"count",
+     "SELECT (SELECT count(*) FROM rollguard_verified_entries),"
+     " (SELECT count(*) FROM rollguard_verified_tickets WHERE state = 'issued' AND issued >= $1::bigint),"
+     " (SELECT count(*) FROM rollguard_verified_tickets WHERE state = 'started' AND started >= $2::bigint),"
+     " (SELECT count(*) FROM rollguard_verified_tickets WHERE state IN ('queued', 'verifying'))"},
 };
 
 std::array<std::string, 11> TicketParams(const Ticket& t) {
@@ -308,6 +313,14 @@ bool PgVerifiedStore::RemoveEntry(const std::string& entryId) {
     std::lock_guard lock(mutex);
     const std::string params[] = {entryId};
     return session->Run("remove_entry", params).Rows() == 1;
+}
+
+VerifiedCounts PgVerifiedStore::Count(UnixMs issuedSince, UnixMs startedSince) {
+    std::lock_guard lock(mutex);
+    const std::string params[] = {std::to_string(issuedSince), std::to_string(startedSince)};
+    const PgResult found = session->Run("count", params);
+    if (found.Rows() != 1) return {};
+    return {found.Int(0, 0), found.Int(0, 1), found.Int(0, 2), found.Int(0, 3)};
 }
 
 }  // namespace lbserver

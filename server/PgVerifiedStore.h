@@ -43,6 +43,7 @@ public:
     int PlaceOf(const std::string& entryId) override;
     std::optional<std::string> EntryReplay(const std::string& entryId) override;
     bool RemoveEntry(const std::string& entryId) override;
+    VerifiedCounts Count(UnixMs issuedSince, UnixMs startedSince) override;
 
 private:
     std::vector<WaitingSubmission> WaitingLocked();  // Under the lock.

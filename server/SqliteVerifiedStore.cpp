@@ -348,4 +348,17 @@ bool SqliteVerifiedStore::RemoveEntry(const std::string& entryId) {
     return sqlite3_changes(db) > 0;
 }
 
+VerifiedCounts SqliteVerifiedStore::Count(UnixMs issuedSince, UnixMs startedSince) {
+    std::lock_guard lock(mutex);
+    Statement count(db,
+                    "SELECT (SELECT count(*) FROM verified_entries),"
+                    " (SELECT count(*) FROM verified_tickets WHERE state = 'issued' AND issued >= ?1),"
+                    " (SELECT count(*) FROM verified_tickets WHERE state = 'started' AND started >= ?2),"
+                    " (SELECT count(*) FROM verified_tickets WHERE state IN ('queued', 'verifying'))");
+    count.BindInt(1, issuedSince);
+    count.BindInt(2, startedSince);
+    if (!count.Step()) return {};
+    return {count.Int(0), count.Int(1), count.Int(2), count.Int(3)};
+}
+
 }  // namespace lbserver

@@ -303,7 +303,7 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
         ended.reason = why;
         if (!store.SubmitIfStarted(ended, {})) return Error(409, "the ticket has been used");
         store.Update(ended);
-        ++refused;
+        metrics.CountRefused(why);
         LogLine("ticket " + Shown(id) + " refused before it was queued: " + why);
         return Error(422, why);
     }
@@ -311,10 +311,14 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
     // under its own name.
     const Enqueued enqueued =
         store.Enqueue(submitted, request.body, {options.queueCapacity, options.waitingPerAddress});
-    if (enqueued.admission == Admission::AddressFull)
+    if (enqueued.admission == Admission::AddressFull) {
+        metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::AddressWaiting);
         return Busy("replays from this address are waiting to be verified already", kQueueFullRetrySeconds);
-    if (enqueued.admission == Admission::QueueFull)
+    }
+    if (enqueued.admission == Admission::QueueFull) {
+        metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::QueueFull);
         return Busy("the verification queue is full", kQueueFullRetrySeconds);
+    }
     if (!enqueued.queued) return Error(409, "the ticket has been used");
     if (enqueued.evicted)
         LogLine("ticket " + Shown(*enqueued.evicted) + " gave its place in the full queue to another address");
@@ -417,14 +421,19 @@ void VerifiedBoard::Decide(const VerifyClaim& claim) {
             outcome.reason = "cannot verify: " + std::to_string(claim.attempts - 1) +
                              " attempts ended without a verdict, the last with its instance";
         } else {
+            if (claim.attempts <= 1)  // The wait for its first verification.
+                metrics.ObserveQueueWait(std::chrono::milliseconds(options.now() - claim.ticket.arrivedMs));
+            const auto began = std::chrono::steady_clock::now();
             outcome = Verify(claim.ticket, claim.replay, verifier, options.tickets, options.tolerance);
+            if (outcome.kind != Kind::Interrupted)
+                metrics.ObserveVerification(std::chrono::steady_clock::now() - began);
         }
         if (outcome.kind == Kind::Interrupted) {
             store.Release(id, holder, 0, false);
             return;
         }
         if (outcome.kind == Kind::Failed) {
-            ++failed;
+            metrics.CountFailed();
             if (claim.attempts < options.attempts) {
                 store.Release(id, holder, options.retryAfter.count(), true);
                 LogLine("ticket " + Shown(id) + " not verified yet (" + outcome.reason + "); tried again in " +
@@ -435,7 +444,7 @@ void VerifiedBoard::Decide(const VerifyClaim& claim) {
         }
         if (outcome.kind == Kind::Refused) {
             if (!store.Refuse(id, holder, outcome.reason)) return;
-            ++refused;
+            metrics.CountRefused(outcome.reason);
             LogLine("ticket " + Shown(id) + " refused: " + outcome.reason);
             return;
         }
@@ -450,7 +459,7 @@ void VerifiedBoard::Decide(const VerifyClaim& claim) {
             made = day ? daily->Store().Accept(holder, ticket, entry, *day) : store.Accept(holder, ticket, entry);
         }
         if (made == VerifiedStore::Acceptance::AlreadyDecided) return;
-        ++accepted;
+        metrics.CountAccepted();
         LogLine("ticket " + Shown(id) + " accepted: " + std::to_string(entry.timeMs) + " ms");
     } catch (const std::exception& e) {
         // Its lease runs out and it is taken again, here or by another instance.
@@ -459,26 +468,21 @@ void VerifiedBoard::Decide(const VerifyClaim& claim) {
 }
 
 std::string VerifiedBoard::MetricsText() const {
-    std::string out =
-        "# HELP rollguard_verifications_total Submissions decided, by result.\n"
-        "# TYPE rollguard_verifications_total counter\n";
-    out += "rollguard_verifications_total{result=\"accepted\"} " + std::to_string(accepted.load()) + "\n";
-    out += "rollguard_verifications_total{result=\"refused\"} " + std::to_string(refused.load()) + "\n";
-    out += "rollguard_verifications_total{result=\"failed\"} " + std::to_string(failed.load()) + "\n";
-    std::string waiting = "NaN";  // When the database cannot say.
+    std::optional<VerifiedCounts> counts;
+    std::optional<size_t> waiting;  // Of every instance; none when the database cannot say.
     try {
-        waiting = std::to_string(store.WaitingSubmissions().size());
-    } catch (const std::exception&) {}
+        const UnixMs now = options.now();
+        counts = store.Count(now - options.tickets.startWithin.count(), now - options.tickets.submitWithin.count());
+        waiting = store.WaitingSubmissions().size();
+    } catch (const std::exception& e) {
+        LogLine(std::string("cannot count the board for the metrics: ") + e.what(), LogLevel::Warning);
+    }
     size_t verifying = 0;
     {
         std::lock_guard lock(heldMutex);
         verifying = held.size();
     }
-    out += "# HELP rollguard_verify_queue Submissions waiting (of every instance) and being verified (here).\n";
-    out += "# TYPE rollguard_verify_queue gauge\n";
-    out += "rollguard_verify_queue{state=\"waiting\"} " + waiting + "\n";
-    out += "rollguard_verify_queue{state=\"verifying\"} " + std::to_string(verifying) + "\n";
-    return out;
+    return metrics.Render(counts, waiting, verifying);
 }
 
 }  // namespace lbserver

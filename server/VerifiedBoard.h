@@ -32,6 +32,7 @@
 #include "HttpExchange.h"
 #include "Tickets.h"
 #include "Verification.h"
+#include "VerifiedMetrics.h"
 #include "VerifiedStore.h"
 #include "Verifier.h"
 #include "VerifyPool.h"
@@ -124,7 +125,7 @@ private:
     std::unordered_map<std::string, Bucket> buckets;  // The desk's only.
     std::uint64_t issued = 0;
 
-    std::atomic<std::uint64_t> accepted = 0, refused = 0, failed = 0;
+    VerifiedMetrics metrics;
     const std::string holder;  // This instance's name on the leases it takes.
     mutable std::mutex heldMutex;
     std::set<std::string> held;  // The tickets this instance verifies now.

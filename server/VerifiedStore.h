@@ -25,6 +25,14 @@ struct VerifiedEntry {
     UnixMs addedMs = 0;  // When its replay arrived.
 };
 
+// What the board holds, for its gauges.
+struct VerifiedCounts {
+    std::int64_t entries = 0;  // On the all-time board.
+    std::int64_t issued = 0;   // Tickets issued since a time given, not started.
+    std::int64_t started = 0;  // Started since a time given, no replay come.
+    std::int64_t waiting = 0;  // Submitted, not decided yet.
+};
+
 // A submission taken from the queue by one worker, with the replay to play.
 struct VerifyClaim {
     Ticket ticket;
@@ -87,6 +95,10 @@ public:
     virtual std::optional<std::string> EntryReplay(const std::string& entryId) = 0;
     // Deletes the entry and its replay; false when there was none.
     virtual bool RemoveEntry(const std::string& entryId) = 0;
+
+    // The entries, and the tickets that are still open: issued since `issuedSince` and not started,
+    // started since `startedSince` and not submitted, and every submission waiting for its verdict.
+    virtual VerifiedCounts Count(UnixMs issuedSince, UnixMs startedSince) = 0;
 };
 
 }  // namespace lbserver

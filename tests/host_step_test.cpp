@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "FakeVerifiedService.h"
 #include "LogCapture.h"
 #include "app/host/Host.h"
+#include "app/replay/ReplayPlayback.h"
+#include "app/replay/ReplayVerification.h"
 #include "app/replay/ReplayWatch.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
@@ -157,6 +160,44 @@ TEST_F(HostStep, AReplayWatchedOnItsOwnFindsItsGamesTimeAndLeavingItEndsTheRun) 
     EXPECT_EQ(host->Watching(), nullptr);
     EXPECT_EQ(host->Playing(), nullptr) << "no game to go back to";
     EXPECT_TRUE(host->Ended());
+}
+
+// The frames of a page on a loaded machine: mostly short, some over the cap, stalls while the
+// game is paused and on the game-over screen. The replay the game sends, played again as the
+// verifying service plays it, ends at the very time the player's game showed.
+TEST_F(HostStep, AGameInTheFramesOfALoadedPageVerifiesAtItsOwnTime) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        std::string error;
+        host = Host::Play(options, error);
+        ASSERT_TRUE(host) << error;
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> shortFrame(1.0f / 60, 0.12f), longFrame(0.2f, 0.9f), stall(0.5f, 4.0f);
+        std::bernoulli_distribution isLong(0.15), pauses(0.01);
+        const auto loadedFrame = [&] { return isLong(random) ? longFrame(random) : shortFrame(random); };
+        for (int i = 0; i < 20000 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) {
+            if (Estat() == ControladorJoc::Estat::Jugant && pauses(random)) {
+                rg::Input::LoseFocus();  // the page hidden
+                host->Step(loadedFrame());
+                host->Step(stall(random));
+                rg::Input::PressBack();  // and the game goes on
+            }
+            host->Step(loadedFrame());
+        }
+        ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat) << "seed " << seed;
+        for (int i = 0; i < 20; ++i) host->Step(i % 5 ? loadedFrame() : stall(random));
+        const int shownMs = host->Playing()->GameMilliseconds();
+        const std::vector<uint8_t> sent = rg::replay::Encode(host->Playing()->Recorder().Current());
+        host.reset();
+
+        std::optional<rg::replay::Replay> game = rg::replay::Decode(sent, error);
+        ASSERT_TRUE(game) << error;
+        std::unique_ptr<ReplayPlayer> player = ReplayPlayer::Create(options, std::move(*game), error);
+        ASSERT_TRUE(player) << error;
+        const VerifiedPlay verified = PlayVerifying(*player);
+        EXPECT_EQ(verified.refusal, "") << "seed " << seed;
+        EXPECT_EQ(verified.dump.value("estat", ""), "JocAcabat") << "seed " << seed;
+        EXPECT_EQ(verified.dump.value("tempsJocMs", -1), shownMs) << "seed " << seed;
+    }
 }
 
 // A rectangle of reference pixels as drawn in `picture`: drawable pixels, origin bottom-left.

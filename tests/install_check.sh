@@ -25,9 +25,12 @@ for f in bin/rollguard bin/rollguard-play bin/rollguard-leaderboard share/rollgu
          share/icons/hicolor/256x256/apps/$app.png share/man/man6/rollguard.6.gz share/man/man6/rollguard-play.6.gz \
          share/man/man1/rollguard-leaderboard.1.gz share/rollguard/music/track1.mid share/doc/rollguard/copyright \
          share/doc/rollguard-leaderboard/operations.md lib/systemd/system/rollguard-leaderboard.service \
-         etc/default/rollguard-leaderboard; do
+         etc/default/rollguard-leaderboard share/doc/rollguard-leaderboard/examples/nginx-rollguard-leaderboard.conf; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
+cmp -s "$source/docs/examples/nginx-rollguard-leaderboard.conf" \
+    "$prefix/share/doc/rollguard-leaderboard/examples/nginx-rollguard-leaderboard.conf" ||
+  fail "the installed nginx example is not the one the tests run"
 # No path into the sources' assets is built into the installed program.
 if objcopy -O binary --only-section=.rodata "$prefix/bin/rollguard" "$scratch/rodata" 2>/dev/null; then
   ! grep -qF "$source/assets" "$scratch/rodata" || fail "the installed game holds the source path $source/assets"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "LeaderboardServiceFixture.h"
+#include "MetricsExposition.h"
 #include "platform/http/Http.h"
 #include "scores/LeaderboardProtocol.h"
 
@@ -673,70 +674,10 @@ TEST_F(LeaderboardService, AddsPerAddressAreLimited) {
         << metrics.body;
 }
 
-bool IsMetricName(std::string_view name) {
-    return !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
-           std::all_of(name.begin(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':'; });
-}
-
-// Whether `labels` is `{name="value",...}` (values without quotes, backslashes or newlines).
-bool AreLabels(std::string_view labels) {
-    if (labels.size() < 2 || labels.front() != '{' || labels.back() != '}') return false;
-    std::string_view rest = labels.substr(1, labels.size() - 2);
-    while (!rest.empty()) {
-        const size_t equals = rest.find("=\"");
-        if (equals == std::string_view::npos || !IsMetricName(rest.substr(0, equals))) return false;
-        const size_t close = rest.find('"', equals + 2);
-        if (close == std::string_view::npos) return false;
-        if (rest.substr(equals + 2, close - equals - 2).find('\\') != std::string_view::npos) return false;
-        rest.remove_prefix(close + 1);
-        if (!rest.empty() && rest.front() == ',') rest.remove_prefix(1);
-    }
-    return true;
-}
-
-// The problems of a Prometheus text exposition, "" when there are none: every sample is
-// `name{label="value",...} number` of a family announced by # TYPE, with its # HELP, before it.
-std::string ExpositionProblems(const std::string& text) {
-    std::string problems, family, helped;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string first, second, third;
-        words >> first >> second >> third;
-        if (first == "#" && second == "HELP" && IsMetricName(third)) {
-            helped = third;
-            continue;
-        }
-        if (first == "#" && second == "TYPE") {
-            std::string kind;
-            words >> kind;
-            family = third;
-            const bool known = kind == "counter" || kind == "gauge" || kind == "histogram";
-            if (!known || helped != family) problems += "bad TYPE: " + line + "\n";
-            continue;
-        }
-        const size_t space = line.rfind(' ');
-        const std::string series = line.substr(0, space == std::string::npos ? 0 : space);
-        const size_t brace = series.find('{');
-        const std::string name = series.substr(0, brace);
-        const bool ofFamily =
-            name == family || name == family + "_bucket" || name == family + "_sum" || name == family + "_count";
-        char* end = nullptr;
-        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-        std::strtod(value.c_str(), &end);
-        if (!IsMetricName(name) || !ofFamily || (brace != std::string::npos && !AreLabels(series.substr(brace))) ||
-            value.empty() || *end != '\0') {
-            problems += "malformed: " + line + "\n";
-        }
-    }
-    return problems;
-}
-
 TEST_F(LeaderboardService, MetricsAreWellFormedAndEverySeriesIsThereFromTheStart) {
     const Reply metrics = Get(*http, base.substr(0, base.size() - 4) + "/metrics");
     ASSERT_EQ(metrics.status, 200);
-    EXPECT_EQ(ExpositionProblems(metrics.body), "") << metrics.body;
+    EXPECT_EQ(metricstest::ExpositionProblems(metrics.body), "") << metrics.body;
     for (const char* reason : {"code", "name", "score", "repeat", "rate", "storage"}) {
         EXPECT_NE(metrics.body.find("rollguard_adds_refused_total{reason=\"" + std::string(reason) + "\"} 0\n"),
                   std::string::npos)
@@ -749,9 +690,9 @@ TEST_F(LeaderboardService, MetricsAreWellFormedAndEverySeriesIsThereFromTheStart
         EXPECT_NE(metrics.body.find(series), std::string::npos) << series;
     }
     // The parser itself tells a malformed exposition.
-    EXPECT_NE(ExpositionProblems("# HELP a x\n# TYPE a counter\nb 1\n"), "");
-    EXPECT_NE(ExpositionProblems("# HELP a x\n# TYPE a counter\na{x=1} 1\n"), "");
-    EXPECT_NE(ExpositionProblems("# HELP a x\n# TYPE a counter\na one\n"), "");
+    EXPECT_NE(metricstest::ExpositionProblems("# HELP a x\n# TYPE a counter\nb 1\n"), "");
+    EXPECT_NE(metricstest::ExpositionProblems("# HELP a x\n# TYPE a counter\na{x=1} 1\n"), "");
+    EXPECT_NE(metricstest::ExpositionProblems("# HELP a x\n# TYPE a counter\na one\n"), "");
 }
 
 TEST_F(LeaderboardService, HealthNeedsNoCodeAndGivesNone) {

@@ -18,9 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "MetricsExposition.h"
 #include "PostgresFixture.h"
 #include "VerifiedBoardRig.h"
 #include "WaitUntil.h"
+#include "app/replay/GameRecorder.h"
 
 namespace {
 
@@ -136,6 +138,59 @@ TEST_P(VerifiedService, ARealGameIsAcceptedAndItsReplayServedAsSent) {
               std::string::npos);
 }
 
+// What an operator watches: every series is there from the start at zero, the gauges follow the
+// tickets and the entries, and a verification is timed and its wait counted.
+TEST_P(VerifiedService, TheMetricsStartAtZeroAndFollowEachTicketAndDecision) {
+    const Recorded& game = GameOver();
+    Rig& r = Make();
+    std::string metrics = vtest::Call(r.Port(), "GET", "/metrics").body;
+    EXPECT_EQ(metricstest::ExpositionProblems(metrics), "") << metrics;
+    const auto sample = [&](const std::string& series) { return metricstest::Sample(metrics, series); };
+    for (const char* reason : lbserver::VerifiedMetrics::kRefusalReasons)
+        EXPECT_EQ(sample("rollguard_verified_refusals_total{reason=\"" + std::string(reason) + "\"}"), 0) << reason;
+    for (const char* reason : lbserver::VerifiedMetrics::kQueueRefusals)
+        EXPECT_EQ(sample("rollguard_verify_queue_refusals_total{reason=\"" + std::string(reason) + "\"}"), 0);
+    for (const char* series :
+         {"rollguard_verification_seconds_count", "rollguard_verification_seconds_bucket{le=\"+Inf\"}",
+          "rollguard_verify_queue_wait_seconds_count", "rollguard_verified_entries",
+          "rollguard_verified_open_tickets{state=\"issued\"}", "rollguard_verified_open_tickets{state=\"started\"}",
+          "rollguard_verified_open_tickets{state=\"waiting\"}"}) {
+        EXPECT_EQ(sample(series), 0) << series;
+    }
+
+    r.seed = game.replay.header.seed;
+    r.Issue();
+    r.now += kHour + 1;  // Past the first ticket's time to start: no longer open.
+    r.Issue();
+    const std::string started = r.Issue();
+    EXPECT_EQ(r.Call("POST", "tickets/" + started + "/start").status, 204);
+    metrics = vtest::Call(r.Port(), "GET", "/metrics").body;
+    EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"issued\"}"), 1) << metrics;
+    EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"started\"}"), 1) << metrics;
+
+    r.now += WallOf(game) + 800;
+    ASSERT_EQ(r.Call("POST", Rig::ReplayPath(started, "Ann", game.timeMs), game.bytes).status, 202);
+    ASSERT_EQ(r.Decided(started)["status"], "accepted");
+    const Sent reseeded = Send(game, game.bytes, game.timeMs, WallOf(game), game.replay.header.seed + 1);
+    EXPECT_EQ(reseeded.answer.status, 422);
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        metrics = vtest::Call(r.Port(), "GET", "/metrics").body;
+        return sample("rollguard_verifications_total{result=\"accepted\"}") == 1;
+    })) << metrics;
+    EXPECT_EQ(metricstest::ExpositionProblems(metrics), "") << metrics;
+    EXPECT_EQ(sample("rollguard_verifications_total{result=\"refused\"}"), 1);
+    EXPECT_EQ(sample("rollguard_verified_refusals_total{reason=\"seed\"}"), 1);
+    EXPECT_EQ(sample("rollguard_verification_seconds_count"), 1);
+    EXPECT_GT(sample("rollguard_verification_seconds_sum").value_or(0), 0);
+    // Played on the worker at once: the rig's clock has not moved since the replay came.
+    EXPECT_EQ(sample("rollguard_verify_queue_wait_seconds_count"), 1);
+    EXPECT_EQ(sample("rollguard_verify_queue_wait_seconds_bucket{le=\"0.1\"}"), 1);
+    EXPECT_EQ(sample("rollguard_verified_entries"), 1);
+    EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"issued\"}"), 1) << "the unstarted ticket";
+    EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"started\"}"), 0);
+    EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"waiting\"}"), 0);
+}
+
 TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
@@ -163,20 +218,25 @@ TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
         std::uint64_t ticketSeed;
         int status;
         const char* reason;
+        const char* counted;  // The reason's label in the metrics.
     };
     const Case cases[] = {
-        {"the claimed time edited longer", game.bytes, game.timeMs + 1000, wall, seed, 202, "not the claimed"},
-        {"the claimed time edited shorter", game.bytes, game.timeMs - 1, wall, seed, 202, "not the claimed"},
-        {"another seed than the ticket's", game.bytes, game.timeMs, wall, seed + 1, 422,
-         "not played with the ticket's"},
-        {"the seed edited to the ticket's", vtest::Encoded(reseeded), game.timeMs, wall, seed + 1, 202, "lasted"},
-        {"a slowed-down game", game.bytes, game.timeMs, wall * 2, seed, 422, "frames took"},
-        {"a game played before its start", game.bytes, game.timeMs, wall / 2, seed, 422, "frames took"},
-        {"a damaged file", damaged, game.timeMs, wall, seed, 422, "cannot be read"},
-        {"another build", vtest::Encoded(otherBuild), game.timeMs, wall, seed, 202, "cannot verify"},
-        {"a test aid", aided.bytes, aided.timeMs, WallOf(aided), aided.replay.header.seed, 422, "test aids"},
+        {"the claimed time edited longer", game.bytes, game.timeMs + 1000, wall, seed, 202, "not the claimed",
+         "claimed_time"},
+        {"the claimed time edited shorter", game.bytes, game.timeMs - 1, wall, seed, 202, "not the claimed",
+         "claimed_time"},
+        {"another seed than the ticket's", game.bytes, game.timeMs, wall, seed + 1, 422, "not played with the ticket's",
+         "seed"},
+        {"the seed edited to the ticket's", vtest::Encoded(reseeded), game.timeMs, wall, seed + 1, 202, "lasted",
+         "claimed_time"},
+        {"a slowed-down game", game.bytes, game.timeMs, wall * 2, seed, 422, "frames took", "pace"},
+        {"a game played before its start", game.bytes, game.timeMs, wall / 2, seed, 422, "frames took", "pace"},
+        {"a damaged file", damaged, game.timeMs, wall, seed, 422, "cannot be read", "unreadable"},
+        {"another build", vtest::Encoded(otherBuild), game.timeMs, wall, seed, 202, "cannot verify", "build"},
+        {"a test aid", aided.bytes, aided.timeMs, WallOf(aided), aided.replay.header.seed, 422, "test aids",
+         "test_aids"},
         {"a game not over", unfinished.bytes, unfinished.timeMs, WallOf(unfinished), unfinished.replay.header.seed, 202,
-         "did not end"},
+         "did not end", "unfinished"},
     };
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
     options.waitingPerAddress = std::size(cases);
@@ -197,6 +257,22 @@ TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
             << cases[i].what << ": " << status.dump();
     }
     EXPECT_EQ(rig->Call("GET", "top").Json()["entries"].size(), 0u);
+    // Each refusal is counted under its reason's label, those before the queue too.
+    std::map<std::string, double> expected;
+    for (const char* reason : lbserver::VerifiedMetrics::kRefusalReasons) expected[reason] = 0;
+    for (const Case& c : cases) ++expected[c.counted];
+    std::string metrics;
+    const auto counted = [&] {
+        for (const auto& [reason, count] : expected) {
+            if (metricstest::Sample(metrics, "rollguard_verified_refusals_total{reason=\"" + reason + "\"}") != count)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        metrics = vtest::Call(rig->Port(), "GET", "/metrics").body;
+        return counted();
+    })) << metrics;
 
     // The same game as played passes: each case above fails for its one change.
     const Sent good = SendAsPlayed(game);
@@ -326,6 +402,9 @@ TEST_P(VerifiedService, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifi
     EXPECT_NE(third.answer.Error().find("queue is full"), std::string::npos);
     EXPECT_FALSE(third.answer.Header("retry-after").empty());
     EXPECT_EQ(r.Call("GET", "tickets/" + third.ticket).Json()["status"], "started") << "the ticket is still good";
+    const std::string metrics = vtest::Call(r.Port(), "GET", "/metrics").body;
+    EXPECT_EQ(metricstest::Sample(metrics, "rollguard_verify_queue_refusals_total{reason=\"queue_full\"}"), 1)
+        << metrics;
 
     ASSERT_TRUE(testwait::WaitUntil([&] { return fs::exists(dir / "pid"); })) << "the verifier never started";
     const pid_t child = std::stoi(lbtest::ReadFile(dir / "pid"));
@@ -564,6 +643,10 @@ TEST_P(VerifiedService, BombsAreRefusedBeforeTheQueueAndAFloodLeavesRoomForOther
         queued += answer.status == 202;
     }
     EXPECT_LE(queued, 3) << "two waiting and perhaps one taken by the worker";
+    const std::string metrics = vtest::Call(r.Port(), "GET", "/metrics").body;
+    EXPECT_EQ(metricstest::Sample(metrics, "rollguard_verify_queue_refusals_total{reason=\"address_waiting\"}"),
+              static_cast<double>(flood.size()) - queued)
+        << metrics;
     const Answer sent = r.Call("POST", Rig::ReplayPath(honest, "Ann", game.timeMs), game.bytes);
     ASSERT_EQ(sent.status, 202) << sent.body;
     EXPECT_EQ(r.Decided(honest)["status"], "accepted");
@@ -734,14 +817,21 @@ TEST_P(VerifiedService, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) 
         << "the node driver is missing: run scripts/web --build-only (build folder " << build << ")";
     const std::string node =
         "ROLLGUARD_WEB_BUILD='" + build.string() + "' " ROLLGUARD_SOURCE_DIR "/scripts/rollguard-node";
-    const Recorded game = vtest::Record(node, vtest::kGameOverScript, 91, dir / "node-game");
-    ASSERT_EQ(game.state, "JocAcabat");
-    ASSERT_FALSE(game.bytes.empty()) << "the node driver wrote no replay";
+    // At 60 frames a second, and in the frames of a loaded page: frames capped at a third of a
+    // second, a pause whose frames carry the time the capped frames were owed.
+    const std::string loaded =
+        "tap-cell 2 3\nframes 40\ntap-cell 7 7\ndt 0.3333282471\nframes 12\nfocus-lost\n"
+        "frames 1\ndt 2.5\nframes 2\nback\ndt 0.1\nframes 30\ndt 0.3333282471\nseconds 60\n";
     Make();
-    const Sent sent = SendAsPlayed(game);
-    ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
-    const nlohmann::json status = rig->Decided(sent.ticket);
-    EXPECT_EQ(status["status"], "accepted") << status.dump();
+    for (const std::string& script : {std::string(vtest::kGameOverScript), loaded}) {
+        const Recorded game = vtest::Record(node, script, 91, dir / "node-game");
+        ASSERT_EQ(game.state, "JocAcabat") << script;
+        ASSERT_FALSE(game.bytes.empty()) << "the node driver wrote no replay";
+        const Sent sent = SendAsPlayed(game);
+        ASSERT_EQ(sent.answer.status, 202) << sent.answer.body;
+        const nlohmann::json status = rig->Decided(sent.ticket);
+        EXPECT_EQ(status["status"], "accepted") << script << status.dump();
+    }
 #endif
 }
 
@@ -900,6 +990,14 @@ TEST(VerifiedServiceProgram, TheVerifierChildIsIsolatedAndDiesWithTheService) {
 }  // namespace
 
 namespace {
+
+// The service asks the game its build when it starts and refuses replays of any other before they
+// are queued: what the game says must be what its recorder writes into every replay.
+TEST(VerifiedServiceProgram, TheGamesBuildIsTheOneItsReplaysCarry) {
+    lbserver::Verifier verifier(vtest::VerifyWith(ROLLGUARD_BIN).verifier);
+    EXPECT_EQ(verifier.BuildIdentity(), GameRecorder::BuildIdentity());
+    EXPECT_TRUE(GameRecorder::BuildIdentity().starts_with("rollguard ")) << GameRecorder::BuildIdentity();
+}
 
 // However long a frame in play, the game clock counts no more of it than the physics steps (a third
 // of a second): six frames of a minute show two seconds, as six frames of a third of a second do.

@@ -11,21 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "MetricsText.h"
 #include "Version.h"
 
 namespace lbserver {
 
 namespace {
-
-void AppendLine(std::string& out, const char* format, auto... values) {
-    char line[256];
-    std::snprintf(line, sizeof line, format, values...);
-    out += line;
-}
-
-void AppendHeader(std::string& out, const char* name, const char* type, const char* help) {
-    AppendLine(out, "# HELP %s %s\n# TYPE %s %s\n", name, help, name, type);
-}
 
 // Open descriptors of this process, or -1.
 long OpenDescriptors() {

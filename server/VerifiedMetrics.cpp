@@ -5,19 +5,11 @@
 #include <iterator>
 #include <utility>
 
+#include "MetricsText.h"
+
 namespace lbserver {
 
 namespace {
-
-void AppendLine(std::string& out, const char* format, auto... values) {
-    char line[256];
-    std::snprintf(line, sizeof line, format, values...);
-    out += line;
-}
-
-void AppendHeader(std::string& out, const char* name, const char* type, const char* help) {
-    AppendLine(out, "# HELP %s %s\n# TYPE %s %s\n", name, help, name, type);
-}
 
 unsigned long long Shown(std::uint64_t count) { return static_cast<unsigned long long>(count); }
 

@@ -17,12 +17,11 @@
 // installable; a second visit comes from the cache; offline, and with the service stopped, the
 // game still starts and plays; the canvas's pixel ratio is capped at 2. Exits non-zero with a
 // message at the first failed check. Every wait is bounded.
-import {execFileSync} from "node:child_process";
+import {launchChromium, openPhonePage, phone} from "./chromium.mjs";
 import {startSite} from "./site.mjs";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -53,42 +52,13 @@ async function cleanUp() {
   fs.rmSync(work, {recursive: true, force: true});
 }
 
-function chromiumPath() {
-  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
-}
-
 async function launch() {
-  const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=user-gesture-required", "--use-angle=swiftshader"];
-  if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
-  browser = await puppeteer.launch({
-    executablePath: chromiumPath(),
-    headless: true,
-    userDataDir: path.join(work, "profile"),
-    args: flags,
-    protocolTimeout: 60000,
-  });
+  browser = await launchChromium(work);
 }
-
-const phone = {
-  viewport: {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false},
-  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
-};
 
 async function openPage() {
-  const page = await browser.newPage();
-  await page.emulate(phone);
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(String(e)));
-  page.on("console", (m) => {
-    // A failed download is reported below with its address.
-    if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) page.errors.push("console: " + m.text());
-  });
-  page.on("response", (r) => {
-    // A 404 to the verified board's probe is how a service without that board answers.
-    const notOffered = r.status() === 404 && r.url().endsWith("/verified/v1/info");
-    if (r.status() >= 400 && !r.url().endsWith("/favicon.ico") && !notOffered) page.errors.push(r.status() + " for " + r.url());
-  });
+  // A 404 to the verified board's probe is how a service without that board answers.
+  const page = await openPhonePage(browser, (r) => r.status() === 404 && r.url().endsWith("/verified/v1/info"));
   // Vibrations asked of the browser, in order; the screen wake lock's requests and releases.
   await page.evaluateOnNewDocument(() => {
     window.rollguardVibrations = [];

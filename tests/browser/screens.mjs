@@ -12,12 +12,11 @@
 // rewarded video, instructions, credits, Top 100, verified Top 100, a watched replay and its end,
 // game over with a record. Works with pages that have no "ended" state of the watch (it then
 // photographs the watch once the game's end has been shown).
-import {execFileSync} from "node:child_process";
+import {launchChromium, phone} from "./chromium.mjs";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -32,11 +31,6 @@ const recordSettings = option("record-settings", "");
 const out = path.resolve(option("out", "shots"));
 const prefix = option("prefix", "page");
 const patienceMs = 180000;
-
-const phone = {
-  viewport: {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false},
-  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
-};
 
 const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
   ".data": "application/octet-stream", ".ogg": "audio/ogg", ".json": "application/json", ".png": "image/png",
@@ -72,10 +66,6 @@ function servePage(serviceAddress, settingsFile) {
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
     resolve({address: "http://127.0.0.1:" + server.address().port, close: () => server.close()})));
-}
-
-function chromiumPath() {
-  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
 }
 
 const dump = (page) => page.evaluate(() => Module.rollguardDump());
@@ -143,11 +133,7 @@ async function playToTheEnd(page) {
 async function main() {
   fs.mkdirSync(out, {recursive: true});
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-screens-"));
-  const browser = await puppeteer.launch({
-    executablePath: chromiumPath(), headless: true, userDataDir: path.join(work, "profile"), protocolTimeout: 120000,
-    args: ["--no-first-run", "--disable-background-networking", "--use-angle=swiftshader",
-      ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-  });
+  const browser = await launchChromium(work, 120000);
   const main = await servePage(service, settings);
   const record = recordService ? await servePage(recordService, recordSettings) : null;
   const url = main.address;

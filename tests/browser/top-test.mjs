@@ -11,13 +11,13 @@
 // plays it in its own canvas to the game's end with the game's time; closing the watch leaves the
 // game at its menu on the verified board. Exits non-zero with a message at the first failed
 // check. Every wait is bounded.
-import {execFile, execFileSync} from "node:child_process";
+import {execFile} from "node:child_process";
+import {launchChromium, openPhonePage, phone} from "./chromium.mjs";
 import {startSite} from "./site.mjs";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
 import {promisify} from "node:util";
 
 const run = promisify(execFile);
@@ -145,28 +145,7 @@ async function playTodaysGame(verified) {
   }
 }
 
-function chromiumPath() {
-  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
-}
-
-const phone = {
-  viewport: {width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false},
-  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
-};
-
-async function openPage() {
-  const page = await browser.newPage();
-  await page.emulate(phone);
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(String(e)));
-  page.on("console", (m) => {
-    if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) page.errors.push("console: " + m.text());
-  });
-  page.on("response", (r) => {
-    if (r.status() >= 400 && !r.url().endsWith("/favicon.ico")) page.errors.push(r.status() + " for " + r.url());
-  });
-  return page;
-}
+const openPage = () => openPhonePage(browser);
 
 async function shot(page, name) {
   if (!screenshots) return;
@@ -214,11 +193,7 @@ async function main() {
   const verified = address + "/verified/v1/";
   const daily = await playTodaysGame(verified);
 
-  const flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--autoplay-policy=user-gesture-required", "--use-angle=swiftshader"];
-  if (process.getuid && process.getuid() === 0) flags.push("--no-sandbox");
-  browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true,
-    userDataDir: path.join(work, "profile"), args: flags, protocolTimeout: 60000});
+  browser = await launchChromium(work);
 
   // Without JavaScript: every board is there, the day's game with its link, nothing wider than the phone.
   const plain = await openPage();

@@ -66,11 +66,12 @@ add_custom_target(web_icons DEPENDS ${WEB_ICONS})
 
 # --- The page ---
 # The fonts cut down to what the first frame needs: the game's texts in its three languages,
-# Latin-1, Latin Extended-A, Greek and Cyrillic for names, punctuation, the euro, the marks on the
-# replay's controls and U+FFFD (drawn for what is missing). Without hinting: a third of the size,
-# and a phone's screen at two or more device pixels per CSS pixel does not need it.
+# Latin-1 and Latin Extended-A for names, punctuation, the euro, the marks on the replay's controls
+# and U+FFFD (drawn for what is missing); names in other scripts get their glyphs from the whole
+# fonts fetched after the first frame. Without hinting: a third of the size, and a phone's screen
+# at two or more device pixels per CSS pixel does not need it.
 find_program(PYFTSUBSET pyftsubset REQUIRED)
-set(WEB_FONT_GLYPHS "U+0020-007E,U+00A0-017F,U+0370-03FF,U+0400-04FF,U+2000-206F,U+20AC,U+21BB,U+25B6,U+2715,U+275A,U+FFFD")
+set(WEB_FONT_GLYPHS "U+0020-007E,U+00A0-017F,U+2000-206F,U+20AC,U+21BB,U+25B6,U+2715,U+275A,U+FFFD")
 set(WEB_FONTS)
 set(WEB_WHOLE_FONTS)
 set(WEB_PRELOAD)

@@ -53,6 +53,10 @@ protected:
     }
 
     ControladorJoc::Estat Estat() { return ControladorJoc::OfScene()->estat; }
+    // Steps the untouched game until it is over, for at most five minutes of play.
+    void PlayUntilTheBallIsLost() {
+        for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    }
     // A tap as the window feeds it: down before one step, up before the next.
     HostFrame TapAt(float x, float y) {
         rg::Input::PointerDown(x, y);
@@ -83,7 +87,7 @@ TEST_F(HostStep, PlaysWatchesTheGameToItsEndAndGoesBackToTheMenu) {
     const float stalled = host->Playing()->Recorder().Current().frames.back().dt;
     EXPECT_LE(stalled, RealTimeLedger::kMaxPlayFrame);
     EXPECT_GT(stalled, RealTimeLedger::kMaxPlayFrame - 1e-4f);
-    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    PlayUntilTheBallIsLost();
     ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
     const int gameMs = host->Playing()->GameMilliseconds();
     for (int i = 0; i < 60 * 20; ++i) host->Step(kFrame);  // 20 s on the game-over screen
@@ -141,7 +145,7 @@ TEST_F(HostStep, AReplayWatchedOnItsOwnFindsItsGamesTimeAndLeavingItEndsTheRun) 
     std::string error;
     host = Host::Play(options, error);
     ASSERT_TRUE(host) << error;
-    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    PlayUntilTheBallIsLost();
     ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
     const int gameMs = host->Playing()->GameMilliseconds();
     for (int i = 0; i < 60 * 5; ++i) host->Step(kFrame);
@@ -223,7 +227,7 @@ TEST_F(HostStep, TheReplayControlsTakeABandOfTheirOwnUnderTheGamesBannerWheelsAn
     std::string error;
     host = Host::Play(options, error);
     ASSERT_TRUE(host) << error;
-    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    PlayUntilTheBallIsLost();
     ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
     rg::replay::Replay game = host->Playing()->Recorder().Current();
     host.reset();
@@ -270,7 +274,7 @@ TEST_F(HostStep, AnEntryAskedForIsWatchedOnceTheVerifiedBoardAnswersAndOnlyOnce)
     std::string error;
     host = Host::Play(options, error);
     ASSERT_TRUE(host) << error;
-    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    PlayUntilTheBallIsLost();
     ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
     const int gameMs = host->Playing()->GameMilliseconds();
     for (int i = 0; i < 60 * 5; ++i) host->Step(kFrame);
@@ -331,7 +335,7 @@ TEST_F(HostStep, TheDaysGameAskedForAtStartIsPlayedOnceAndNotAgainAfterAWatch) {
     for (int i = 0; i < 60 && Estat() != ControladorJoc::Estat::Jugant; ++i) host->Step(kFrame);
     ASSERT_EQ(Estat(), ControladorJoc::Estat::Jugant);
     EXPECT_EQ(host->Playing()->Recorder().Current().header.seed, service.daySeed);
-    for (int i = 0; i < 60 * 300 && Estat() != ControladorJoc::Estat::JocAcabat; ++i) host->Step(kFrame);
+    PlayUntilTheBallIsLost();
     ASSERT_EQ(Estat(), ControladorJoc::Estat::JocAcabat);
     const size_t asked = service.Count("POST tickets?board=daily");
 

@@ -331,6 +331,57 @@ TEST_F(PhysicsWorldTest, AWriteOfThePoseSetLastStillReachesTheMovedBody) {
     }
 }
 
+// A collider whose own fields stay the same while a parent or grandparent moves or grows.
+TEST_F(PhysicsWorldTest, ACollidersBodyFollowsChangesOfItsAncestorsAlone) {
+    struct Case {
+        const char* name;
+        void (*change)(rg::GameObject& parent, rg::GameObject& grandparent);
+        glm::vec3 at;  // where the unit box under them is afterwards
+        bool wide;     // whether it is now 3 wide in x
+    };
+    const Case cases[] = {
+        {"parent moved",
+         [](rg::GameObject& p, rg::GameObject&) {
+             p.transform.localPosition = {3, 0.5f, 0};
+         },
+         {3, 0.5f, 0},
+         false},
+        {"grandparent moved",
+         [](rg::GameObject&, rg::GameObject& g) {
+             g.transform.localPosition = {0, 0, -3};
+         },
+         {0, 0.5f, -3},
+         false},
+        {"grandparent grown",
+         [](rg::GameObject&, rg::GameObject& g) {
+             g.transform.localScale = {3, 1, 1};
+         },
+         {0, 0.5f, 0},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->Clear();
+        DestroyAll();
+        rg::GameObject& grandparent = scene.CreateObject("grandparent");
+        rg::GameObject& parent = scene.CreateObject("parent");
+        parent.transform.SetParent(&grandparent, false);
+        parent.transform.localPosition = {0, 0.5f, 0};
+        rg::GameObject& box = Wall({0, 0, 0}, glm::vec3(1));
+        box.transform.SetParent(&parent, false);
+        Ball({0, kBallY, 4}, {0, 0, 0});  // a moving body keeps the world stepping
+        Run(2 * kFrame);
+        ASSERT_TRUE(world->CheckBox({0, 0.5f, 0}, glm::vec3(0.4f)));
+
+        c.change(parent, grandparent);
+        Run(kFrame);
+        EXPECT_TRUE(world->CheckBox(c.at, glm::vec3(0.4f)));
+        EXPECT_EQ(world->CheckBox(c.at + glm::vec3(1.2f, 0, 0), glm::vec3(0.4f)), c.wide);
+        if (c.at != glm::vec3(0, 0.5f, 0)) {
+            EXPECT_FALSE(world->CheckBox({0, 0.5f, 0}, glm::vec3(0.4f)));
+        }
+    }
+}
 TEST_F(PhysicsWorldTest, ChangesMadeByContactHandlersCountFromTheNextStep) {
     // One long frame of six steps: the handler turns the ball back as it meets the trigger.
     Trigger({0.5f, 0.5f, 0}, {0.2f, 1, 2});

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
@@ -187,34 +189,69 @@ bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 }  // namespace
 
-// Poses of objects in scene order; siblings share their parent's world transform.
+// Poses of objects in scene order. A parent's world transform is worked out once in a pass and
+// kept in its state between passes.
 class BulletWorld::PoseCache {
 public:
+    explicit PoseCache(BulletWorld& world) : world_(world), pass_(++world.passes_) {}
+
+    // The generation of the parent's state (0 for a root), to be called before Of.
+    uint64_t ParentGeneration(const GameObject& o) {
+        const GameObject* parent = o.transform.Parent();
+        if (!parent) return 0;
+        if (parent != parent_) Enter(*parent);
+        return state_->generation;
+    }
+
     Pose Of(const GameObject& o) {
         const Transform& tr = o.transform;
-        const GameObject* parent = tr.Parent();
-        if (!parent) return {o.ActiveSelf(), tr.localPosition, tr.localRotation, tr.localScale};
-        if (parent != parent_) {
-            parent_ = parent;
-            world_ = parent->transform.LocalToWorld();
-            rotation_ = parent->transform.Rotation();
-            scale_ = parent->transform.LossyScale();
-            active_ = parent->ActiveInHierarchy();
-            identity_ = world_ == glm::mat4(1.0f) && rotation_ == glm::quat(1, 0, 0, 0) && scale_ == glm::vec3(1);
-        }
-        if (identity_) return {active_ && o.ActiveSelf(), tr.localPosition, tr.localRotation, tr.localScale};
+        if (!tr.Parent()) return {o.ActiveSelf(), tr.localPosition, tr.localRotation, tr.localScale};
+        ParentGeneration(o);
+        const ParentState& p = *state_;
+        if (p.identity) return {p.active && o.ActiveSelf(), tr.localPosition, tr.localRotation, tr.localScale};
         // The same arithmetic as Transform::Position, Rotation and LossyScale.
-        return {active_ && o.ActiveSelf(), glm::vec3(world_ * glm::vec4(tr.localPosition, 1.0f)),
-                rotation_ * tr.localRotation, scale_ * tr.localScale};
+        return {p.active && o.ActiveSelf(), glm::vec3(p.world * glm::vec4(tr.localPosition, 1.0f)),
+                p.rotation * tr.localRotation, p.scale * tr.localScale};
     }
 
 private:
+    void Enter(const GameObject& parent) {
+        parent_ = &parent;
+        auto& states = world_.parents_;
+        auto found =
+            std::find_if(states.begin(), states.end(), [&](const ParentState& s) { return s.id == parent.Id(); });
+        if (found == states.end()) {
+            states.push_back({});
+            found = states.end() - 1;
+            found->id = parent.Id();
+        }
+        state_ = &*found;
+        if (state_->pass == pass_) return;
+        state_->pass = pass_;
+        const glm::mat4 world = parent.transform.LocalToWorld();
+        const glm::quat rotation = parent.transform.Rotation();
+        const glm::vec3 scale = parent.transform.LossyScale();
+        const bool active = parent.ActiveInHierarchy();
+        if (state_->generation != 0 && SameBytes(state_->world, world) && SameBytes(state_->rotation, rotation) &&
+            SameBytes(state_->scale, scale) && state_->active == active)
+            return;
+        state_->world = world;
+        state_->rotation = rotation;
+        state_->scale = scale;
+        state_->active = active;
+        state_->identity = world == glm::mat4(1.0f) && rotation == glm::quat(1, 0, 0, 0) && scale == glm::vec3(1);
+        state_->generation = ++world_.parentGenerations_;
+    }
+
+    template <class T>
+    static bool SameBytes(const T& a, const T& b) {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+
+    BulletWorld& world_;
+    const uint64_t pass_;
     const GameObject* parent_ = nullptr;
-    glm::mat4 world_{1.0f};
-    glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 scale_{1.0f};
-    bool active_ = false;
-    bool identity_ = false;
+    ParentState* state_ = nullptr;  // parent_'s; set again by each Enter, the one place parents_ grows
 };
 
 // --- Construction -------------------------------------------------------------------------
@@ -254,6 +291,7 @@ void BulletWorld::Clear() {
     for (Tracked& t : tracked_) DropBody(t);
     tracked_.clear();
     free_.clear();
+    parents_.clear();
     recentFirstId_ = 0;
     accumulator_ = 0;
 }
@@ -295,6 +333,7 @@ void BulletWorld::Sync(Scene& scene) {
     free_.clear();
     collectFree_ = true;
     Merge(scene, 0, 0);
+    std::erase_if(parents_, [&](const ParentState& p) { return p.pass != passes_; });  // parents no longer seen
     collectFree_ = false;
     recentFirstId_ = std::max(recentFirstId_, scene.NextObjectId());
 }
@@ -312,7 +351,7 @@ void BulletWorld::SyncRecent(Scene& scene) {
 // list follows them in one pass.
 void BulletWorld::Merge(Scene& scene, size_t objectFrom, size_t trackedFrom) {
     const auto& objects = scene.ObjectsWith(TraitPhysical);
-    PoseCache poses;
+    PoseCache poses(*this);
     size_t w = trackedFrom;
     size_t r = trackedFrom;
     for (size_t i = objectFrom; i < objects.size(); ++i) {
@@ -337,6 +376,48 @@ void BulletWorld::Merge(Scene& scene, size_t objectFrom, size_t trackedFrom) {
     tracked_.erase(tracked_.begin() + static_cast<std::ptrdiff_t>(w), tracked_.end());
 }
 
+// Byte for byte, four bytes at a time without a branch: the records of a whole scene are compared
+// every frame.
+inline bool BulletWorld::Seen::operator==(const Seen& other) const {
+    static_assert(sizeof(Seen) == 104, "Seen has no padding bytes");
+    const auto* a = reinterpret_cast<const unsigned char*>(this);
+    const auto* b = reinterpret_cast<const unsigned char*>(&other);
+    uint32_t diff = 0;
+    for (size_t i = 0; i < sizeof(Seen); i += sizeof(uint32_t)) {
+        uint32_t x = 0;
+        uint32_t y = 0;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
+inline BulletWorld::Seen BulletWorld::SeenOf(const Tracked& t, const GameObject& o, uint64_t parentGeneration) {
+    const Tracked::Shape& shape = t.colliders.front();
+    const Transform& tr = o.transform;
+    Seen seen;
+    seen.localPosition = tr.localPosition;
+    seen.localRotation = tr.localRotation;
+    seen.localScale = tr.localScale;
+    seen.center = shape.collider->center;
+    seen.size = shape.box ? shape.box->size : glm::vec3(shape.sphere->radius, 0, 0);
+    uint32_t flags = (o.ActiveSelf() ? kSeenActive : 0) | (o.IsBeingDestroyed() ? kSeenDestroying : 0) |
+                     (shape.collider->enabled ? kSeenEnabled : 0) | (shape.collider->isTrigger ? kSeenTrigger : 0);
+    if (const Rigidbody* rb = t.rb) {
+        seen.velocity = rb->velocity;
+        seen.mass = rb->mass;
+        seen.restitution = rb->restitution;
+        seen.friction = rb->friction;
+        seen.constraints = rb->constraints;
+        flags |= (rb->isKinematic ? kSeenKinematic : 0) | (rb->useGravity ? kSeenGravity : 0) |
+                 (rb->continuousCollision ? kSeenContinuous : 0);
+    }
+    seen.flags = flags;
+    seen.parentGeneration = parentGeneration;
+    return seen;
+}
+
 void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
     if (o.Components().size() != t.componentCount) {
         t.componentCount = o.Components().size();
@@ -348,55 +429,36 @@ void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
         }
         if (t.colliders.size() > 1)
             Log::Warning("object '" + o.name + "' has several colliders; the first enabled one is used");
-        if (t.body) t.body->seen.valid = false;
+        if (t.body) t.body->seenValid = false;
     }
     if (!t.rb && t.colliders.empty()) return;
 
-    const Pose pose = poses.Of(o);
-    if (t.body && t.colliders.size() == 1 && t.body->seen.valid && AsSeen(t.body->seen, t, o, pose)) {
+    if (t.colliders.size() != 1) {
+        SyncBody(t, o, poses.Of(o));
+        if (t.body) t.body->seenValid = false;
+        return;
+    }
+    const Seen seen = SeenOf(t, o, poses.ParentGeneration(o));
+    if (t.body && t.body->seenValid && t.body->seen == seen) {
         t.body->object = &o;
         return;
     }
+    const Pose pose = poses.Of(o);
     SyncBody(t, o, pose);
-    if (t.body) t.body->seen = t.colliders.size() == 1 ? SeenOf(t, o, pose) : Seen{};
+    if (!t.body) return;
+    t.body->seen = seen;
+    t.body->seenValid = Trustworthy(seen, pose);
 }
 
-// SeenOf(t, o, pose) == seen, without making the record.
-bool BulletWorld::AsSeen(const Seen& seen, const Tracked& t, const GameObject& o, const Pose& pose) {
-    const Tracked::Shape& shape = t.colliders.front();
-    const Collider& c = *shape.collider;
-    if (!(seen.pose == pose) || seen.destroying != o.IsBeingDestroyed() || seen.enabled != c.enabled ||
-        seen.trigger != c.isTrigger || seen.center != c.center)
-        return false;
-    if (shape.box ? seen.size != shape.box->size : seen.size != glm::vec3(shape.sphere->radius, 0, 0)) return false;
-    const Rigidbody* rb = t.rb;
-    if (!rb) return true;
-    return seen.velocity == rb->velocity && seen.kinematic == rb->isKinematic && seen.useGravity == rb->useGravity &&
-           seen.continuous == rb->continuousCollision && seen.constraints == rb->constraints && seen.mass == rb->mass &&
-           seen.restitution == rb->restitution && seen.friction == rb->friction;
-}
-
-BulletWorld::Seen BulletWorld::SeenOf(const Tracked& t, const GameObject& o, const Pose& pose) {
-    const Tracked::Shape& shape = t.colliders.front();
-    Seen seen;
-    seen.valid = true;
-    seen.pose = pose;
-    seen.destroying = o.IsBeingDestroyed();
-    seen.enabled = shape.collider->enabled;
-    seen.trigger = shape.collider->isTrigger;
-    seen.center = shape.collider->center;
-    seen.size = shape.box ? shape.box->size : glm::vec3(shape.sphere->radius, 0, 0);
-    if (const Rigidbody* rb = t.rb) {
-        seen.velocity = rb->velocity;
-        seen.kinematic = rb->isKinematic;
-        seen.useGravity = rb->useGravity;
-        seen.continuous = rb->continuousCollision;
-        seen.constraints = rb->constraints;
-        seen.mass = rb->mass;
-        seen.restitution = rb->restitution;
-        seen.friction = rb->friction;
-    }
-    return seen;
+// A record holding a NaN, or made while the pose did, would let a value that never equals itself
+// pass as unchanged.
+bool BulletWorld::Trustworthy(const Seen& seen, const Pose& pose) {
+    const float values[] = {pose.position.x,  pose.position.y, pose.position.z, pose.rotation.x, pose.rotation.y,
+                            pose.rotation.z,  pose.rotation.w, pose.scale.x,    pose.scale.y,    pose.scale.z,
+                            seen.center.x,    seen.center.y,   seen.center.z,   seen.size.x,     seen.size.y,
+                            seen.size.z,      seen.velocity.x, seen.velocity.y, seen.velocity.z, seen.mass,
+                            seen.restitution, seen.friction};
+    return std::none_of(std::begin(values), std::end(values), [](float v) { return std::isnan(v); });
 }
 
 void BulletWorld::SyncBody(Tracked& t, GameObject& o, const Pose& pose) {
@@ -697,19 +759,21 @@ void BulletWorld::WriteBack() {
             if (turns) transform.localRotation = ToGlm(world.getRotation());
             b->position = transform.localPosition;
             b->rotation = transform.localRotation;
-            // The pose a sync reads from an object under such a parent is its local one.
-            b->seen.pose.position = b->position;
-            b->seen.pose.rotation = b->rotation;
+            b->seen.localPosition = transform.localPosition;
+            b->seen.localRotation = transform.localRotation;
         } else {
             transform.SetPosition(ToGlm(world.getOrigin()));
             if (turns) transform.SetRotation(ToGlm(world.getRotation()));
             b->position = transform.Position();
             b->rotation = transform.Rotation();
-            b->seen.valid = false;  // the next sync reads the pose again
+            b->seenValid = false;  // the next sync reads the pose again
         }
         b->velocity = ToGlm(body->getLinearVelocity());
         b->rb->velocity = b->velocity;
         b->seen.velocity = b->velocity;
+        if (std::isnan(b->velocity.x + b->velocity.y + b->velocity.z + b->position.x + b->position.y + b->position.z +
+                       b->rotation.x + b->rotation.y + b->rotation.z + b->rotation.w))
+            b->seenValid = false;
     }
 }
 

@@ -64,25 +64,46 @@ private:
         bool operator==(const Pose&) const = default;
     };
 
-    // What the last sync of a body with one collider read from its object, refreshed by the
-    // write-back of what physics moved. While all of it is the same the body needs nothing.
+    // What the last sync of a body with one collider read from its object and components, as
+    // they hold it (the local pose, not the world one), refreshed by the write-back of what physics
+    // moved. Compared byte for byte: while all of it is the same the body needs nothing. A byte
+    // that differs while the value is equal (-0 and +0) costs a sync that changes nothing.
     struct Seen {
-        bool valid = false;
-        Pose pose;
-        bool destroying = false;
-        bool enabled = false;
-        bool trigger = false;
+        glm::vec3 localPosition{0.0f};
+        glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 localScale{1.0f};
         glm::vec3 center{0.0f};
         glm::vec3 size{0.0f};  // a sphere's radius in x
         glm::vec3 velocity{0.0f};
-        bool kinematic = false;
-        bool useGravity = false;
-        bool continuous = false;
-        unsigned constraints = 0;
         float mass = 0;
         float restitution = 0;
         float friction = 0;
-        bool operator==(const Seen&) const = default;
+        unsigned constraints = 0;
+        uint32_t flags = 0;             // kSeen...
+        uint64_t parentGeneration = 0;  // ParentState::generation of its parent; 0 for a root
+        bool operator==(const Seen& other) const;
+    };
+    // Seen::flags
+    static constexpr uint32_t kSeenActive = 1u << 0;
+    static constexpr uint32_t kSeenDestroying = 1u << 1;
+    static constexpr uint32_t kSeenEnabled = 1u << 2;
+    static constexpr uint32_t kSeenTrigger = 1u << 3;
+    static constexpr uint32_t kSeenKinematic = 1u << 4;
+    static constexpr uint32_t kSeenGravity = 1u << 5;
+    static constexpr uint32_t kSeenContinuous = 1u << 6;
+
+    // What a parent of physical objects gives its children's poses, worked out once per pass over
+    // the scene. The generation is new whenever that changes, so a child's record holds the
+    // generation alone.
+    struct ParentState {
+        uint64_t id = 0;
+        glm::mat4 world{1.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        bool active = false;
+        bool identity = false;  // world, rotation and scale change nothing
+        uint64_t pass = 0;      // the pass that worked it out
+        uint64_t generation = 0;
     };
 
     struct Body {
@@ -107,8 +128,10 @@ private:
         float restitution = 0;
         float friction = 0;
         bool awake = true;
-        // What the scene held at the last sync or write-back (bodies with one collider).
+        // What the scene held at the last sync or write-back (bodies with one collider); not
+        // trusted while it holds a NaN, which compares unequal to itself.
         Seen seen;
+        bool seenValid = false;
         // Partners with a higher id touching this body after the last step, and during this one
         // (rebuilt while the body is awake, updated in place while it sleeps).
         std::vector<uint64_t> touching;
@@ -140,8 +163,8 @@ private:
     void Merge(Scene& scene, size_t objectFrom, size_t trackedFrom);
     void SyncObject(Tracked& t, GameObject& o, PoseCache& poses);
     void SyncBody(Tracked& t, GameObject& o, const Pose& pose);
-    static Seen SeenOf(const Tracked& t, const GameObject& o, const Pose& pose);
-    static bool AsSeen(const Seen& seen, const Tracked& t, const GameObject& o, const Pose& pose);
+    static Seen SeenOf(const Tracked& t, const GameObject& o, uint64_t parentGeneration);
+    static bool Trustworthy(const Seen& seen, const Pose& pose);
     void CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool trigger, const Pose& pose);
     void UpdateBody(Tracked& t, const Pose& pose);
     void DropBody(Tracked& t);
@@ -169,6 +192,9 @@ private:
     std::vector<Body*> lookingOnce_;                        // kinematic bodies active for one step
     std::vector<std::pair<GameObject*, Rigidbody*>> free_;  // Rigidbodies without a usable collider
     bool collectFree_ = false;                              // set during a full sync
+    std::vector<ParentState> parents_;
+    uint64_t parentGenerations_ = 0;
+    uint64_t passes_ = 0;         // Merge calls
     uint64_t recentFirstId_ = 0;  // objects from this id on were seen after the last full sync
     float accumulator_ = 0;
     bool boundsStale_ = false;  // moving bodies' broadphase boxes trail them after a step

@@ -7,7 +7,7 @@
 # With a reference build (e.g. the main branch built in another folder) the reference records the
 # same script into a replay of its own (an older build may not read this build's replay format)
 # and plays it back, the two alternating ROUNDS times side by side; the report gives the ratio of
-# their CPU seconds (best of the rounds each) and whether each prints its recorded game's final
+# their CPU seconds (the median of the rounds each) and whether each prints its recorded game's final
 # state. With INSTRUCTIONS=1 the two replays are counted in instructions
 # under callgrind instead (slow: use a few minutes of game), which a shared machine does not skew.
 # Usage: bench/replay-verify.sh [BUILD_DIR] [MINUTES] [REFERENCE_BUILD_DIR]   (Release builds are best)
@@ -50,7 +50,7 @@ replay() {  # replay BINARY FILE: CPU seconds or instructions of one headless re
     if [ "${INSTRUCTIONS:-0}" = 1 ]; then counted "$1" $common --prefs "$work/prefs.json" --replay "$2"
     else timed "$1" $common --prefs "$work/prefs.json" --replay "$2"; fi
 }
-best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+median() { printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo '{"NoEsLaPrimeraPartida":1}' >"$work/prefs.json"
 record=$(timed "$game" $common --prefs "$work/prefs.json" --mode joc --script "$work/script" --replay-out "$work/game.rgr")
@@ -68,20 +68,23 @@ same=yes
 refsame=yes
 n=0
 while [ "$n" -lt "$rounds" ]; do
-    play=$(best "$play" "$(replay "$game" "$work/game.rgr")")
+    play="$play $(replay "$game" "$work/game.rgr")"
     [ "$(tail -n 1 "$work/out")" = "$recorded" ] || same=NO
     if [ -n "$reference" ]; then
-        ref=$(best "$ref" "$(replay "$reference/rollguard" "$work/reference.rgr")")
+        ref="$ref $(replay "$reference/rollguard" "$work/reference.rgr")"
         [ "$(tail -n 1 "$work/out")" = "$refrecorded" ] || refsame=NO
     fi
     n=$((n + 1))
 done
+plays=$play
+play=$(median "$play")
+[ -n "$reference" ] && { refs=$ref; ref=$(median "$ref"); }
 ms=$(printf '%s' "$recorded" | sed -n 's/.*"tempsJocMs":\([0-9]*\).*/\1/p')
 frames=$(printf '%s' "$recorded" | sed -n 's/.*"frame":\([0-9]*\).*/\1/p')
 echo "frames: $frames   game time: ${ms} ms   replay file: $(stat -c %s "$work/game.rgr") bytes"
 echo "CPU seconds, one core: scripted run (recording) $record"
-echo "replay, $unit (best of $rounds): $play   final dump as recorded: $same"
+echo "replay, $unit (median of $rounds:$plays): $play   final dump as recorded: $same"
 if [ -n "$reference" ]; then
-    echo "reference replay, $unit (best of $rounds): $ref   final dump as recorded: $refsame"
-    awk -v r="$ref" -v p="$play" 'BEGIN { if (p > 0) printf "reference / this build: %.2f\n", r / p }'
+    echo "reference replay, $unit (median of $rounds:$refs): $ref   final dump as recorded: $refsame"
+    awk -v r="$ref" -v p="$play" 'BEGIN { if (r > 0) printf "this build / reference: %.3f\n", p / r }'
 fi

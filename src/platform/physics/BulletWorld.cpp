@@ -30,22 +30,22 @@ public:
     // Bullet's saves the motion of its kinematic rigid bodies; this world has none (its kinematic
     // bodies are plain collision objects moved by game code).
     void saveKinematicState(btScalar) override {}
-    // Bullet's walks every collision object for the active ones. Only rigid bodies and kinematic
-    // bodies (active for a step after they appear or move) are ever active: static objects sleep
-    // from the start and nothing forces them awake. Updated in the order of Bullet's array, as
-    // Bullet's does, so the broadphase sees the same updates.
+    // Bullet's walks every collision object for the active ones. Only rigid bodies and the
+    // kinematic bodies looking around for a step after they appear or move are ever active: static
+    // objects sleep from the start and nothing forces them awake. Updated in the order of Bullet's
+    // array, as Bullet's does, so the broadphase sees the same updates.
     void updateAabbs() override {
         active_.clear();
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
             if (m_nonStaticRigidBodies[i]->isActive()) active_.push_back(m_nonStaticRigidBodies[i]);
-        for (btCollisionObject* o : kinematic)
+        for (btCollisionObject* o : *lookingOnce)
             if (o->isActive()) active_.push_back(o);
         std::sort(active_.begin(), active_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
             return a->getWorldArrayIndex() < b->getWorldArrayIndex();
         });
         for (btCollisionObject* o : active_) updateSingleAabb(o);
     }
-    std::vector<btCollisionObject*> kinematic;  // the kinematic bodies' objects, kept by BulletWorld
+    const std::vector<btCollisionObject*>* lookingOnce = nullptr;  // BulletWorld's
 
 private:
     std::vector<btCollisionObject*> active_;
@@ -281,6 +281,7 @@ BulletWorld::BulletWorld()
     // With resting stacks settled by velocity (ContactSolver), 16-high stacks of loose cubes sink by
     // 0.011 at most.
     world_->getSolverInfo().m_numIterations = 10;
+    static_cast<DynamicsWorld&>(*world_).lookingOnce = &lookingOnce_;
     gContactAddedCallback = &SettleVerticalContacts;
     gDeactivationTime = kRestBeforeSleep;
 }
@@ -566,11 +567,8 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
         if (kind == Kind::Kinematic) {
             b->rb = t.rb;
             ApplyRigidbody(*b, *t.rb, true);
-            b->rigidIndex = rigid_.size();
-            rigid_.push_back(b.get());
         }
         world_->addCollisionObject(b->bt.get(), group, mask);
-        if (kind == Kind::Kinematic) static_cast<DynamicsWorld&>(*world_).kinematic.push_back(b->bt.get());
         // Only moving bodies look for contacts with a static one; a kinematic one looks once.
         if (kind == Kind::Kinematic) LookAroundOnce(*b);
         else b->bt->setActivationState(ISLAND_SLEEPING);
@@ -597,8 +595,8 @@ void BulletWorld::CreateBody(Tracked& t, Kind kind, const ShapeKey& key, bool tr
         b->rb = t.rb;
         ApplyRigidbody(*b, rb, true);  // before joining: the pair filter reads the linear factor
         world_->addRigidBody(b->Rigid(), group, mask);
-        b->rigidIndex = rigid_.size();
-        rigid_.push_back(b.get());
+        b->dynamicIndex = dynamic_.size();
+        dynamic_.push_back(b.get());
     }
     if (kind != Kind::Dynamic) WakeAround(*b->bt);
     t.body = std::move(b);
@@ -688,16 +686,15 @@ void BulletWorld::DropBody(Tracked& t) {
     if (!t.body) return;
     btCollisionObject* object = t.body->bt.get();
     WakeAround(*object);  // what rested on it falls
-    if (t.body->kind != Kind::Static) {
-        Body* last = rigid_.back();
-        last->rigidIndex = t.body->rigidIndex;
-        rigid_[last->rigidIndex] = last;
-        rigid_.pop_back();
+    if (t.body->kind == Kind::Dynamic) {
+        Body* last = dynamic_.back();
+        last->dynamicIndex = t.body->dynamicIndex;
+        dynamic_[last->dynamicIndex] = last;
+        dynamic_.pop_back();
     }
     if (btRigidBody* body = btRigidBody::upcast(object)) world_->removeRigidBody(body);
     else world_->removeCollisionObject(object);
-    if (t.body->kind == Kind::Kinematic) std::erase(static_cast<DynamicsWorld&>(*world_).kinematic, object);
-    std::erase(lookingOnce_, t.body.get());
+    std::erase(lookingOnce_, object);
     t.body.reset();
 }
 
@@ -705,11 +702,12 @@ void BulletWorld::DropBody(Tracked& t) {
 // bodies at rest and with static triggers are looked at once; then it rests like a static one.
 void BulletWorld::LookAroundOnce(Body& b) {
     b.bt->activate(true);
-    if (std::find(lookingOnce_.begin(), lookingOnce_.end(), &b) == lookingOnce_.end()) lookingOnce_.push_back(&b);
+    if (std::find(lookingOnce_.begin(), lookingOnce_.end(), b.bt.get()) == lookingOnce_.end())
+        lookingOnce_.push_back(b.bt.get());
 }
 
 void BulletWorld::RestLookers() {
-    for (Body* b : lookingOnce_) b->bt->setActivationState(ISLAND_SLEEPING);
+    for (btCollisionObject* o : lookingOnce_) o->setActivationState(ISLAND_SLEEPING);
     lookingOnce_.clear();
 }
 
@@ -740,8 +738,7 @@ void BulletWorld::MoveFreeBodies() {
 void BulletWorld::WriteBack() {
     const GameObject* parent = nullptr;
     bool plainParent = true;
-    for (Body* b : rigid_) {
-        if (b->kind != Kind::Dynamic) continue;
+    for (Body* b : dynamic_) {
         btRigidBody* body = b->Rigid();
         const bool awake = body->isActive();
         if (!awake && !b->awake) continue;  // asleep since the last write
@@ -805,11 +802,14 @@ void BulletWorld::CollectBegunContacts(std::vector<std::pair<GameObject*, GameOb
         }
         if (touching && !was) begun.emplace_back(a->object, b->object);
     }
-    for (Body* b : rigid_)
-        if (b->bt->isActive()) {
-            std::swap(b->touching, b->touchingNow);
-            b->touchingNow.clear();
-        }
+    auto settle = [](Body& b) {
+        std::swap(b.touching, b.touchingNow);
+        b.touchingNow.clear();
+    };
+    for (Body* b : dynamic_)
+        if (b->bt->isActive()) settle(*b);
+    for (btCollisionObject* o : lookingOnce_)  // the kinematic bodies awake
+        if (o->isActive()) settle(*static_cast<Body*>(o->getUserPointer()));
     // Report in id order, whatever order Bullet keeps its pairs in.
     std::sort(begun.begin(), begun.end(), [](const auto& x, const auto& y) {
         return x.first->Id() != y.first->Id() ? x.first->Id() < y.first->Id() : x.second->Id() < y.second->Id();

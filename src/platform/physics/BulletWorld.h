@@ -110,7 +110,7 @@ private:
         uint64_t id = 0;
         GameObject* object = nullptr;  // refreshed at every sync; valid until the frame ends
         Rigidbody* rb = nullptr;       // likewise; none for a static object
-        size_t rigidIndex = 0;         // in rigid_
+        size_t dynamicIndex = 0;       // in dynamic_
         Kind kind = Kind::Static;
         bool trigger = false;
         ShapeKey shapeKey;
@@ -187,9 +187,9 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
     Scene* scene_ = nullptr;
-    std::vector<Tracked> tracked_;                          // in scene order, which is increasing id order
-    std::vector<Body*> rigid_;                              // kinematic and dynamic bodies
-    std::vector<Body*> lookingOnce_;                        // kinematic bodies active for one step
+    std::vector<Tracked> tracked_;  // in scene order, which is increasing id order
+    std::vector<Body*> dynamic_;
+    std::vector<btCollisionObject*> lookingOnce_;           // kinematic bodies active for one step
     std::vector<std::pair<GameObject*, Rigidbody*>> free_;  // Rigidbodies without a usable collider
     bool collectFree_ = false;                              // set during a full sync
     std::vector<ParentState> parents_;

@@ -225,10 +225,18 @@ void Scene::AwakeAll() {
     }
 }
 
+// Only the ones whose object can run now: the others could not start in this walk either, and
+// any change that lets them run moves the hierarchy's version again.
 void Scene::WakeDormantStarts() {
     if (dormantVersion_ == hierarchyVersion_) return;
-    starts_.MergeIn(dormantStarts_);
     dormantVersion_ = hierarchyVersion_;
+    std::vector<Component*> woken;
+    std::erase_if(dormantStarts_, [&](Component* c) {
+        if (!Runnable(*c->owner_)) return false;
+        woken.push_back(c);
+        return true;
+    });
+    starts_.MergeIn(woken);
 }
 
 void Scene::RunStarts() {
@@ -252,6 +260,7 @@ void Scene::RunStarts() {
     WakeDormantStarts();
     std::vector<Component*> dormant;
     starts_.MoveOutIf([](const Component* c) { return !Runnable(*c->owner_); }, dormant);
+    if (dormant.empty()) return;
     std::vector<Component*> all;
     all.reserve(dormantStarts_.size() + dormant.size());
     std::merge(dormantStarts_.begin(), dormantStarts_.end(), dormant.begin(), dormant.end(), std::back_inserter(all),

@@ -1,5 +1,8 @@
 #include "platform/core/GameObject.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,15 +21,48 @@ glm::mat4 Transform::LocalToWorld() const {
     return parent_ ? parent_->transform.LocalToWorld() * local : local;
 }
 
+namespace {
+
+// The bits of the floats of a value, or-ed together after an exclusive or with `expected`'s: 0
+// when every bit is the same. Without a branch: cubes read their position every frame.
+template <class V>
+uint32_t BitsDiffer(const V& value, const V& expected) {
+    static_assert(sizeof(V) % sizeof(uint32_t) == 0);
+    uint32_t diff = 0;
+    for (size_t i = 0; i < sizeof(V); i += sizeof(uint32_t)) {
+        uint32_t a = 0;
+        uint32_t b = 0;
+        std::memcpy(&a, reinterpret_cast<const unsigned char*>(&value) + i, sizeof a);
+        std::memcpy(&b, reinterpret_cast<const unsigned char*>(&expected) + i, sizeof b);
+        diff |= a ^ b;
+    }
+    return diff;
+}
+
+// Whether every component is finite (its exponent bits are not all set).
+bool FiniteBits(const glm::vec3& v) {
+    constexpr uint32_t kExponent = 0x7f800000u;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t z = 0;
+    std::memcpy(&x, &v.x, sizeof x);
+    std::memcpy(&y, &v.y, sizeof y);
+    std::memcpy(&z, &v.z, sizeof z);
+    return ((x & kExponent) != kExponent) & ((y & kExponent) != kExponent) & ((z & kExponent) != kExponent);
+}
+
+}  // namespace
+
 glm::vec3 Transform::Position() const {
     if (!parent_) return localPosition;
     // Under a container at rest (a root at the origin, unturned, unscaled) the parent's matrix is
-    // the identity; adding 0 gives what multiplying by it gives, a -0 turned to +0 included.
+    // the identity; adding 0 gives what multiplying by it gives, a -0 turned to +0 included. The
+    // test is on the bits: a parent at -0 takes the matrix, which gives the same.
     const Transform& p = parent_->transform;
-    if (!p.parent_ && p.localPosition == glm::vec3(0.0f) && p.localRotation == glm::quat(1, 0, 0, 0) &&
-        p.localScale == glm::vec3(1.0f) && std::isfinite(localPosition.x) && std::isfinite(localPosition.y) &&
-        std::isfinite(localPosition.z))
-        return localPosition + glm::vec3(0.0f);
+    const uint32_t moved = BitsDiffer(p.localPosition, glm::vec3(0.0f)) |
+                           BitsDiffer(p.localRotation, glm::quat(1, 0, 0, 0)) |
+                           BitsDiffer(p.localScale, glm::vec3(1.0f));
+    if (!p.parent_ && moved == 0 && FiniteBits(localPosition)) return localPosition + glm::vec3(0.0f);
     return glm::vec3(parent_->transform.LocalToWorld() * glm::vec4(localPosition, 1.0f));
 }
 

@@ -377,16 +377,16 @@ void BulletWorld::Merge(Scene& scene, size_t objectFrom, size_t trackedFrom) {
     tracked_.erase(tracked_.begin() + static_cast<std::ptrdiff_t>(w), tracked_.end());
 }
 
-// Byte for byte, four bytes at a time without a branch: the records of a whole scene are compared
+// Byte for byte, eight bytes at a time without a branch: the records of a whole scene are compared
 // every frame.
 inline bool BulletWorld::Seen::operator==(const Seen& other) const {
-    static_assert(sizeof(Seen) == 104, "Seen has no padding bytes");
+    static_assert(sizeof(Seen) % sizeof(uint64_t) == 0 && sizeof(Seen) == 104, "Seen has no padding bytes");
     const auto* a = reinterpret_cast<const unsigned char*>(this);
     const auto* b = reinterpret_cast<const unsigned char*>(&other);
-    uint32_t diff = 0;
-    for (size_t i = 0; i < sizeof(Seen); i += sizeof(uint32_t)) {
-        uint32_t x = 0;
-        uint32_t y = 0;
+    uint64_t diff = 0;
+    for (size_t i = 0; i < sizeof(Seen); i += sizeof(uint64_t)) {
+        uint64_t x = 0;
+        uint64_t y = 0;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, b + i, sizeof y);
         diff |= x ^ y;
@@ -419,7 +419,17 @@ inline BulletWorld::Seen BulletWorld::SeenOf(const Tracked& t, const GameObject&
     return seen;
 }
 
+// Most objects are as their body saw them last; the rest goes out of line.
 void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
+    if (t.body && t.body->seenValid && o.Components().size() == t.componentCount && t.colliders.size() == 1 &&
+        t.body->seen == SeenOf(t, o, poses.ParentGeneration(o))) {
+        t.body->object = &o;
+        return;
+    }
+    SyncChanged(t, o, poses);
+}
+
+void BulletWorld::SyncChanged(Tracked& t, GameObject& o, PoseCache& poses) {
     if (o.Components().size() != t.componentCount) {
         t.componentCount = o.Components().size();
         t.rb = o.GetComponent<Rigidbody>();

@@ -162,6 +162,7 @@ private:
     void SyncRecent(Scene& scene);
     void Merge(Scene& scene, size_t objectFrom, size_t trackedFrom);
     void SyncObject(Tracked& t, GameObject& o, PoseCache& poses);
+    [[gnu::noinline]] void SyncChanged(Tracked& t, GameObject& o, PoseCache& poses);
     void SyncBody(Tracked& t, GameObject& o, const Pose& pose);
     static Seen SeenOf(const Tracked& t, const GameObject& o, uint64_t parentGeneration);
     static bool Trustworthy(const Seen& seen, const Pose& pose);

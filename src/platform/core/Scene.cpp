@@ -345,6 +345,16 @@ const std::vector<GameObject*>& Scene::UiRectsInTreeOrder() const {
     return uiRectsInTreeOrder_;
 }
 
+const std::vector<GameObject*>& Scene::ActiveUiRectsInTreeOrder() const {
+    if (activeUiRectsTree_ == treeVersion_ && activeUiRectsHierarchy_ == hierarchyVersion_) return activeUiRects_;
+    activeUiRects_.clear();
+    for (GameObject* o : UiRectsInTreeOrder())
+        if (o->ActiveInHierarchy()) activeUiRects_.push_back(o);
+    activeUiRectsTree_ = treeVersion_;
+    activeUiRectsHierarchy_ = hierarchyVersion_;
+    return activeUiRects_;
+}
+
 size_t Scene::ListIndex(ComponentTrait trait) {
     const auto* at = std::find(std::begin(kListedTraits), std::end(kListedTraits), trait);
     RG_ASSERT(at != std::end(kListedTraits), "objects are listed by TraitPhysical, TraitUiLayout or TraitCamera only");

@@ -106,6 +106,9 @@ public:
     // the root objects in creation order through each object's children in their order, whether
     // shown or not. Kept until the tree changes.
     const std::vector<GameObject*>& UiRectsInTreeOrder() const;
+    // Those of them active in the hierarchy, in the same order; kept until the tree or the
+    // hierarchy changes.
+    const std::vector<GameObject*>& ActiveUiRectsInTreeOrder() const;
     // A component attached to one of this scene's objects joins the lists of the steps it has.
     void Adopt(Component& component);
     // A component that had no waiting routine started one.
@@ -152,6 +155,9 @@ private:
     size_t doomedCount_ = 0;  // objects marked as being destroyed and not yet removed
     mutable std::vector<GameObject*> uiRectsInTreeOrder_;
     mutable uint64_t uiRectsVersion_ = 0;
+    mutable std::vector<GameObject*> activeUiRects_;
+    mutable uint64_t activeUiRectsTree_ = 0;
+    mutable uint64_t activeUiRectsHierarchy_ = 0;
 };
 
 // Shorthands used by game code.

@@ -49,9 +49,11 @@ struct Toucher {
 };
 // `modal`, when given, receives the topmost open panel that keeps the focus inside it (or null).
 std::vector<Toucher> Touchers(const Scene& scene, const GameObject** modal = nullptr) {
+    const std::vector<GameObject*> shown = UiSystem::DrawOrder(scene);
     std::vector<Toucher> out;
+    out.reserve(shown.size());
     if (modal) *modal = nullptr;
-    for (GameObject* o : UiSystem::DrawOrder(scene)) {
+    for (GameObject* o : shown) {
         const RectTransform* rt = o->GetComponent<RectTransform>();
         if (modal && rt->modal) *modal = o;
         if (TakesTouches(*o)) out.push_back({o, rt->rect});

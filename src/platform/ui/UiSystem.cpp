@@ -50,8 +50,10 @@ bool UiSystem::IsVisible(const GameObject& o) {
 }
 
 std::vector<GameObject*> UiSystem::DrawOrder(const Scene& scene) {
+    const std::vector<GameObject*>& all = scene.ActiveUiRectsInTreeOrder();
     std::vector<GameObject*> out;
-    for (GameObject* o : scene.UiRectsInTreeOrder())
+    out.reserve(all.size());
+    for (GameObject* o : all)
         if (Shown(*o)) out.push_back(o);
     return out;
 }

@@ -53,16 +53,17 @@ bool FiniteBits(const glm::vec3& v) {
 
 }  // namespace
 
+bool Transform::IsRootAtRest() const {
+    const uint32_t moved = BitsDiffer(localPosition, glm::vec3(0.0f)) |
+                           BitsDiffer(localRotation, glm::quat(1, 0, 0, 0)) | BitsDiffer(localScale, glm::vec3(1.0f));
+    return !parent_ && moved == 0;
+}
+
 glm::vec3 Transform::Position() const {
     if (!parent_) return localPosition;
-    // Under a container at rest (a root at the origin, unturned, unscaled) the parent's matrix is
-    // the identity; adding 0 gives what multiplying by it gives, a -0 turned to +0 included. The
-    // test is on the bits: a parent at -0 takes the matrix, which gives the same.
-    const Transform& p = parent_->transform;
-    const uint32_t moved = BitsDiffer(p.localPosition, glm::vec3(0.0f)) |
-                           BitsDiffer(p.localRotation, glm::quat(1, 0, 0, 0)) |
-                           BitsDiffer(p.localScale, glm::vec3(1.0f));
-    if (!p.parent_ && moved == 0 && FiniteBits(localPosition)) return localPosition + glm::vec3(0.0f);
+    // Under a container at rest the parent's matrix is the identity; adding 0 gives what
+    // multiplying by it gives, a -0 turned to +0 included.
+    if (parent_->transform.IsRootAtRest() && FiniteBits(localPosition)) return localPosition + glm::vec3(0.0f);
     return glm::vec3(parent_->transform.LocalToWorld() * glm::vec4(localPosition, 1.0f));
 }
 

@@ -27,6 +27,9 @@ public:
     void SetParent(GameObject* parent, bool keepWorldPosition = true);
 
     glm::mat4 LocalToWorld() const;
+    // A root at the origin, unturned and unscaled, told by the bits of its fields (so not at -0):
+    // its LocalToWorld is exactly the identity, its Rotation and LossyScale exactly its own.
+    bool IsRootAtRest() const;
     glm::vec3 Position() const;
     void SetPosition(const glm::vec3& world);
     glm::quat Rotation() const;

@@ -228,9 +228,10 @@ private:
         state_ = &*found;
         if (state_->pass == pass_) return;
         state_->pass = pass_;
-        const glm::mat4 world = parent.transform.LocalToWorld();
-        const glm::quat rotation = parent.transform.Rotation();
-        const glm::vec3 scale = parent.transform.LossyScale();
+        const bool rest = parent.transform.IsRootAtRest();
+        const glm::mat4 world = rest ? glm::mat4(1.0f) : parent.transform.LocalToWorld();
+        const glm::quat rotation = rest ? glm::quat(1, 0, 0, 0) : parent.transform.Rotation();
+        const glm::vec3 scale = rest ? glm::vec3(1.0f) : parent.transform.LossyScale();
         const bool active = parent.ActiveInHierarchy();
         if (state_->generation != 0 && SameBytes(state_->world, world) && SameBytes(state_->rotation, rotation) &&
             SameBytes(state_->scale, scale) && state_->active == active)
@@ -758,8 +759,9 @@ void BulletWorld::WriteBack() {
         const bool turns = (b->constraints & FreezeRotation) != FreezeRotation;
         if (transform.Parent() != parent) {
             parent = transform.Parent();
-            plainParent = !parent || (parent->transform.LocalToWorld() == glm::mat4(1.0f) &&
-                                      parent->transform.Rotation() == glm::quat(1, 0, 0, 0));
+            plainParent = !parent || parent->transform.IsRootAtRest() ||
+                          (parent->transform.LocalToWorld() == glm::mat4(1.0f) &&
+                           parent->transform.Rotation() == glm::quat(1, 0, 0, 0));
         }
         if (plainParent) {
             transform.localPosition = ToGlm(world.getOrigin());

@@ -349,35 +349,6 @@ void BulletWorld::SyncRecent(Scene& scene) {
     Merge(scene, objectFrom, static_cast<size_t>(trackedFrom - tracked_.begin()));
 }
 
-// The scene's objects with physics components are kept in increasing id order, so the tracked
-// list follows them in one pass.
-void BulletWorld::Merge(Scene& scene, size_t objectFrom, size_t trackedFrom) {
-    const auto& objects = scene.ObjectsWith(TraitPhysical);
-    PoseCache poses(*this);
-    size_t w = trackedFrom;
-    size_t r = trackedFrom;
-    for (size_t i = objectFrom; i < objects.size(); ++i) {
-        GameObject& o = *objects[i];
-        RG_ASSERT(i == objectFrom || objects[i - 1]->Id() < o.Id(), "physical objects out of id order");
-        while (r < tracked_.size() && tracked_[r].id < o.Id()) DropBody(tracked_[r++]);
-        if (r < tracked_.size() && tracked_[r].id == o.Id()) {
-            if (w != r) tracked_[w] = std::move(tracked_[r]);
-            ++r;
-        } else if (w < r) {
-            tracked_[w] = Tracked{};
-        } else {
-            tracked_.insert(tracked_.begin() + static_cast<std::ptrdiff_t>(w), Tracked{});
-            ++r;
-        }
-        Tracked& t = tracked_[w++];
-        t.id = o.Id();
-        t.object = &o;
-        SyncObject(t, o, poses);
-    }
-    while (r < tracked_.size()) DropBody(tracked_[r++]);
-    tracked_.erase(tracked_.begin() + static_cast<std::ptrdiff_t>(w), tracked_.end());
-}
-
 // Byte for byte, eight bytes at a time without a branch: the records of a whole scene are compared
 // every frame.
 inline bool BulletWorld::Seen::operator==(const Seen& other) const {
@@ -421,13 +392,50 @@ inline BulletWorld::Seen BulletWorld::SeenOf(const Tracked& t, const GameObject&
 }
 
 // Most objects are as their body saw them last; the rest goes out of line.
-void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
+inline void BulletWorld::SyncObject(Tracked& t, GameObject& o, PoseCache& poses) {
     if (t.body && t.body->seenValid && o.Components().size() == t.componentCount && t.colliders.size() == 1 &&
         t.body->seen == SeenOf(t, o, poses.ParentGeneration(o))) {
         t.body->object = &o;
         return;
     }
     SyncChanged(t, o, poses);
+}
+
+// The scene's objects with physics components are kept in increasing id order, so the tracked
+// list follows them in one pass.
+void BulletWorld::Merge(Scene& scene, size_t objectFrom, size_t trackedFrom) {
+    const auto& objects = scene.ObjectsWith(TraitPhysical);
+    PoseCache poses(*this);
+    size_t w = trackedFrom;
+    size_t r = trackedFrom;
+    for (size_t i = objectFrom; i < objects.size(); ++i) {
+        GameObject& o = *objects[i];
+        RG_ASSERT(i == objectFrom || objects[i - 1]->Id() < o.Id(), "physical objects out of id order");
+        if (w == r && r < tracked_.size() && tracked_[r].id == o.Id()) {  // as in the last pass
+            Tracked& t = tracked_[r];
+            ++w;
+            ++r;
+            t.object = &o;
+            SyncObject(t, o, poses);
+            continue;
+        }
+        while (r < tracked_.size() && tracked_[r].id < o.Id()) DropBody(tracked_[r++]);
+        if (r < tracked_.size() && tracked_[r].id == o.Id()) {
+            if (w != r) tracked_[w] = std::move(tracked_[r]);
+            ++r;
+        } else if (w < r) {
+            tracked_[w] = Tracked{};
+        } else {
+            tracked_.insert(tracked_.begin() + static_cast<std::ptrdiff_t>(w), Tracked{});
+            ++r;
+        }
+        Tracked& t = tracked_[w++];
+        t.id = o.Id();
+        t.object = &o;
+        SyncObject(t, o, poses);
+    }
+    while (r < tracked_.size()) DropBody(tracked_[r++]);
+    tracked_.erase(tracked_.begin() + static_cast<std::ptrdiff_t>(w), tracked_.end());
 }
 
 void BulletWorld::SyncChanged(Tracked& t, GameObject& o, PoseCache& poses) {

@@ -144,6 +144,22 @@ TEST(EngineContextScopes, PerRunStateIsOnePerContext) {
     EXPECT_EQ(b.PerRun<Counter>().value, 0) << "made fresh, value-initialised, in another context";
 }
 
+TEST(EngineContextScopes, ThePerRunFacadeHoldsTheCurrentContextsOwnState) {
+    struct Counter {
+        int value = 0;
+    };
+    rg::EngineContext a, b;
+    a.PerRun<Counter>().value = 7;
+    {
+        rg::CurrentContext current(a);
+        EXPECT_EQ(&rg::PerRun<Counter>(), &a.PerRun<Counter>()) << "one slot, whichever way it is reached";
+        rg::PerRun<Counter>().value = 8;
+    }
+    rg::CurrentContext current(b);
+    EXPECT_EQ(rg::PerRun<Counter>().value, 0) << "made fresh in the context current now";
+    EXPECT_EQ(a.PerRun<Counter>().value, 8);
+}
+
 TEST(EngineContextScopes, ANewContextLogsWhereTheCurrentOneDidButKeepsItsOwnSinkToItself) {
     std::vector<std::string> outer, inner;
     FreshContext program;

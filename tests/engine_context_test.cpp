@@ -19,10 +19,9 @@
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "game/Partida.h"
+#include "platform/Facades.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
 
 namespace {
 

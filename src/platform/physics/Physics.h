@@ -1,4 +1,0 @@
-#pragma once
-// Moved: the facade is declared in platform/Facades.h.
-#include "platform/Facades.h"
-#include "platform/physics/PhysicsWorld.h"

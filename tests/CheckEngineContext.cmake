@@ -1,8 +1,8 @@
 # Fails when engine code reaches the current engine context other than through the static
-# facades the game's components use: under src/platform only the facades' own files may call
-# EngineContext::Current(), and the engine's own classes (the engine's frame, the UI's input,
-# layout and draw list, the physics world, the frame renderer) use none of the facades that read
-# it, but the context or the part of it they are given.
+# facades the game's components use (platform/Facades.h, Scene::Current, AdsSdk::Instance): under
+# src/platform only the facades' own files may call EngineContext::Current(), and the engine's own
+# classes (the engine's frame, the UI's input, layout and draw list, the physics world, the frame
+# renderer) use none of the facades that read it, but the context or the part of it they are given.
 # Run as: cmake -DROOT=<source dir> -P CheckEngineContext.cmake
 cmake_minimum_required(VERSION 3.25)
 set(facade_files

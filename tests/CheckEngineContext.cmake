@@ -16,7 +16,7 @@ set(engine_classes
   platform/physics/BulletWorld.h platform/physics/BulletWorld.cpp platform/render/FrameRenderer.h
   platform/render/FrameRenderer.cpp platform/ui/UiRenderer.h platform/ui/UiRenderer.cpp)
 set(current [=[EngineContext::Current\(]=])
-set(facades [=[(Time::[a-zA-Z]+\(|Input::(Current|TakePending)\(|Application::[A-Za-z]+\(|Scene::(Current|SetCurrent)\(|RewardedVideo::Instance\(|AdsSdk::Instance\(|UiFocus::Current\(|Random::[A-Za-z]+\(|Physics::CheckBox\(|EngineContext::Current\()]=])
+set(facades [=[(Time::[a-zA-Z]+\(|Input::(Current|TakePending)\(|Application::[A-Za-z]+\(|Scene::(Current|SetCurrent)\(|RewardedVideo::Instance\(|AdsSdk::Instance\(|UiFocus::Current\(|Random::[A-Za-z]+\(|Physics::CheckBox\(|EngineContext::Current\(|(^|[^.>A-Za-z_])PerRun<)]=])
 
 set(offenders "")
 file(GLOB_RECURSE files RELATIVE "${ROOT}/src" "${ROOT}/src/platform/*.h" "${ROOT}/src/platform/*.cpp")

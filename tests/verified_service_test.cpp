@@ -708,6 +708,30 @@ TEST_F(VerifiedServiceOnPostgres, TwoInstancesStartAndSubmitATicketOnce) {
     }
 }
 
+// The bound on an address's unstarted tickets counts what every instance issued: the oldest goes,
+// whichever instance issued it, and a ticket started on one is no longer counted by the other.
+TEST_F(VerifiedServiceOnPostgres, AnAddressesUnstartedTicketsAreBoundedAcrossInstances) {
+    lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+    options.tickets.maxUnstartedPerClient = 3;
+    Rig& first = Make(options);
+    Rig second(db, dir / "second", options);
+    std::vector<std::string> ids;
+    for (Rig* rig : {&first, &second, &first}) {
+        ids.push_back(rig->Issue());
+        first.now += 1;
+        second.now = first.now.load();
+    }
+    const std::string fourth = second.Issue();
+    ASSERT_FALSE(fourth.empty());
+    EXPECT_EQ(second.Call("GET", "tickets/" + ids[0]).status, 404) << "the first instance's oldest is retired";
+    EXPECT_EQ(first.Call("GET", "tickets/" + ids[0]).status, 404);
+    EXPECT_EQ(second.Call("POST", "tickets/" + ids[1] + "/start").status, 204);
+    EXPECT_FALSE(first.Issue().empty());
+    for (const std::string& id : {ids[2], fourth})
+        EXPECT_EQ(first.Call("GET", "tickets/" + id).Json()["status"], "issued") << "a started ticket no longer counts";
+    EXPECT_EQ(first.Call("GET", "tickets/" + ids[1]).Json()["status"], "started");
+}
+
 TEST_F(VerifiedService, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes) {
     lbserver::VerifiedOptions idle = vtest::VerifyWith(ROLLGUARD_BIN);
     idle.workers = 0;  // The test decides the submissions itself.

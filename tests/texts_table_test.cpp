@@ -41,8 +41,8 @@ protected:
     }
 };
 
-// The game against the verified board's routes answered in-process, taken through every scene and
-// screen that shows a text, the service's failures included.
+// The game against the verified board's routes answered in-process, taken through the menu's and
+// the game's screens in both scene modes, the service's failures included.
 class TextsOnEveryScreen : public VerifiedBoardGame {
 protected:
     using Answer = FakeVerifiedService::Answer;

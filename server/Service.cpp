@@ -338,7 +338,8 @@ bool Service::ServeTopWithVerified(const HttpRequest& request, const Exchange& e
 
     const std::string search = QueryValue(request.target, "name").substr(0, kMaxNameBytes);
     const std::string client = ClientOf(request);
-    for (const auto& [route, slot] : routes) {
+    for (const auto& [route, routeSlot] : routes) {
+        const auto slot = routeSlot;  // a plain variable: clang 14 cannot capture a structured binding
         HttpRequest asked;
         asked.method = "GET";
         asked.target = std::string(kVerifiedPrefix) + route;

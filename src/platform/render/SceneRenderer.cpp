@@ -363,17 +363,20 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
     if (ground == planes.end()) return;
     out.groundPlane = static_cast<int>(ground - planes.begin());
     out.shadows.Reset(ground->model);
+    // The stacks' shadows first: they seldom change, and the map keeps them from frame to frame.
+    std::vector<ShadowShape> stacks;
+    stacks.reserve(casters.size());
     for (const auto& [mesh, index] : casters) {
-        const auto& group = out.opaque[static_cast<size_t>(mesh)];
-        if (mesh != Mesh::Cube) {
-            out.shadows.Add(ContactShadowOf(group[index].model, group[index].model, mesh));
-            continue;
-        }
-        if (static_cast<int>(cubes[index].hiddenFaces) & kFaceNegY) continue;
+        if (mesh != Mesh::Cube || (static_cast<int>(cubes[index].hiddenFaces) & kFaceNegY)) continue;
         size_t top = index;
         for (int steps = 0; above[top] >= 0 && steps < static_cast<int>(cubes.size()); ++steps)
             top = static_cast<size_t>(above[top]);
-        out.shadows.Add(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
+        stacks.push_back(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
+    }
+    out.shadows.AddSteady(stacks);
+    for (const auto& [mesh, index] : casters) {
+        const auto& group = out.opaque[static_cast<size_t>(mesh)];
+        if (mesh != Mesh::Cube) out.shadows.Add(ContactShadowOf(group[index].model, group[index].model, mesh));
     }
 }
 

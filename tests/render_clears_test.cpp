@@ -16,8 +16,7 @@ namespace {
 // A quad's corners in clip space from picture pixels of a 100 x 100 viewport at (0, 0), w = 2.
 std::array<glm::vec4, 4> Quad(std::array<glm::vec2, 4> pixels, float ndcZ = 0.5f) {
     std::array<glm::vec4, 4> clip;
-    for (size_t i = 0; i < 4; ++i)
-        clip[i] = glm::vec4(pixels[i].x / 50 - 1, pixels[i].y / 50 - 1, ndcZ, 1) * 2.0f;
+    for (size_t i = 0; i < 4; ++i) clip[i] = glm::vec4(pixels[i].x / 50 - 1, pixels[i].y / 50 - 1, ndcZ, 1) * 2.0f;
     return clip;
 }
 
@@ -30,7 +29,8 @@ TEST(CoveredPixels, OnlyAQuadSquareToThePictureInsideTheViewGivesThePixelsItFill
     } cases[] = {
         // Clockwise on the picture (y up): the drawn face.
         {"on pixel edges", Quad({{{10, 20}, {10, 60}, {30, 60}, {30, 20}}}), {10, 20, 20, 40}},
-        {"between pixel edges", Quad({{{10.3f, 20.5f}, {10.3f, 59.5f}, {29.7f, 59.5f}, {29.7f, 20.5f}}}),
+        {"between pixel edges",
+         Quad({{{10.3f, 20.5f}, {10.3f, 59.5f}, {29.7f, 59.5f}, {29.7f, 20.5f}}}),
          {10, 21, 20, 38}},  // a centre on an edge is left out
         {"from another corner", Quad({{{30, 60}, {30, 20}, {10, 20}, {10, 60}}}), {10, 20, 20, 40}},
         {"turned away", Quad({{{10, 20}, {30, 20}, {30, 60}, {10, 60}}}), {}},
@@ -71,8 +71,7 @@ TEST(PlanClears, KeepsEveryPixelOutsideTheHiddenPartAndClearsTheLeast) {
     const rg::Color sky{0.3f, 0.5f, 0.7f, 1}, band{0.2f, 0.4f, 0.5f, 1}, bar{1, 1, 0, 1};
     const rg::PixelRect picture{0, 0, 60, 100};
     // Two bands at the top and bottom, a bar inside the top one; the scene's ground in between.
-    const std::vector<rg::UiClearRect> hud{
-        {0, 80, 60, 20, band}, {0, 0, 60, 20, band}, {5, 85, 10, 4, bar}};
+    const std::vector<rg::UiClearRect> hud{{0, 80, 60, 20, band}, {0, 0, 60, 20, band}, {5, 85, 10, 4, bar}};
     const struct {
         const char* what;
         std::vector<rg::UiClearRect> painted;
@@ -98,8 +97,8 @@ TEST(PlanClears, KeepsEveryPixelOutsideTheHiddenPartAndClearsTheLeast) {
         int wrong = 0;
         for (int y = 0; y < picture.h; ++y)
             for (int x = 0; x < picture.w; ++x) {
-                const bool hidden = x >= c.hidden.x && x < c.hidden.x + c.hidden.w && y >= c.hidden.y &&
-                                    y < c.hidden.y + c.hidden.h;
+                const bool hidden =
+                    x >= c.hidden.x && x < c.hidden.x + c.hidden.w && y >= c.hidden.y && y < c.hidden.y + c.hidden.h;
                 const size_t i = static_cast<size_t>(y * picture.w + x);
                 if (!hidden && !(got.pixels[i] == want.pixels[i])) ++wrong;
             }

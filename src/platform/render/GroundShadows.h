@@ -46,8 +46,8 @@ private:
     bool present_ = false, empty_ = true;
     glm::mat4 toPlane_{1.0f};  // world to the plane's local space
     glm::mat4 fromPlane_{1.0f};
-    std::vector<float> light_;       // what each texel lets through, 1 - darkness
-    std::vector<float> columnTerm_;  // scratch of Add
+    std::vector<float> light_;               // what each texel lets through, 1 - darkness
+    std::vector<float> columnTerm_;          // scratch of Add
     std::vector<ShadowShape> steadyShapes_;  // what steadyLight_ holds, on steadyPlane_
     glm::mat4 steadyPlane_{0.0f};
     std::vector<float> steadyLight_;

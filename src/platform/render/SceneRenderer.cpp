@@ -411,8 +411,10 @@ PixelRect CoveredPixels(const std::array<glm::vec4, 4>& clip, const PixelRect& v
     float twiceArea = 0;
     for (size_t i = 0; i < 4; ++i) twiceArea += at[i].x * at[(i + 1) % 4].y - at[(i + 1) % 4].x * at[i].y;
     if (!(twiceArea < 0)) return {};
-    const float x0 = std::min({at[0].x, at[1].x, at[2].x, at[3].x}), x1 = std::max({at[0].x, at[1].x, at[2].x, at[3].x});
-    const float y0 = std::min({at[0].y, at[1].y, at[2].y, at[3].y}), y1 = std::max({at[0].y, at[1].y, at[2].y, at[3].y});
+    const float x0 = std::min({at[0].x, at[1].x, at[2].x, at[3].x}),
+                x1 = std::max({at[0].x, at[1].x, at[2].x, at[3].x});
+    const float y0 = std::min({at[0].y, at[1].y, at[2].y, at[3].y}),
+                y1 = std::max({at[0].y, at[1].y, at[2].y, at[3].y});
     for (const glm::vec2& p : at) {
         const bool onX = std::abs(p.x - x0) <= kSquare || std::abs(p.x - x1) <= kSquare;
         const bool onY = std::abs(p.y - y0) <= kSquare || std::abs(p.y - y1) <= kSquare;
@@ -441,12 +443,14 @@ void SceneRenderer::Prepare(const Scene& scene, const PixelRect& picture) {
     // The ground is drawn opaque, unblended, right after the nearer opaque objects into a depth
     // buffer that starts cleared: every pixel it covers ends up the ground's or an opaque object's.
     const PixelRect vp = CameraViewport(*first->camera, picture);
-    const glm::mat4 toClip = CameraProjection(*first->camera, static_cast<float>(vp.w) / static_cast<float>(vp.h)) *
-                             CameraView(first->world) *
-                             list_.opaque[static_cast<size_t>(Mesh::Plane)][static_cast<size_t>(list_.groundPlane)].model;
+    const glm::mat4 toClip =
+        CameraProjection(*first->camera, static_cast<float>(vp.w) / static_cast<float>(vp.h)) *
+        CameraView(first->world) *
+        list_.opaque[static_cast<size_t>(Mesh::Plane)][static_cast<size_t>(list_.groundPlane)].model;
     // The plane mesh's corners, in its triangles' order.
     const std::array<glm::vec4, 4> corners{toClip * glm::vec4(-0.5f, 0, 0.5f, 1), toClip * glm::vec4(0.5f, 0, 0.5f, 1),
-                                           toClip * glm::vec4(0.5f, 0, -0.5f, 1), toClip * glm::vec4(-0.5f, 0, -0.5f, 1)};
+                                           toClip * glm::vec4(0.5f, 0, -0.5f, 1),
+                                           toClip * glm::vec4(-0.5f, 0, -0.5f, 1)};
     groundCover_ = CoveredPixels(corners, vp);
 }
 

@@ -32,7 +32,7 @@ if [ -n "${INSTRUCTIONS:-}" ]; then
             # Under callgrind a frame takes about a second: 20 s give frames 1-14 and more.
             LP_NUM_THREADS=0 taskset -c "$cores" valgrind --tool=callgrind --separate-threads=yes \
                 --callgrind-out-file="$work/$(echo "$dir" | tr / _).$b" "$dir/bench/rollguard_bench" \
-                --benchmark_filter="^$b/$size\$" --benchmark_min_time=20 >/dev/null 2>&1 || true
+                --benchmark_filter="^$b/$size/" --benchmark_min_time=20 >/dev/null 2>&1 || true
         done
     done
     python3 - "$work" "$build" "$reference" <<'EOF'

@@ -2,9 +2,8 @@
 
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
+#include "platform/Facades.h"
 #include "platform/ads/AdsSdk.h"
-#include "platform/core/EngineContext.h"
-#include "platform/core/Time.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ int Subscribe(rg::AdEvent& event, void (*handler)(int)) {
 
 }  // namespace
 
-Anuncis::Ids& Anuncis::Identificadors() { return rg::EngineContext::Current().PerRun<Ids>(); }
+Anuncis::Ids& Anuncis::Identificadors() { return rg::PerRun<Ids>(); }
 
 void Anuncis::Awake() {
     const Ids& ids = Identificadors();
@@ -29,7 +28,7 @@ void Anuncis::Awake() {
 
 void Anuncis::Start() {
     PedirReward();
-    rewardAd->OnAdRewarded.Unsubscribe(rewardedSubscription);
+    rewardAd->OnAdRewarded.Unsubscribe(rewardedSubscription_);
 }
 
 void Anuncis::PedirBanner() {
@@ -39,7 +38,7 @@ void Anuncis::PedirBanner() {
 
 void Anuncis::PedirReward() {
     rewardAd = &rg::RewardedVideo::Instance();
-    rewardedSubscription = Subscribe(rewardAd->OnAdRewarded, RewardAd_OnAdRewarded);
+    rewardedSubscription_ = Subscribe(rewardAd->OnAdRewarded, RewardAd_OnAdRewarded);
     Subscribe(rewardAd->OnAdCompleted, RewardAd_OnAdCompleted);
     rewardAd->LoadAd(rewardID);
 }

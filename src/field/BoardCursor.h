@@ -5,8 +5,8 @@
 // Cells are numbered as the driver's tap-cell: column from the left, row from the bottom.
 #include <glm/vec3.hpp>
 
+#include "platform/Facades.h"
 #include "platform/core/Component.h"
-#include "platform/input/Input.h"
 
 class ControladorJoc;
 namespace rg {
@@ -36,5 +36,5 @@ public:
 private:
     void MostrarMarc(bool sn);
 
-    bool mostravaPrevisualitzacio = false;  // the cursor was active in the last frame
+    bool mostravaPrevisualitzacio_ = false;  // the cursor was active in the last frame
 };

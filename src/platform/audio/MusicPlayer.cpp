@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Facades.h"
 #include "platform/audio/MixerLibrary.h"
 #include "platform/audio/SoundEffects.h"
-#include "platform/core/Log.h"
 
 namespace rg {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 
 namespace rg {
 namespace {

@@ -2,8 +2,17 @@
 // display is set): a busy game board with the HUD up (200 cubes, 3 balls, 3 pickups, debris),
 // drawn and read back every frame as a screenshot would, against an empty frame (clear and read
 // back only) at the same size. Run with bench/render-fps.sh for the pinned two-core figures.
+// Under callgrind each frame is a dump of its own (bench/render-fps.sh INSTRUCTIONS=1). With
+// ROLLGUARD_RENDER_PNG=FILE the busy board's picture is written to FILE once, to compare builds.
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define RG_FRAME_DUMP() CALLGRIND_DUMP_STATS
+#else
+#define RG_FRAME_DUMP() ((void)0)
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -89,7 +98,25 @@ void Report(benchmark::State& state, Surface& s) {
     state.counters["ui_quads"] = st.uiQuads + st.glyphs;
 }
 
-void BM_RenderEmptyFrame(benchmark::State& state) {
+// The busy board's picture, once, where ROLLGUARD_RENDER_PNG names a file.
+void WritePictureOnce(const rg::FrameRenderer& renderer) {
+    static bool written = false;
+    const char* file = std::getenv("ROLLGUARD_RENDER_PNG");
+    if (written || !file) return;
+    written = true;
+    std::string error;
+    const rg::PixelRect& p = renderer.Picture();
+    if (!rg::WritePng(file, p.w, p.h, renderer.ReadPicture(), error)) std::fprintf(stderr, "%s\n", error.c_str());
+}
+
+// One frame as the window presents it; `readBack` adds a read-back as a screenshot takes.
+void Present(Surface& s, bool readBack) {
+    if (readBack) benchmark::DoNotOptimize(s.renderer->ReadPicture().data());
+    s.window->SwapBuffers();
+    RG_FRAME_DUMP();
+}
+
+void EmptyFrames(benchmark::State& state, bool readBack) {
     Surface* s = SurfaceFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!s) return state.SkipWithError("no GL window");
     rg::Scene empty;
@@ -97,29 +124,29 @@ void BM_RenderEmptyFrame(benchmark::State& state) {
     s->window->DrawableSize(w, h);
     for (auto _ : state) {
         s->renderer->Draw(empty, nullptr, w, h, 0);
-        benchmark::DoNotOptimize(s->renderer->ReadPicture().data());
-        s->window->SwapBuffers();
+        Present(*s, readBack);
     }
     Report(state, *s);
 }
 
 // Drawing only: the board stays as built.
-void BM_RenderBusyBoard(benchmark::State& state) {
+void BusyBoardFrames(benchmark::State& state, bool readBack) {
     GameRuntime* game = BusyGame();
     Surface* s = SurfaceFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!game || !s) return state.SkipWithError("no game or no GL window");
     int w, h;
     s->window->DrawableSize(w, h);
+    s->renderer->Draw(game->Engine().GetScene(), &game->Engine().KeyFocus(), w, h, 0);
+    WritePictureOnce(*s->renderer);
     for (auto _ : state) {
         s->renderer->Draw(game->Engine().GetScene(), &game->Engine().KeyFocus(), w, h, 0);
-        benchmark::DoNotOptimize(s->renderer->ReadPicture().data());
-        s->window->SwapBuffers();
+        Present(*s, readBack);
     }
     Report(state, *s);
 }
 
-// The whole frame of the game as the window runs it: the game's frame step, drawing, read-back.
-void BM_RenderBusyGameFrame(benchmark::State& state) {
+// The whole frame of the game as the window runs it: the game's frame step, drawing, presenting.
+void BusyGameFrames(benchmark::State& state, bool readBack) {
     GameRuntime* game = BusyGame();
     Surface* s = SurfaceFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!game || !s) return state.SkipWithError("no game or no GL window");
@@ -128,14 +155,25 @@ void BM_RenderBusyGameFrame(benchmark::State& state) {
     for (auto _ : state) {
         game->Frame(1.0f / 60);
         s->renderer->Draw(game->Engine().GetScene(), &game->Engine().KeyFocus(), w, h, 0);
-        benchmark::DoNotOptimize(s->renderer->ReadPicture().data());
-        s->window->SwapBuffers();
+        Present(*s, readBack);
     }
     Report(state, *s);
 }
 
+// Each frame read back (BM_Render*), and presented only, as the running game does (BM_Present*:
+// with a display set, the window's swap is the real present).
+void BM_RenderEmptyFrame(benchmark::State& state) { EmptyFrames(state, true); }
+void BM_RenderBusyBoard(benchmark::State& state) { BusyBoardFrames(state, true); }
+void BM_RenderBusyGameFrame(benchmark::State& state) { BusyGameFrames(state, true); }
+void BM_PresentEmptyFrame(benchmark::State& state) { EmptyFrames(state, false); }
+void BM_PresentBusyBoard(benchmark::State& state) { BusyBoardFrames(state, false); }
+void BM_PresentBusyGameFrame(benchmark::State& state) { BusyGameFrames(state, false); }
+
 BENCHMARK(BM_RenderEmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderBusyBoard)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderBusyGameFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentEmptyFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentBusyBoard)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentBusyGameFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

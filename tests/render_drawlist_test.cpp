@@ -139,6 +139,29 @@ TEST_F(GameCameras, BoardCameraPutsTheBoardOnItsSquareWithXRightAndZUp) {
     EXPECT_GT(depth, -1);
 }
 
+// The board camera sees the board whole and square: the pixels it fills whole are its on-screen
+// square (the reference 40..1040 x 460..1460 on a 540 x 960 picture: 20..520 x 230..730). Turned
+// about its view, it sees the board turned: none.
+TEST_F(GameCameras, TheGroundCoversItsSquareThroughTheBoardCameraAndNothingTurned) {
+    const struct {
+        float turn;
+        rg::PixelRect covered;
+    } cases[] = {{0, {20, 230, 500, 500}}, {30, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.turn);
+        Start("joc");
+        rg::Transform& camera = cj().dp->CameraPla->transform;
+        camera.localRotation = camera.localRotation * glm::angleAxis(glm::radians(c.turn), glm::vec3(0, 0, 1));
+        rg::SceneRenderer renderer;
+        renderer.Prepare(rg::CurrentScene(), {0, 0, 540, 960});
+        const rg::PixelRect got = renderer.GroundCover();
+        EXPECT_NEAR(got.x, c.covered.x, 1);
+        EXPECT_NEAR(got.y, c.covered.y, 1);
+        EXPECT_NEAR(got.w, c.covered.w, 2);
+        EXPECT_NEAR(got.h, c.covered.h, 2);
+    }
+}
+
 TEST_F(GameCameras, TurningMenuCameraKeepsTheWholeBoardInViewAllRound) {
     Start("menu");
     rg::GameObject* rig = cj().dp->GiradorCamera;

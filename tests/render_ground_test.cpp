@@ -74,6 +74,52 @@ TEST(GroundShadows, ShadowsFallAroundTheirShapeAndAddUp) {
     EXPECT_EQ(g.At(1, 1), 0);
 }
 
+// Steady shapes kept from the last frame give the map the same shapes give added afresh, frame
+// after frame, as the shapes, the plane and the shapes added after them change.
+TEST(GroundShadows, SteadyShapesKeptFromFrameToFrameGiveTheMapOfTheShapesAddedAfresh) {
+    auto box = [](float x, float z) {
+        rg::ShadowShape s;
+        s.centre = {x, z};
+        s.half = {0.7f, 0.7f};
+        s.core = 0.5f / 0.7f;
+        s.strength = 0.6f;
+        return s;
+    };
+    rg::ShadowShape ball = box(0, 0);
+    ball.round = true;
+    const glm::mat4 board = glm::scale(glm::mat4(1.0f), {10, 1, 10});
+    const glm::mat4 moved = glm::translate(glm::mat4(1.0f), {1, 0, 0}) * board;
+    const struct {
+        const char* what;
+        glm::mat4 plane;
+        std::vector<rg::ShadowShape> steady;
+        float ballX;
+    } frames[] = {
+        {"first", board, {box(1, 1), box(1, 2)}, 0},
+        {"the same again", board, {box(1, 1), box(1, 2)}, 0},
+        {"the ball moved", board, {box(1, 1), box(1, 2)}, 1},
+        {"a stack moved", board, {box(1, 1), box(2, 2)}, 1},
+        {"a stack gone", board, {box(1, 1)}, 1},
+        {"the plane moved", moved, {box(1, 1)}, 1},
+        {"none", moved, {}, 1},
+        {"back", board, {box(1, 1), box(1, 2)}, 0},
+    };
+    rg::GroundShadows kept;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.what);
+        ball.centre.x = f.ballX;
+        kept.Reset(f.plane);
+        kept.AddSteady(f.steady);
+        kept.Add(ball);
+        rg::GroundShadows fresh;
+        fresh.Reset(f.plane);
+        for (const rg::ShadowShape& s : f.steady) fresh.Add(s);
+        fresh.Add(ball);
+        EXPECT_EQ(kept.Darkness(), fresh.Darkness());
+        EXPECT_EQ(kept.Empty(), fresh.Empty());
+    }
+}
+
 // The scene's shadows: one per stack, from its foot, larger and further from the light the higher
 // its top; on the first checker plane only; none where no plane is the ground.
 TEST(GroundShadows, AStackCastsOneShadowThatGrowsWithItsHeight) {

@@ -28,7 +28,14 @@ void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int 
     picture_ = Letterbox(drawableW, drawableH);
     scenePicture_ = PictureAboveBand(picture_, bandShare);
     const PixelRect& drawn = scenePicture_;
-    if (drawn.w > 0) ui_->Prepare(scene, drawn, seconds, focus);
+    if (drawn.w > 0) {
+        ui_->Prepare(scene, drawn, seconds, focus);
+        scene_->Prepare(scene, drawn);
+        PixelRect hidden = scene_->GroundCover();
+        hidden.x -= drawn.x;
+        hidden.y -= drawn.y;
+        ui_->HideBehind(hidden);
+    }
     // One clear for the frame: a software rasteriser clears at the start of a frame for free,
     // later clears cost a pass over the pixels. With no bars beside the picture, the clear takes
     // the colour of the background the UI lays behind the scene, which then need not clear again.
@@ -41,8 +48,7 @@ void FrameRenderer::Draw(Scene& scene, const UiFocus* focus, int drawableW, int 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (drawn.w <= 0) return;
 
-    scene_->Draw(
-        scene, drawn, [this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
+    scene_->Draw([this, background] { ui_->DrawBehind(background); }, ui_->BehindCoversPicture());
     ui_->DrawFront();
 
     stats_.drawCalls = scene_->LastStats().drawCalls + ui_->LastStats().drawCalls;

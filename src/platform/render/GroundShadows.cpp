@@ -103,6 +103,21 @@ void GroundShadows::Add(const ShadowShape& s) {
     bytesFresh_ = false;
 }
 
+void GroundShadows::AddSteady(const std::vector<ShadowShape>& shapes) {
+    if (!present_) return;
+    if (shapes == steadyShapes_ && fromPlane_ == steadyPlane_ && !steadyLight_.empty()) {
+        light_ = steadyLight_;
+        empty_ = steadyEmpty_;
+        bytesFresh_ = false;
+        return;
+    }
+    for (const ShadowShape& shape : shapes) Add(shape);
+    steadyShapes_ = shapes;
+    steadyPlane_ = fromPlane_;
+    steadyLight_ = light_;
+    steadyEmpty_ = empty_;
+}
+
 const std::vector<uint8_t>& GroundShadows::Darkness() const {
     if (!bytesFresh_) {
         bytes_.resize(light_.size());

@@ -18,6 +18,7 @@ struct ShadowShape {
     float core = 0.5f;
     float strength = 0.5f;
     bool round = false;
+    friend bool operator==(const ShadowShape&, const ShadowShape&) = default;
 };
 
 class GroundShadows {
@@ -30,6 +31,9 @@ public:
     void Clear();
     void Disable() { present_ = false; }  // no ground this frame
     void Add(const ShadowShape& shape);
+    // Right after Reset: adds shapes that seldom change from one frame to the next (the cube
+    // stacks'). The map they make is kept: the same shapes on the same plane take it as it is.
+    void AddSteady(const std::vector<ShadowShape>& shapes);
 
     bool Present() const { return present_; }
     bool Empty() const { return empty_; }
@@ -42,8 +46,12 @@ private:
     bool present_ = false, empty_ = true;
     glm::mat4 toPlane_{1.0f};  // world to the plane's local space
     glm::mat4 fromPlane_{1.0f};
-    std::vector<float> light_;       // what each texel lets through, 1 - darkness
-    std::vector<float> columnTerm_;  // scratch of Add
+    std::vector<float> light_;               // what each texel lets through, 1 - darkness
+    std::vector<float> columnTerm_;          // scratch of Add
+    std::vector<ShadowShape> steadyShapes_;  // what steadyLight_ holds, on steadyPlane_
+    glm::mat4 steadyPlane_{0.0f};
+    std::vector<float> steadyLight_;
+    bool steadyEmpty_ = true;
     mutable std::vector<uint8_t> bytes_;
     mutable bool bytesFresh_ = false;
 };

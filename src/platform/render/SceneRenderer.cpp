@@ -363,25 +363,101 @@ void CollectDrawList(const Scene& scene, DrawList& out) {
     if (ground == planes.end()) return;
     out.groundPlane = static_cast<int>(ground - planes.begin());
     out.shadows.Reset(ground->model);
+    // The stacks' shadows first: they seldom change, and the map keeps them from frame to frame.
+    std::vector<ShadowShape> stacks;
+    stacks.reserve(casters.size());
     for (const auto& [mesh, index] : casters) {
-        const auto& group = out.opaque[static_cast<size_t>(mesh)];
-        if (mesh != Mesh::Cube) {
-            out.shadows.Add(ContactShadowOf(group[index].model, group[index].model, mesh));
-            continue;
-        }
-        if (static_cast<int>(cubes[index].hiddenFaces) & kFaceNegY) continue;
+        if (mesh != Mesh::Cube || (static_cast<int>(cubes[index].hiddenFaces) & kFaceNegY)) continue;
         size_t top = index;
         for (int steps = 0; above[top] >= 0 && steps < static_cast<int>(cubes.size()); ++steps)
             top = static_cast<size_t>(above[top]);
-        out.shadows.Add(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
+        stacks.push_back(ContactShadowOf(cubes[index].model, cubes[top].model, mesh));
+    }
+    out.shadows.AddSteady(stacks);
+    for (const auto& [mesh, index] : casters) {
+        const auto& group = out.opaque[static_cast<size_t>(mesh)];
+        if (mesh != Mesh::Cube) out.shadows.Add(ContactShadowOf(group[index].model, group[index].model, mesh));
     }
 }
 
-void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene,
-                         bool behindCoversPicture) {
-    stats_ = {};
+PixelRect CameraViewport(const Camera& cam, const PixelRect& picture) {
+    const float sx = static_cast<float>(picture.w) / kReferenceWidth;
+    const float sy = static_cast<float>(picture.h) / kReferenceHeight;
+    PixelRect vp{picture.x + static_cast<int>(std::lround(cam.viewportX * sx)),
+                 picture.y + static_cast<int>(std::lround(cam.viewportY * sy)),
+                 static_cast<int>(std::lround(cam.viewportW * sx)), static_cast<int>(std::lround(cam.viewportH * sy))};
+    const int x1 = std::min(vp.x + vp.w, picture.x + picture.w), y1 = std::min(vp.y + vp.h, picture.y + picture.h);
+    vp.x = std::max(vp.x, picture.x);
+    vp.y = std::max(vp.y, picture.y);
+    vp.w = x1 - vp.x;
+    vp.h = y1 - vp.y;
+    if (vp.w <= 0 || vp.h <= 0) return {};
+    return vp;
+}
+
+PixelRect CoveredPixels(const std::array<glm::vec4, 4>& clip, const PixelRect& viewport) {
+    constexpr float kSquare = 1e-3f;  // pixels: corners this close count as one row or column
+    std::array<glm::vec2, 4> at;
+    for (size_t i = 0; i < 4; ++i) {
+        const glm::vec4& c = clip[i];
+        // Inside the view volume (nothing clipped) and nearer than the far plane, where the
+        // cleared depth would refuse it.
+        if (!(c.w > 0) || std::abs(c.x) > c.w || std::abs(c.y) > c.w || c.z < -c.w || c.z >= c.w * (1 - 1e-5f))
+            return {};
+        at[i] = {static_cast<float>(viewport.x) + (c.x / c.w + 1) * 0.5f * static_cast<float>(viewport.w),
+                 static_cast<float>(viewport.y) + (c.y / c.w + 1) * 0.5f * static_cast<float>(viewport.h)};
+    }
+    // Drawn faces wind clockwise on the picture (y up); the others are culled.
+    float twiceArea = 0;
+    for (size_t i = 0; i < 4; ++i) twiceArea += at[i].x * at[(i + 1) % 4].y - at[(i + 1) % 4].x * at[i].y;
+    if (!(twiceArea < 0)) return {};
+    const float x0 = std::min({at[0].x, at[1].x, at[2].x, at[3].x}),
+                x1 = std::max({at[0].x, at[1].x, at[2].x, at[3].x});
+    const float y0 = std::min({at[0].y, at[1].y, at[2].y, at[3].y}),
+                y1 = std::max({at[0].y, at[1].y, at[2].y, at[3].y});
+    for (const glm::vec2& p : at) {
+        const bool onX = std::abs(p.x - x0) <= kSquare || std::abs(p.x - x1) <= kSquare;
+        const bool onY = std::abs(p.y - y0) <= kSquare || std::abs(p.y - y1) <= kSquare;
+        if (!onX || !onY) return {};
+    }
+    // The pixels whose centres lie inside, clear of the edges by more than the rasteriser's
+    // snapping of the corners, whatever its fill rule.
+    constexpr float kSnap = 1.0f / 64;
+    const int px0 = static_cast<int>(std::floor(x0 - 0.5f + kSnap)) + 1;
+    const int px1 = static_cast<int>(std::ceil(x1 - 0.5f - kSnap));  // one past the last
+    const int py0 = static_cast<int>(std::floor(y0 - 0.5f + kSnap)) + 1;
+    const int py1 = static_cast<int>(std::ceil(y1 - 0.5f - kSnap));
+    if (px1 <= px0 || py1 <= py0) return {};
+    return {px0, py0, px1 - px0, py1 - py0};
+}
+
+void SceneRenderer::Prepare(const Scene& scene, const PixelRect& picture) {
     CollectDrawList(scene, list_);
+    picture_ = picture;
+    groundCover_ = {};
+    if (list_.groundPlane < 0) return;
+    const auto first = std::find_if(list_.cameras.begin(), list_.cameras.end(), [&](const DrawList::CameraEntry& e) {
+        return e.camera->drawsObjects && CameraViewport(*e.camera, picture).w > 0;
+    });
+    if (first == list_.cameras.end()) return;
+    // The ground is drawn opaque, unblended, right after the nearer opaque objects into a depth
+    // buffer that starts cleared: every pixel it covers ends up the ground's or an opaque object's.
+    const PixelRect vp = CameraViewport(*first->camera, picture);
+    const glm::mat4 toClip =
+        CameraProjection(*first->camera, static_cast<float>(vp.w) / static_cast<float>(vp.h)) *
+        CameraView(first->world) *
+        list_.opaque[static_cast<size_t>(Mesh::Plane)][static_cast<size_t>(list_.groundPlane)].model;
+    // The plane mesh's corners, in its triangles' order.
+    const std::array<glm::vec4, 4> corners{toClip * glm::vec4(-0.5f, 0, 0.5f, 1), toClip * glm::vec4(0.5f, 0, 0.5f, 1),
+                                           toClip * glm::vec4(0.5f, 0, -0.5f, 1),
+                                           toClip * glm::vec4(-0.5f, 0, -0.5f, 1)};
+    groundCover_ = CoveredPixels(corners, vp);
+}
+
+void SceneRenderer::Draw(const std::function<void()>& behindScene, bool behindCoversPicture) {
+    stats_ = {};
     const DrawList& c = list_;
+    const PixelRect& picture = picture_;
     UploadShadows();
     glEnable(GL_SCISSOR_TEST);
     if (c.cameras.empty()) {
@@ -396,18 +472,7 @@ void SceneRenderer::Draw(const Scene& scene, const PixelRect& picture, const std
     bool depthDrawn = false;  // the picture's depth comes cleared: a camera clears it again once drawn into
     for (const auto& entry : c.cameras) {
         const Camera& cam = *entry.camera;
-        const float sx = static_cast<float>(picture.w) / kReferenceWidth;
-        const float sy = static_cast<float>(picture.h) / kReferenceHeight;
-        PixelRect vp{picture.x + static_cast<int>(std::lround(cam.viewportX * sx)),
-                     picture.y + static_cast<int>(std::lround(cam.viewportY * sy)),
-                     static_cast<int>(std::lround(cam.viewportW * sx)),
-                     static_cast<int>(std::lround(cam.viewportH * sy))};
-        // Keep the viewport inside the picture.
-        const int x1 = std::min(vp.x + vp.w, picture.x + picture.w), y1 = std::min(vp.y + vp.h, picture.y + picture.h);
-        vp.x = std::max(vp.x, picture.x);
-        vp.y = std::max(vp.y, picture.y);
-        vp.w = x1 - vp.x;
-        vp.h = y1 - vp.y;
+        const PixelRect vp = CameraViewport(cam, picture);
         if (vp.w <= 0 || vp.h <= 0) continue;
         glViewport(vp.x, vp.y, vp.w, vp.h);
         glScissor(vp.x, vp.y, vp.w, vp.h);

@@ -67,12 +67,18 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     bool Init();
-    // `behindScene` runs once, right after the first camera has cleared (or after a black clear
-    // when no camera is active): the UI that lies behind the 3D objects. When it paints the whole
-    // picture (`behindCoversPicture`), the first camera clears only the depth. The picture's depth
-    // comes cleared: a camera that clears only depth does so after an earlier camera drew.
-    void Draw(const Scene& scene, const PixelRect& picture, const std::function<void()>& behindScene,
-              bool behindCoversPicture = false);
+    // Gathers what the next Draw draws into `picture`.
+    void Prepare(const Scene& scene, const PixelRect& picture);
+    // The pixels of the prepared picture (drawable pixels) that the first camera drawing objects
+    // paints whole with its opaque ground, whatever lay there before: what lies behind the scene
+    // does not show there. Empty when no ground is seen whole and square to the picture.
+    const PixelRect& GroundCover() const { return groundCover_; }
+    // Draws what Prepare gathered. `behindScene` runs once, right after the first camera has
+    // cleared (or after a black clear when no camera is active): the UI that lies behind the 3D
+    // objects. When it paints the whole picture (`behindCoversPicture`), the first camera clears
+    // only the depth. The picture's depth comes cleared: a camera that clears only depth does so
+    // after an earlier camera drew.
+    void Draw(const std::function<void()>& behindScene, bool behindCoversPicture = false);
 
     struct Stats {
         int cameras = 0;
@@ -89,6 +95,8 @@ private:
 
     std::unique_ptr<Gpu> gpu_;
     DrawList list_;
+    PixelRect picture_;
+    PixelRect groundCover_;
     Stats stats_;
     glm::mat4 viewProjection_{1.0f};  // of the camera being drawn
     int bound_ = -1;                  // the program in use, -1 none
@@ -98,5 +106,11 @@ private:
 // game's board is laid out); a camera looks along its local +z.
 glm::mat4 CameraView(const glm::mat4& cameraWorld);
 glm::mat4 CameraProjection(const Camera& camera, float aspect);
+// A camera's viewport in `picture` (drawable pixels), kept inside it; empty when outside.
+PixelRect CameraViewport(const Camera& camera, const PixelRect& picture);
+// The pixels a quad of four corners (clip space, in its triangles' order: 0 1 2, 0 2 3) covers
+// whole when drawn into `viewport`, if it lies inside the view volume short of the far plane,
+// faces the viewer (winds clockwise on the picture) and is square to the picture; otherwise empty.
+PixelRect CoveredPixels(const std::array<glm::vec4, 4>& clipCorners, const PixelRect& viewport);
 
 }  // namespace rg

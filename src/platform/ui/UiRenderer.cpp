@@ -251,12 +251,9 @@ struct UiRenderer::Impl {
         // with it, whole pixels: a cleared area costs a software rasteriser far less than a
         // blended one.
         bool clears = false;
-        Color clearColor;
-        struct ClearRect {
-            int x, y, w, h;
-            Color color;
-        };
-        std::vector<ClearRect> clearRects;
+        Color background;                  // the picture's rectangle
+        std::vector<UiClearRect> painted;  // the plain rectangles over it, apart from one another
+        UiClearPlan plan;                  // how they are cleared
     };
     Layer behind, front;
     UiDrawListBuilder builder;
@@ -469,7 +466,7 @@ void UiRenderer::Emit() {
         to->vertices.clear();
         to->programs.clear();
         to->clears = false;
-        to->clearRects.clear();
+        to->painted.clear();
         Emitter emit{&to->vertices, &to->programs, atlas_->WhiteU(), atlas_->WhiteV()};
         std::vector<UiRect> drawn;  // what the layer draws over its clear so far (shapes, text boxes)
         auto overDrawn = [&](const UiRect& r) {
@@ -480,7 +477,7 @@ void UiRenderer::Emit() {
                 const UiQuad& q = from->QuadAt(i);
                 if (i == 0 && CoversPicture(q, g.picture.w, g.picture.h)) {
                     to->clears = true;
-                    to->clearColor = q.color;
+                    to->background = q.color;
                     continue;
                 }
                 if (to->clears && PlainRect(q) && !overDrawn(q.rect)) {
@@ -489,7 +486,7 @@ void UiRenderer::Emit() {
                     const int x1 = static_cast<int>(std::lround(q.rect.x + q.rect.w));
                     const int y1 = static_cast<int>(std::lround(q.rect.y + q.rect.h));
                     if (x1 > x0 && y1 > y0)
-                        to->clearRects.push_back({x0, y0, x1 - x0, y1 - y0, Over(q.color, to->clearColor)});
+                        to->painted.push_back({x0, y0, x1 - x0, y1 - y0, Over(q.color, to->background)});
                     drawn.push_back(q.rect);
                     continue;
                 }
@@ -515,8 +512,79 @@ void UiRenderer::Emit() {
             }
         }
     }
+    for (Impl::Layer* layer : {&g.behind, &g.front}) layer->plan = {layer->background, layer->painted};
     std::sort(missing_.begin(), missing_.end());
     missing_.erase(std::unique(missing_.begin(), missing_.end()), missing_.end());
+}
+
+// --- Clears behind the scene ---------------------------------------------------------------------
+
+namespace {
+
+int Area(const PixelRect& r) { return r.w * r.h; }
+
+// `from` less `cut`: up to four rectangles.
+void Subtract(const PixelRect& from, const PixelRect& cut, std::vector<PixelRect>& out) {
+    const int x0 = std::max(from.x, cut.x), x1 = std::min(from.x + from.w, cut.x + cut.w);
+    const int y0 = std::max(from.y, cut.y), y1 = std::min(from.y + from.h, cut.y + cut.h);
+    if (x0 >= x1 || y0 >= y1) {
+        out.push_back(from);
+        return;
+    }
+    if (y0 > from.y) out.push_back({from.x, from.y, from.w, y0 - from.y});
+    if (from.y + from.h > y1) out.push_back({from.x, y1, from.w, from.y + from.h - y1});
+    if (x0 > from.x) out.push_back({from.x, y0, x0 - from.x, y1 - y0});
+    if (from.x + from.w > x1) out.push_back({x1, y0, from.x + from.w - x1, y1 - y0});
+}
+
+std::vector<PixelRect> SubtractAll(const std::vector<PixelRect>& rects, const PixelRect& cut) {
+    std::vector<PixelRect> out;
+    for (const PixelRect& r : rects) Subtract(r, cut, out);
+    return out;
+}
+
+// The plan that clears the picture to `first`: then the rectangles of other colours where they
+// show, and the background where it shows when `first` is not the background's colour.
+int PlanStartingWith(const Color& first, const PixelRect& picture, const Color& background,
+                     const std::vector<UiClearRect>& painted, const PixelRect& hidden, UiClearPlan& plan) {
+    plan = {first, {}};
+    int area = 0;
+    auto add = [&](const PixelRect& piece, const Color& color) {
+        plan.rects.push_back({piece.x, piece.y, piece.w, piece.h, color});
+        area += Area(piece);
+    };
+    std::vector<PixelRect> rest{{0, 0, picture.w, picture.h}};
+    for (const UiClearRect& r : painted) {
+        const PixelRect rect{r.x, r.y, r.w, r.h};
+        rest = SubtractAll(rest, rect);
+        if (r.color == first) continue;
+        for (const PixelRect& piece : SubtractAll({rect}, hidden)) add(piece, r.color);
+    }
+    if (!(background == first))
+        for (const PixelRect& piece : SubtractAll(rest, hidden)) add(piece, background);
+    return area;
+}
+
+}  // namespace
+
+UiClearPlan PlanClears(const PixelRect& picture, const Color& background, const std::vector<UiClearRect>& painted,
+                       const PixelRect& hidden) {
+    UiClearPlan best, plan;
+    int bestArea = PlanStartingWith(background, picture, background, painted, hidden, best);
+    for (const UiClearRect& r : painted) {
+        const int area = PlanStartingWith(r.color, picture, background, painted, hidden, plan);
+        if (area < bestArea) {
+            bestArea = area;
+            best = std::move(plan);
+        }
+    }
+    return best;
+}
+
+void UiRenderer::HideBehind(const PixelRect& hidden) {
+    if (!impl_) return;
+    Impl::Layer& layer = impl_->behind;
+    if (layer.clears) layer.plan = PlanClears(impl_->picture, layer.background, layer.painted, hidden);
 }
 
 // --- Drawing -----------------------------------------------------------------------------------
@@ -524,7 +592,7 @@ void UiRenderer::Emit() {
 void UiRenderer::DrawBehind(bool pictureCleared) { DrawLayer(true, pictureCleared); }
 void UiRenderer::DrawFront() { DrawLayer(false, false); }
 bool UiRenderer::BehindCoversPicture() const { return impl_ && impl_->behind.clears; }
-Color UiRenderer::BehindClearColor() const { return impl_ ? impl_->behind.clearColor : Color::Black(); }
+Color UiRenderer::BehindClearColor() const { return impl_ ? impl_->behind.plan.first : Color::Black(); }
 
 void UiRenderer::DrawLayer(bool behindScene, bool pictureCleared) {
     if (!impl_) return;
@@ -535,10 +603,10 @@ void UiRenderer::DrawLayer(bool behindScene, bool pictureCleared) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(p.x, p.y, p.w, p.h);
         if (!pictureCleared) {
-            glClearColor(layer.clearColor.r, layer.clearColor.g, layer.clearColor.b, 1);
+            glClearColor(layer.plan.first.r, layer.plan.first.g, layer.plan.first.b, 1);
             glClear(GL_COLOR_BUFFER_BIT);
         }
-        for (const Impl::Layer::ClearRect& r : layer.clearRects) {
+        for (const UiClearRect& r : layer.plan.rects) {
             glScissor(p.x + r.x, p.y + r.y, r.w, r.h);
             glClearColor(r.color.r, r.color.g, r.color.b, 1);
             glClear(GL_COLOR_BUFFER_BIT);

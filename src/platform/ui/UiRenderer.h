@@ -17,6 +17,23 @@ class Scene;
 class FontAtlas;
 class UiFocus;
 
+// A rectangle of the picture (pixels, origin bottom-left) cleared to one colour.
+struct UiClearRect {
+    int x, y, w, h;
+    Color color;
+};
+// One clear of the whole picture to `first`, then `rects` in order.
+struct UiClearPlan {
+    Color first;
+    std::vector<UiClearRect> rects;
+};
+
+// How to clear a picture of `background` with the `painted` rectangles over it (apart from one
+// another) so that everything outside `hidden` shows as painted, with the fewest pixels cleared
+// after the first clear, which takes the background's colour or a rectangle's.
+UiClearPlan PlanClears(const PixelRect& picture, const Color& background, const std::vector<UiClearRect>& painted,
+                       const PixelRect& hidden);
+
 class UiRenderer {
 public:
     UiRenderer();
@@ -33,8 +50,12 @@ public:
     // `pictureCleared`: the picture holds the behind layer's clear colour already.
     void DrawBehind(bool pictureCleared = false);
     void DrawFront();
-    // The layer behind the scene starts with an opaque rectangle over the whole picture, of
-    // BehindClearColor.
+    // The scene paints over `hidden` (picture pixels, origin bottom-left) whatever lies behind
+    // it: the layer behind the scene may leave it as it finds it, and take as BehindClearColor
+    // the colour that leaves the least to clear elsewhere. Call after Prepare; empty: none.
+    void HideBehind(const PixelRect& hidden);
+    // The layer behind the scene starts with an opaque rectangle over the whole picture: the
+    // picture cleared to BehindClearColor, with the layer's plain rectangles as clears over it.
     bool BehindCoversPicture() const;
     Color BehindClearColor() const;
 

@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/render/CameraMatrices.h"
 #include "platform/render/GroundShadows.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/window/Letterbox.h"
@@ -93,10 +94,5 @@ private:
     glm::mat4 viewProjection_{1.0f};  // of the camera being drawn
     int bound_ = -1;                  // the program in use, -1 none
 };
-
-// The camera's matrices. The world is left-handed (x right, y up, z away from the viewer, as the
-// game's board is laid out); a camera looks along its local +z.
-glm::mat4 CameraView(const glm::mat4& cameraWorld);
-glm::mat4 CameraProjection(const Camera& camera, float aspect);
 
 }  // namespace rg

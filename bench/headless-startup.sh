@@ -3,8 +3,8 @@
 # its first frame), in CPU milliseconds (perf stat's task clock, the mean of RUNS runs, pinned to
 # one core), by the game (rollguard --headless) and by the headless-only program
 # (rollguard-headless), against /bin/true, against a program that only loads what the
-# headless-only program loads (Debian's shared Bullet and the C++ runtime: the floor of any program
-# built on them), and against the game's own first frame (the scene's build and its first frame,
+# headless-only program loads (Debian's shared Bullet, FreeType and the C++ runtime: the floor of a
+# program built on them), and against the game's own first frame (the scene's build and its first frame,
 # BM_SceneLoad of the core benchmarks, when the build has them). With a REFERENCE build folder the
 # reference's programs are timed in the same rounds. Page faults are given beside the times.
 # Goal: the dump-only run within 2x /bin/true plus the scene's build and first frame.
@@ -23,22 +23,26 @@ printf '[leaderboard]\nbase_url = "http://127.0.0.1:9/lb/"\n' >"$work/settings.t
 echo '{"NoEsLaPrimeraPartida":1}' >"$work/prefs.json"
 echo dump >"$work/dump"
 
-# The floor: Bullet's three libraries and the C++ runtime loaded, nothing done.
+# The floor: Bullet's three libraries, FreeType and the C++ runtime loaded, nothing done.
 cat >"$work/floor.cpp" <<'CPP'
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <cstdio>
 int main(int argc, char**) {
     if (argc > 99) {
         btDefaultCollisionConfiguration configuration;
         btDiscreteDynamicsWorld world(nullptr, nullptr, nullptr, &configuration);
+        FT_Library library;
+        FT_Init_FreeType(&library);
     }
     std::puts("floor");
 }
 CPP
 floor=""
-if c++ -O2 $(pkg-config --cflags bullet) "$work/floor.cpp" -o "$work/floor" -Wl,--as-needed \
-    $(dpkg-buildflags --get LDFLAGS 2>/dev/null) $(pkg-config --libs bullet) 2>/dev/null; then
+if c++ -O2 $(pkg-config --cflags bullet freetype2) "$work/floor.cpp" -o "$work/floor" -Wl,--as-needed \
+    $(dpkg-buildflags --get LDFLAGS 2>/dev/null) $(pkg-config --libs bullet freetype2) 2>/dev/null; then
   floor="$work/floor"
 fi
 
@@ -51,7 +55,7 @@ game() {  # game BINARY: a headless run of the menu scene that dumps once
         --mode menu --script "$work/dump"
 }
 echo "/bin/true:                       $(measure /bin/true)"
-[ -n "$floor" ] && echo "Bullet and C++ runtime loaded:   $(measure "$floor")"
+[ -n "$floor" ] && echo "floor (its libraries loaded):   $(measure "$floor")"
 echo "rollguard --headless:            $(game "$build/rollguard")"
 [ -x "$build/rollguard-headless" ] && echo "rollguard-headless:              $(game "$build/rollguard-headless")"
 if [ -n "$reference" ]; then

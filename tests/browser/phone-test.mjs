@@ -18,33 +18,24 @@
 // game still starts and plays; the canvas's pixel ratio is capped at 2. Exits non-zero with a
 // message at the first failed check. Every wait is bounded.
 import {launchChromium, openPhonePage, phone} from "./chromium.mjs";
+import {check, flag, makeWork, option, run} from "./harness.mjs";
 import {startSite} from "./site.mjs";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf("--" + name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
 const site = path.resolve(option("site", "build-web/site"));
 const service = path.resolve(option("service", "build-test/server/rollguard-leaderboard"));
 // The native game that verifies the page's games on the verified board; none: not offered.
 const verifier = option("verifier", "") && path.resolve(option("verifier", ""));
 const screenshots = option("screenshots", "");
-const measure = args.includes("--measure");
+const measure = flag("measure");
 
 // What the first frame may download (compressed, as served), and a second visit at most.
 const firstFrameBudget = 1000000;
 const repeatVisitBudget = 30 * 1024;
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-browser-"));
+const work = makeWork("rollguard-browser-");
 let browser = null, stopSite = () => {};
-
-function check(ok, message) {
-  if (!ok) throw new Error(message);
-}
 
 async function cleanUp() {
   if (browser) await browser.close().catch(() => {});
@@ -468,10 +459,4 @@ async function main() {
   console.log("browser test: all checks passed");
 }
 
-main()
-  .then(cleanUp)
-  .catch(async (e) => {
-    console.error("browser test FAILED: " + e.message);
-    await cleanUp();
-    process.exit(1);
-  });
+run("browser test", main, cleanUp);

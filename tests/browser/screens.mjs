@@ -13,16 +13,12 @@
 // game over with a record. Works with pages that have no "ended" state of the watch (it then
 // photographs the watch once the game's end has been shown).
 import {launchChromium, phone} from "./chromium.mjs";
+import {option} from "./harness.mjs";
+import {servePage} from "./pageserver.mjs";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf("--" + name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
 const site = path.resolve(option("site", "build-web/site"));
 const service = option("service", "");
 const recordService = option("record-service", "");
@@ -31,42 +27,6 @@ const recordSettings = option("record-settings", "");
 const out = path.resolve(option("out", "shots"));
 const prefix = option("prefix", "page");
 const patienceMs = 180000;
-
-const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".data": "application/octet-stream", ".ogg": "audio/ogg", ".json": "application/json", ".png": "image/png",
-  ".webmanifest": "application/manifest+json", ".toml": "text/plain; charset=utf-8"};
-
-// The page's files, its settings (the addresses made this server's own) and the service behind.
-function servePage(serviceAddress, settingsFile) {
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, "http://localhost");
-    if (url.pathname.startsWith("/lb/") || url.pathname.startsWith("/verified/")) {
-      const upstream = http.request(serviceAddress + req.url, {method: req.method, headers: req.headers}, (reply) => {
-        res.writeHead(reply.statusCode, reply.headers);
-        reply.pipe(res);
-      });
-      upstream.on("error", () => (res.writeHead(502), res.end()));
-      req.pipe(upstream);
-      return;
-    }
-    if (url.pathname === "/rollguard-settings.toml") {
-      const own = "http://" + req.headers.host;
-      const text = fs.readFileSync(settingsFile, "utf8").replace(/^base_url\s*=.*$/m, `base_url = "${own}/lb/"`)
-        .replace(/^verified_url\s*=.*$/m, `verified_url = "${own}/verified/v1/"`);
-      res.writeHead(200, {"Content-Type": types[".toml"]});
-      return res.end(text);
-    }
-    const file = path.join(site, path.normalize(url.pathname === "/" ? "/index.html" : url.pathname));
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () =>
-    resolve({address: "http://127.0.0.1:" + server.address().port, close: () => server.close()})));
-}
 
 const dump = (page) => page.evaluate(() => Module.rollguardDump());
 const shown = (state, name) => state.active.includes(name);
@@ -134,8 +94,8 @@ async function main() {
   fs.mkdirSync(out, {recursive: true});
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-screens-"));
   const browser = await launchChromium(work, 120000);
-  const main = await servePage(service, settings);
-  const record = recordService ? await servePage(recordService, recordSettings) : null;
+  const main = await servePage({site, settingsFile: settings, serviceAddress: service});
+  const record = recordService ? await servePage({site, settingsFile: recordSettings, serviceAddress: recordService}) : null;
   const url = main.address;
   try {
     let page = await open(browser, url);

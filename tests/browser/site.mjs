@@ -2,12 +2,9 @@
 // service on a free loopback port, serving the page itself with --web-root when it can.
 import {spawn, execFileSync} from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
-
-function check(ok, message) {
-  if (!ok) throw new Error(message);
-}
+import {check} from "./harness.mjs";
+import {servePage} from "./pageserver.mjs";
 
 // Resolves with {address, stop} once the service (and the page) can be reached. With `verifier`
 // (a native game program) the service keeps the verified board too.
@@ -45,45 +42,13 @@ export async function startSite({service, site, work, verifier = ""}) {
     });
   };
 
-  // A service without --web-root: the page comes from a small loopback server of this test that
-  // passes /lb/ on to the real service, so the page still talks to it from its own origin.
-  const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-    ".data": "application/octet-stream", ".ogg": "audio/ogg", ".txt": "text/plain; charset=utf-8",
-    ".toml": "text/plain; charset=utf-8"};
-  const servePage = (serviceAddress) => {
-    const page = http.createServer((req, res) => {
-      const url = new URL(req.url, "http://localhost");
-      if (url.pathname.startsWith("/lb/")) {
-        const upstream = http.get(serviceAddress + req.url, (reply) => {
-          res.writeHead(reply.statusCode, reply.headers);
-          reply.pipe(res);
-        });
-        upstream.on("error", () => (res.writeHead(502), res.end()));
-        return;
-      }
-      if (url.pathname === "/rollguard-settings.toml") {
-        const own = "http://" + req.headers.host + "/lb/";
-        const text = fs.readFileSync(path.join(work, "settings.toml"), "utf8").replace(/^base_url\s*=.*$/m, `base_url = "${own}"`);
-        res.writeHead(200, {"Content-Type": types[".toml"]});
-        return res.end(text);
-      }
-      const file = path.join(site, path.normalize(url.pathname === "/" ? "/index.html" : url.pathname));
-      if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        res.writeHead(404);
-        return res.end();
-      }
-      res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
-      fs.createReadStream(file).pipe(res);
-    });
-    pageServer = page;
-    return new Promise((resolve) => page.listen(0, "127.0.0.1", () => resolve("http://127.0.0.1:" + page.address().port)));
-  };
-
   const startSite = async () => {
     const help = execFileSync(service, ["--help"]).toString();
     if (help.includes("--web-root")) return startService(["--web-root", site]);
     console.log("browser test: this service has no --web-root; the test serves the page and passes /lb/ on");
-    return servePage(await startService([]));
+    pageServer = await servePage({site, settingsFile: path.join(work, "settings.toml"),
+      serviceAddress: await startService([])});
+    return pageServer.address;
   };
 
   try {

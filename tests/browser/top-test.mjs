@@ -13,20 +13,15 @@
 // check. Every wait is bounded.
 import {execFile} from "node:child_process";
 import {launchChromium, openPhonePage, phone} from "./chromium.mjs";
+import {check, makeWork, option, run as runTest} from "./harness.mjs";
 import {startSite} from "./site.mjs";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
 import path from "node:path";
 import {promisify} from "node:util";
 
 const run = promisify(execFile);
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf("--" + name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
 const site = path.resolve(option("site", "build-web/site"));
 const service = path.resolve(option("service", "build-test/server/rollguard-leaderboard"));
 const verifier = path.resolve(option("verifier", "build-test/rollguard"));
@@ -38,12 +33,8 @@ const patienceMs = 180000;
 const idleSecondsAtMost = 60;
 const player = "Dä<b>y & \"Night\"";
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "rollguard-top-"));
+const work = makeWork("rollguard-top-");
 let browser = null, stopSite = () => {};
-
-function check(ok, message) {
-  if (!ok) throw new Error(message);
-}
 
 async function cleanUp() {
   if (browser) await browser.close().catch(() => {});
@@ -245,10 +236,4 @@ async function main() {
   console.log("top page test: all checks passed");
 }
 
-main()
-  .then(cleanUp)
-  .catch(async (e) => {
-    console.error("top page test FAILED: " + e.message);
-    await cleanUp();
-    process.exit(1);
-  });
+runTest("top page test", main, cleanUp);

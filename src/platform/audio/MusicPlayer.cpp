@@ -137,7 +137,6 @@ bool LooksLikeMidi(const std::filesystem::path& file, const std::string& head) {
     return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".smf" || head.starts_with("MThd");
 }
 
-
 }  // namespace
 
 bool CheckMusicTrackFile(const std::filesystem::path& file) {

@@ -15,7 +15,6 @@
 namespace rg {
 namespace {
 
-
 // Process-wide audio state: it outlives every player and every scene load.
 struct AudioState {
     bool open = false;
@@ -59,7 +58,6 @@ std::string TrackKey(const std::filesystem::path& file) {
     return (ec ? file : canonical).string();
 }
 
-
 // The decoded track, decoding it on first use; null when it cannot be decoded.
 Mix_Music* Track(const std::filesystem::path& file, bool warn) {
     AudioState& audio = Audio();
@@ -75,7 +73,6 @@ Mix_Music* Track(const std::filesystem::path& file, bool warn) {
 }
 
 }  // namespace
-
 
 // ---------------------------------------------------------------------------------------------
 // Device
@@ -133,8 +130,6 @@ void QuitAudioDevice() {
 bool AudioDeviceOpen() { return Audio().open; }
 
 const MixerLibrary* OpenMixer() { return Audio().open ? Audio().mix : nullptr; }
-
-
 
 // ---------------------------------------------------------------------------------------------
 // SdlMusicPlayer

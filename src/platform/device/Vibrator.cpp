@@ -18,7 +18,6 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
     return __builtin_add_overflow(a, b, &sum) ? kForever : sum;
 }
 
-
 Vibrator*& DeviceSlot() { return Application::Get().vibrator; }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Glyphs of the two UI fonts (regular and bold, measured and chosen by FontFaces) rasterised by
-// SDL_ttf at the pixel sizes asked for, packed into one single-channel image in memory, which the UI renderer copies
-// into its texture. A glyph is rasterised once; the atlas is cleared and refilled only when it runs
-// out of room (Generation() then changes).
+// SDL_ttf at the pixel sizes asked for, packed into one single-channel image in memory, which the
+// UI renderer copies into its texture. A glyph is rasterised once; the atlas is cleared and
+// refilled only when it runs out of room (Generation() then changes).
 #include <cstdint>
 #include <memory>
 #include <string>

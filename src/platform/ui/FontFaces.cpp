@@ -66,8 +66,7 @@ FT_Error SetSize(FT_Face face, int pixelSize, FontMetrics& metrics) {
         return 0;
     }
     if (face->num_fixed_sizes <= 0) return FT_Err_Invalid_Pixel_Size;
-    if (const FT_Error error = FT_Select_Size(face, std::clamp(pixelSize, 0, face->num_fixed_sizes - 1)))
-        return error;
+    if (const FT_Error error = FT_Select_Size(face, std::clamp(pixelSize, 0, face->num_fixed_sizes - 1))) return error;
     metrics.ascent = static_cast<float>(Ceil26(face->size->metrics.ascender));
     metrics.descent = static_cast<float>(-Ceil26(face->size->metrics.descender));
     metrics.lineSkip = static_cast<float>(Ceil26(face->size->metrics.height));

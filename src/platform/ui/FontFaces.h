@@ -16,8 +16,7 @@
 
 #include "platform/ui/TextLayout.h"
 
-struct FT_FaceRec_;  // FreeType's face
-struct FT_LibraryRec_;
+struct FT_LibraryRec_;  // FreeType's library handle
 
 namespace rg {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/runtime/GameRuntime.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 struct BenchRuntimeOptions {
     const char* folder = "rollguard-bench";

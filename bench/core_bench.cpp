@@ -6,7 +6,7 @@
 #include "BenchRuntime.h"
 #include "app/runtime/GameRuntime.h"
 #include "game/Const.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/ui/UiFocus.h"
 
 namespace {

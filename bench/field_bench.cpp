@@ -19,9 +19,8 @@
 #include "field/TrossosObjecte.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/core/Scene.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsComponents.h"
 
 namespace {

@@ -13,8 +13,7 @@
 #include <string>
 
 #include "app/runtime/GameRuntime.h"
-#include "platform/app/Application.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/http/Http.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "app/runtime/MusicTracks.h"
+#include "platform/Facades.h"
 #include "platform/audio/MusicPlayer.h"
-#include "platform/core/Log.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/Facades.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace {
 

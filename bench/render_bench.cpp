@@ -13,7 +13,7 @@
 #include "field/GestionarCubs.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/core/Scene.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/window/Window.h"

@@ -13,7 +13,7 @@
 #include "BenchRuntime.h"
 #include "app/driver/ScriptRunner.h"
 #include "app/runtime/GameRuntime.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/render/FrameRenderer.h"
 #include "platform/ui/UiRenderer.h"
 #include "platform/window/Window.h"

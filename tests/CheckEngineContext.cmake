@@ -1,8 +1,8 @@
 # Fails when engine code reaches the current engine context other than through the static
-# facades the game's components use: under src/platform only the facades' own files may call
-# EngineContext::Current(), and the engine's own classes (the engine's frame, the UI's input,
-# layout and draw list, the physics world, the frame renderer) use none of the facades that read
-# it, but the context or the part of it they are given.
+# facades the game's components use (platform/Facades.h, Scene::Current, AdsSdk::Instance): under
+# src/platform only the facades' own files may call EngineContext::Current(), and the engine's own
+# classes (the engine's frame, the UI's input, layout and draw list, the physics world, the frame
+# renderer) use none of the facades that read it, but the context or the part of it they are given.
 # Run as: cmake -DROOT=<source dir> -P CheckEngineContext.cmake
 cmake_minimum_required(VERSION 3.25)
 set(facade_files
@@ -16,7 +16,7 @@ set(engine_classes
   platform/physics/BulletWorld.h platform/physics/BulletWorld.cpp platform/render/FrameRenderer.h
   platform/render/FrameRenderer.cpp platform/ui/UiRenderer.h platform/ui/UiRenderer.cpp)
 set(current [=[EngineContext::Current\(]=])
-set(facades [=[(Time::[a-zA-Z]+\(|Input::(Current|TakePending)\(|Application::[A-Za-z]+\(|Scene::(Current|SetCurrent)\(|RewardedVideo::Instance\(|AdsSdk::Instance\(|UiFocus::Current\(|Random::[A-Za-z]+\(|Physics::CheckBox\(|EngineContext::Current\()]=])
+set(facades [=[(Time::[a-zA-Z]+\(|Input::(Current|TakePending)\(|Application::[A-Za-z]+\(|Scene::(Current|SetCurrent)\(|RewardedVideo::Instance\(|AdsSdk::Instance\(|UiFocus::Current\(|Random::[A-Za-z]+\(|Physics::CheckBox\(|EngineContext::Current\(|(^|[^.>A-Za-z_])PerRun<)]=])
 
 set(offenders "")
 file(GLOB_RECURSE files RELATIVE "${ROOT}/src" "${ROOT}/src/platform/*.h" "${ROOT}/src/platform/*.cpp")

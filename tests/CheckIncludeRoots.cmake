@@ -4,11 +4,11 @@
 # backends included, and no game or app header.
 # Run as: cmake -DCOMPILE_COMMANDS=<file> -DGAME_SOURCE=<a game .cpp> -DENGINE_SOURCES=<engine .cpp;...>
 #               -DWORK=<scratch dir> -P CheckIncludeRoots.cmake
-set(game_reachable platform/core/Scene.h platform/ui/UiComponents.h game/ControladorJoc.h scene/Screens.h
-    scores/LeaderboardRow.h)
+set(game_reachable platform/Facades.h platform/core/Scene.h platform/ui/UiComponents.h game/ControladorJoc.h
+    scene/Screens.h scores/LeaderboardRow.h)
 set(game_unreachable app/dump/Dump.h app/runtime/GameRuntime.h replay/Replay.h platform/render/Gl.h platform/physics/BulletWorld.h
     platform/http/CurlLibrary.h platform/audio/MixerLibrary.h)
-set(engine_reachable platform/core/Scene.h platform/ui/UiComponents.h Version.h)
+set(engine_reachable platform/Facades.h platform/core/Scene.h platform/ui/UiComponents.h Version.h)
 set(engine_unreachable game/ControladorJoc.h field/BoardCursor.h scene/Screens.h scores/LeaderboardRow.h
     texts/Literals.h app/host/Host.h replay/Replay.h)
 

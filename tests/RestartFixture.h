@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GameFixture.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/device/Vibrator.h"
 #include "screen/DadesPantalla.h"

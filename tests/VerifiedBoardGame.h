@@ -11,7 +11,7 @@
 
 #include "FakeVerifiedService.h"
 #include "GameFixture.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiComponents.h"
 #include "replay/ReplayFile.h"

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Board.h"
 #include "CommandOutput.h"
@@ -264,14 +265,17 @@ inline lbserver::Ticket Claimed(lbserver::VerifiedStore& store, lbserver::Ticket
     return ticket;
 }
 
-// A test run on each board store: "sqlite" (a file in the test's folder) or "postgresql" (a
-// database of the tests' own PostgreSQL server), with the rig it makes there.
-class OnEachStore : public ::testing::TestWithParam<std::string> {
+// A test on one board store: "sqlite" (a file in the test's folder) or "postgresql" (a database
+// of the tests' own PostgreSQL server, the test skipped where that server cannot run), with the
+// rig it makes there.
+class OnStore : public ::testing::Test {
 protected:
+    explicit OnStore(std::string kind = "sqlite") : kind_(std::move(kind)) {}
+
     void SetUp() override {
         dir = lbtest::MakeTempDir("rollguard-verified");
         db = (dir / "board.db").string();
-        if (GetParam() == "postgresql") {
+        if (kind_ == "postgresql") {
             pgtest::Postgres* server = pgtest::Postgres::Shared();
             if (server == nullptr) GTEST_SKIP() << pgtest::Postgres::SkipReason();
             db = server->NewDatabase();
@@ -299,6 +303,15 @@ protected:
     fs::path dir;
     std::string db;
     std::unique_ptr<Rig> rig;
+
+private:
+    std::string kind_;
+};
+
+// The same test on each board store, the parameter naming it.
+class OnEachStore : public OnStore, public ::testing::WithParamInterface<std::string> {
+protected:
+    OnEachStore() : OnStore(GetParam()) {}
 };
 
 // The options for a verifier program; the test build's game is sanitized, so its address space

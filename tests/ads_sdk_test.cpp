@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "FreshContext.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "FreshContext.h"
 #include "LogCapture.h"
 #include "game/Utils.h"
+#include "platform/Facades.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Scene.h"
-#include "platform/physics/Physics.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 #include "GameFixture.h"
 #include "field/Bonuses.h"
 #include "game/Partida.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
 #include "screen/DadesPantalla.h"
 #include "screen/MenuConfirmacio.h"
 

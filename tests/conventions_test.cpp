@@ -18,9 +18,9 @@
 #include "app/host/WindowPrefs.h"
 #include "app/host/Windowed.h"
 #include "app/runtime/StateFiles.h"
+#include "platform/Facades.h"
 #include "platform/app/Locale.h"
 #include "platform/app/XdgDirs.h"
-#include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace {

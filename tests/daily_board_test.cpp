@@ -1,7 +1,7 @@
-// The daily board, the boards of weeks and months, and the rank of a name, on each board store: a day's seed withheld
-// until its day begins and kept after it, daily tickets and their games, one row per name and day, the archive, the
-// weeks' and months' boards and their archives, and a name's rank with the rows around it (from the counts, checked
-// against a plain sort).
+// The daily board, the boards of weeks and months, and the rank of a name: a day's seed withheld until its day begins
+// and kept after it, daily tickets and their games, one row per name and day, the archive, the weeks' and months'
+// boards and their archives, and a name's rank with the rows around it (from the counts, checked against a plain
+// sort). The routes run on a SQLite board; what the daily store keeps and ranks runs on each board store.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DailyStore.h"
@@ -27,8 +28,11 @@ using vtest::Rig;
 const lbserver::UnixMs kJan2 = *lbserver::DayStart("2027-01-02");
 constexpr lbserver::UnixMs kHour = 3'600'000;
 
-class DailyBoard : public vtest::OnEachStore {
+// The daily board's routes, on a SQLite board.
+class DailyRoutes : public vtest::OnStore {
 protected:
+    explicit DailyRoutes(std::string kind = "sqlite") : OnStore(std::move(kind)) {}
+
     // `workers` 0: the test decides the submissions itself (vtest::Claimed).
     Rig& Make(bool withDaily = true, int workers = 2) {
         rig.reset();
@@ -68,6 +72,12 @@ protected:
     }
 };
 
+// What the daily store keeps and ranks, on each board store.
+class DailyBoard : public DailyRoutes, public ::testing::WithParamInterface<std::string> {
+protected:
+    DailyBoard() : DailyRoutes(GetParam()) {}
+};
+
 INSTANTIATE_TEST_SUITE_P(Stores, DailyBoard, ::testing::Values("sqlite", "postgresql"));
 
 // A board's rows as a plain sort gives them: (entry id, name, time, arrival), best first.
@@ -103,7 +113,7 @@ void ExpectRankAsSorted(const lbserver::RankView& view, const std::vector<Row>& 
     }
 }
 
-TEST_P(DailyBoard, TheDaysSeedIsWithheldUntilTheDayBeginsAndKeptAfterIt) {
+TEST_F(DailyRoutes, TheDaysSeedIsWithheldUntilTheDayBeginsAndKeptAfterIt) {
     Rig& r = Make();
     const std::unique_ptr<lbserver::DailyStore> daily = lbserver::OpenDailyStore(db);
     r.now = kJan2 + 24 * kHour - 1;  // The last millisecond of 2 January.
@@ -116,13 +126,8 @@ TEST_P(DailyBoard, TheDaysSeedIsWithheldUntilTheDayBeginsAndKeptAfterIt) {
         EXPECT_EQ(answer.body.find("seed"), std::string::npos) << early;
     }
     EXPECT_FALSE(daily->KeptSeed("2027-01-03")) << "nothing is drawn for a day before it begins";
-    {
-        // Two instances drawing one day's seed at once: the first kept is the day's for both.
-        const std::unique_ptr<lbserver::DailyStore> other = lbserver::OpenDailyStore(db);
-        EXPECT_EQ(other->SeedOf("2026-12-31", [] { return std::uint64_t{5}; }), 5u);
-        EXPECT_EQ(daily->SeedOf("2026-12-31", [] { return std::uint64_t{6}; }), 5u);
-        EXPECT_EQ(r.Call("GET", "daily/2026-12-31").Json()["seed"], 5);
-    }
+    EXPECT_EQ(daily->SeedOf("2026-12-31", [] { return std::uint64_t{5}; }), 5u);
+    EXPECT_EQ(r.Call("GET", "daily/2026-12-31").Json()["seed"], 5) << "the seed kept for the day";
     const nlohmann::json today = r.Call("GET", "daily").Json();
     EXPECT_EQ(today, nlohmann::json::parse(R"({"date":"2027-01-02","seed":111,"endsInSeconds":1,"entries":[]})"));
     const Answer issued = r.Call("POST", "tickets?board=daily");
@@ -168,7 +173,7 @@ TEST_P(DailyBoard, TheDaysSeedIsWithheldUntilTheDayBeginsAndKeptAfterIt) {
     EXPECT_EQ(plain.Call("POST", "tickets?board=daily").status, 404);
 }
 
-TEST_P(DailyBoard, ADailyGameIsVerifiedRankedOnItsDayOnlyAndWatchableFromTheArchive) {
+TEST_F(DailyRoutes, ADailyGameIsVerifiedRankedOnItsDayOnlyAndWatchableFromTheArchive) {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
     Rig& r = Make();
@@ -207,6 +212,24 @@ TEST_P(DailyBoard, ADailyGameIsVerifiedRankedOnItsDayOnlyAndWatchableFromTheArch
     const Answer replay = r.Call("GET", "entries/" + entry + "/replay");
     EXPECT_EQ(replay.status, 200);
     EXPECT_TRUE(replay.body == game.bytes) << "the replay served differs from the one sent";
+}
+
+// Two instances drawing one day's seed at once: the first kept is the day's for both, and a day's
+// ticket is marked with its day for every instance.
+TEST_P(DailyBoard, ADaysSeedAndItsTicketsDaysAreOneForEveryInstance) {
+    Make(true, 0);
+    const std::unique_ptr<lbserver::DailyStore> daily = lbserver::OpenDailyStore(db);
+    const std::unique_ptr<lbserver::DailyStore> other = lbserver::OpenDailyStore(db);
+    EXPECT_FALSE(daily->KeptSeed("2026-12-31"));
+    EXPECT_EQ(other->SeedOf("2026-12-31", [] { return std::uint64_t{5}; }), 5u);
+    EXPECT_EQ(daily->SeedOf("2026-12-31", [] { return std::uint64_t{6}; }), 5u);
+    EXPECT_EQ(daily->KeptSeed("2026-12-31"), 5u);
+    EXPECT_EQ(other->SeedOf("2027-01-01", [] { return std::uint64_t{7}; }), 7u) << "each day its own";
+
+    const std::string ticket = lbserver::MakeTicketId();
+    other->MarkDaily(ticket, "2026-12-31");
+    EXPECT_EQ(daily->DayOfTicket(ticket), "2026-12-31");
+    EXPECT_FALSE(daily->DayOfTicket(lbserver::MakeTicketId())) << "an all-time ticket has no day";
 }
 
 TEST_P(DailyBoard, EachNameKeepsOneRowPerDayItsBest) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/ui/UiComponents.h"
 #include "screen/DadesPantalla.h"
 

@@ -19,10 +19,9 @@
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "game/Partida.h"
+#include "platform/Facades.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
 
 namespace {
 
@@ -142,6 +141,22 @@ TEST(EngineContextScopes, PerRunStateIsOnePerContext) {
     a.PerRun<Counter>().value = 7;
     EXPECT_EQ(a.PerRun<Counter>().value, 7) << "the same object on every use";
     EXPECT_EQ(b.PerRun<Counter>().value, 0) << "made fresh, value-initialised, in another context";
+}
+
+TEST(EngineContextScopes, ThePerRunFacadeHoldsTheCurrentContextsOwnState) {
+    struct Counter {
+        int value = 0;
+    };
+    rg::EngineContext a, b;
+    a.PerRun<Counter>().value = 7;
+    {
+        rg::CurrentContext current(a);
+        EXPECT_EQ(&rg::PerRun<Counter>(), &a.PerRun<Counter>()) << "one slot, whichever way it is reached";
+        rg::PerRun<Counter>().value = 8;
+    }
+    rg::CurrentContext current(b);
+    EXPECT_EQ(rg::PerRun<Counter>().value, 0) << "made fresh in the context current now";
+    EXPECT_EQ(a.PerRun<Counter>().value, 8);
 }
 
 TEST(EngineContextScopes, ANewContextLogsWhereTheCurrentOneDidButKeepsItsOwnSinkToItself) {

@@ -11,12 +11,11 @@
 
 #include "FreshContext.h"
 #include "LogCapture.h"
+#include "platform/Facades.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/ScreenProjection.h"
 #include "platform/ui/UiComponents.h"
@@ -554,8 +553,6 @@ TEST(RandomConventions, IntegerRangesExcludeTheTopFloatRangesIncludeBothEndsAndA
 }
 
 }  // namespace
-
-#include "platform/ui/UiComponents.h"
 
 namespace {
 

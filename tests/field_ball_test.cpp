@@ -7,7 +7,7 @@
 #include "field_scene.h"
 #include "game/Ajust.h"
 #include "game/Utils.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/device/Vibrator.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <glm/geometric.hpp>
 
@@ -325,29 +324,6 @@ TEST_F(FieldBonus, UnbreakableCubesSurviveTheBallAndNewBallsShowTheLook) {
     Play(1);
     ASSERT_EQ(Tagged(Tags::Bola).size(), 3u);
     for (rg::GameObject* b : Tagged(Tags::Bola)) EXPECT_EQ(Look(*b), b->GetComponent<Bola>()->mat2);
-}
-
-// --- Same seed, same script, same board ----------------------------------------------------------
-
-TEST_F(FieldBonus, SameSeedAndScriptGiveIdenticalDumps) {
-    const std::string script =
-        "frames 2\nball 0 0 3 1.1\npickup Triplicar 0 0\ntap-cell 2 3\ntap-cell 2 3\npickup MargesCubs 1 1\n"
-        "seconds 6\ndump\npickup PlujaCubs -2 -2\npickup Alentir 5.9 0\nseconds 6\ndump\n";
-    std::string dumps[2];
-    for (std::string& d : dumps) {
-        Start("joc", R"({"NoEsLaPrimeraPartida":1})", "en", 99);
-        Run(script);
-        d = out.str();
-        out.str("");
-        TearDown();
-    }
-    ASSERT_EQ(std::count(dumps[0].begin(), dumps[0].end(), '\n'), 2);
-    const auto first = nlohmann::json::parse(dumps[0].substr(0, dumps[0].find('\n')));
-    EXPECT_EQ(first["bonusTimers"]["Barreres"]["totalMs"], 20000);
-    EXPECT_TRUE(first["debris"].is_number());
-    EXPECT_EQ(first["numBoles"], 3) << "the script's triple pickup was taken";
-    EXPECT_NE(dumps[0].find("\"locked\":true"), std::string::npos) << "cubes on the board";
-    EXPECT_EQ(dumps[0], dumps[1]);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "field_scene.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/device/Vibrator.h"
-#include "platform/input/Input.h"
+#include "platform/input/FrameInput.h"
 #include "scene/SceneContext.h"
 
 namespace {

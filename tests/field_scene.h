@@ -13,7 +13,7 @@
 #include "field/GameobjectBonus.h"
 #include "field/GestionarCubs.h"
 #include "field/TrossosObjecte.h"
-#include "platform/core/Time.h"
+#include "platform/Facades.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
 #include "screen/DadesPantalla.h"

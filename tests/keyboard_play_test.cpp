@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "GameFixture.h"
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
+#include "platform/input/FrameInput.h"
 #include "platform/input/StickRepeat.h"
 #include "platform/ui/UiComponents.h"
 

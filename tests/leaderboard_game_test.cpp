@@ -14,7 +14,7 @@
 
 #include "GameFixture.h"
 #include "LeaderboardServiceFixture.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/ui/UiComponents.h"
 #include "scores/Records.h"
 #include "scores/vantelLeaderBoard.h"

@@ -438,4 +438,92 @@ TYPED_TEST(VerifiedStoreContract, AClientsUnstartedTicketsAreCountedAndTheOldest
     EXPECT_EQ(this->verified->CountUnstarted("192.0.2.8", 0), 1) << "another address's own";
 }
 
+// A ticket refused before its game is queued is stored as ended, with its reason and without a
+// replay; a replay left waiting goes with a refusal too.
+TYPED_TEST(VerifiedStoreContract, AnEndedTicketIsStoredAsItEndedWithoutItsReplay) {
+    lbserver::Ticket ticket = this->Issued("192.0.2.1", 1000);
+    ASSERT_TRUE(this->verified->Insert(ticket));
+    ASSERT_TRUE(this->verified->StartIfIssued(ticket.id, 2000));
+    lbserver::Ticket ended = ticket;
+    ended.state = lbserver::TicketState::Refused;
+    ended.startedMs = 2000;
+    ended.arrivedMs = 3000;
+    ended.name = "Ann";
+    ended.claimedMs = 4321;
+    ended.reason = "the replay cannot be read";
+    ASSERT_TRUE(this->verified->SubmitIfStarted(ended, {}));
+    this->verified->Update(ended);
+    const std::optional<lbserver::Ticket> found = this->other->Find(ticket.id);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->state, lbserver::TicketState::Refused);
+    EXPECT_EQ(found->reason, "the replay cannot be read");
+    EXPECT_EQ(found->name, "Ann");
+    EXPECT_EQ(found->claimedMs, 4321);
+    EXPECT_EQ(found->arrivedMs, 3000);
+    EXPECT_FALSE(this->other->SubmittedReplay(ticket.id));
+
+    lbserver::Ticket waiting = this->Queued("Bo", 5000, 6000, "bo's replay");
+    ASSERT_EQ(this->other->SubmittedReplay(waiting.id), "bo's replay");
+    waiting.state = lbserver::TicketState::Refused;
+    waiting.reason = "refused by hand";
+    this->other->Update(waiting);
+    EXPECT_EQ(this->verified->Find(waiting.id)->state, lbserver::TicketState::Refused);
+    EXPECT_FALSE(this->verified->SubmittedReplay(waiting.id)) << "a refused ticket keeps no replay";
+}
+
+// What the gauges show, the same from every instance: entries, tickets issued and not started since
+// a time, started and not sent since a time, and submissions not yet decided.
+TYPED_TEST(VerifiedStoreContract, TheCountsAreTheBoardsWhicheverInstanceCounts) {
+    const lbserver::Ticket old = this->Issued("192.0.2.1", 1000), fresh = this->Issued("192.0.2.1", 5000),
+                           startedOld = this->Issued("192.0.2.2", 1000), startedFresh = this->Issued("192.0.2.2", 1000);
+    for (const lbserver::Ticket& ticket : {old, fresh, startedOld, startedFresh})
+        ASSERT_TRUE(this->verified->Insert(ticket));
+    ASSERT_TRUE(this->verified->StartIfIssued(startedOld.id, 2000));
+    ASSERT_TRUE(this->other->StartIfIssued(startedFresh.id, 6000));
+    this->Accepted("Ann", 9000, 7000, "ann's replay");
+    const lbserver::Ticket verifying = this->Queued("Bo", 8000, 7100, "bo's replay");
+    this->Queued("Cy", 8000, 7200, "cy's replay");
+    ASSERT_TRUE(this->TakeFromTheQueue(*this->other, verifying.id));
+
+    const lbserver::VerifiedCounts all = this->other->Count(0, 0);
+    EXPECT_EQ(all.entries, 1);
+    EXPECT_EQ(all.issued, 2);
+    EXPECT_EQ(all.started, 2);
+    EXPECT_EQ(all.waiting, 2) << "queued and being verified";
+    const lbserver::VerifiedCounts recent = this->verified->Count(5000, 6000);
+    EXPECT_EQ(recent.issued, 1) << "issued since the first time";
+    EXPECT_EQ(recent.started, 1) << "started since the second";
+    EXPECT_EQ(recent.entries, 1);
+    EXPECT_EQ(recent.waiting, 2);
+}
+
+// Old tickets that are over go; those issued since, and every submission still to decide, stay.
+TYPED_TEST(VerifiedStoreContract, PruningDropsTheOldTicketsThatAreOverOnly) {
+    const lbserver::Ticket unstarted = this->Issued("192.0.2.1", 1000), recent = this->Issued("192.0.2.1", 9000);
+    ASSERT_TRUE(this->verified->Insert(unstarted));
+    ASSERT_TRUE(this->verified->Insert(recent));
+    const lbserver::Ticket waiting = this->Queued("Ann", 5000, 3000, "ann's replay");
+    const lbserver::Ticket verifying = this->Queued("Bo", 5000, 3100, "bo's replay");
+    lbserver::Ticket refused = this->Queued("Cy", 5000, 3200, "cy's replay");
+    refused.state = lbserver::TicketState::Refused;
+    this->verified->Update(refused);
+    ASSERT_TRUE(this->TakeFromTheQueue(*this->verified, waiting.id));
+    lbserver::Ticket accepted = waiting;
+    const lbserver::VerifiedEntry entry{lbserver::MakeEntryId(), "Ann", 5000, 3000};
+    accepted.state = lbserver::TicketState::Accepted;
+    accepted.entry = entry.id;
+    ASSERT_EQ(this->verified->Accept(this->kHolder, accepted, entry), lbserver::VerifiedStore::Acceptance::Made);
+    ASSERT_TRUE(this->TakeFromTheQueue(*this->verified, verifying.id));
+    const lbserver::Ticket queued = this->Queued("Dee", 5000, 3300, "dee's replay");
+
+    this->other->Prune(8000);
+    EXPECT_FALSE(this->verified->Find(unstarted.id));
+    EXPECT_FALSE(this->verified->Find(refused.id));
+    EXPECT_FALSE(this->verified->Find(accepted.id));
+    EXPECT_TRUE(this->verified->Find(recent.id)) << "issued since";
+    EXPECT_TRUE(this->verified->Find(verifying.id)) << "being verified";
+    EXPECT_EQ(this->verified->SubmittedReplay(queued.id), "dee's replay") << "waiting";
+    EXPECT_EQ(this->verified->EntryReplay(entry.id), "ann's replay") << "an entry outlives its ticket";
+}
+
 }  // namespace

@@ -10,8 +10,7 @@
 
 #include "GameFixture.h"
 #include "game/Utils.h"
-#include "platform/app/Application.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/http/Http.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"

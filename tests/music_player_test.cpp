@@ -18,7 +18,7 @@
 
 #include "LogCapture.h"
 #include "WaitUntil.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace fs = std::filesystem;
 

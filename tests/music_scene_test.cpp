@@ -10,7 +10,7 @@
 
 #include "RestartFixture.h"
 #include "app/runtime/MusicTracks.h"
-#include "platform/core/Random.h"
+#include "platform/Facades.h"
 #include "scene/GameSceneAssets.h"
 #include "screen/Audio.h"
 

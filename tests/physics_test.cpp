@@ -16,11 +16,11 @@
 #include <glm/trigonometric.hpp>
 
 #include "FreshContext.h"
+#include "platform/Facades.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace {
 

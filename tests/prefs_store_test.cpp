@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LogCapture.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace fs = std::filesystem;
 

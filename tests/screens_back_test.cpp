@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "ScreensFixture.h"
+#include "platform/Facades.h"
 #include "platform/anim/Animator.h"
-#include "platform/app/Application.h"
-#include "platform/core/Time.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "RestartFixture.h"
 #include "app/runtime/DataFiles.h"
 #include "game/Utils.h"
+#include "platform/Facades.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundEffects.h"
-#include "platform/core/Random.h"
 #include "scores/Records.h"
 #include "screen/EventFeed.h"
 

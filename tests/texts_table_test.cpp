@@ -1,117 +1,27 @@
 // The text table in its three languages, the built texts, the choice of language and the
-// composed texts, through the texts component of the real scene.
+// composed texts, through the texts component of the real scene; every key the game asks for on
+// its screens is in the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
-#include "GameFixture.h"
+#include "LogCapture.h"
+#include "VerifiedBoardGame.h"
 #include "app/replay/ReplayOverlay.h"
 #include "app/replay/ReplayPace.h"
+#include "platform/Facades.h"
 #include "platform/ads/AdsSdk.h"
-#include "platform/app/Application.h"
-#include "platform/core/Log.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UiComponents.h"
 #include "texts/Literals.h"
 
 namespace {
-
-const char* const kKeys[] = {
-    "BtnJugar",
-    "AvisServeiLocalOcupat",
-    "AvisServeiLocalFallat",
-    "BtnInstruccions",
-    "BtnPuntuacions",
-    "BtnCredits",
-    "BtnSortir",
-    "BtnOcultarMenu",
-    "BtnMostrarMenu",
-    "TitolGameOver1",
-    "TitolGameOver2",
-    "TextBestScore1",
-    "TextBestScore2",
-    "BtnContinuarAmbVideo",
-    "PlaceholderNomUsuari",
-    "BtnGuardarPuntuacio",
-    "TextPuntuacioGuardada",
-    "TextPuntuacioNoGuardada",
-    "BtnPuntuacionsGameOver",
-    "BtnVeureRepeticio",
-    "BtnReiniciarGameOver",
-    "BtnMenuPrincipalGameOver",
-    "TitolPausa",
-    "BtnContinuar",
-    "BtnReiniciarPausa",
-    "BtnInstruccionsPausa",
-    "BtnMenuPrincipalPausa",
-    "TitolInstruccions",
-    "TextInstruccions",
-    "BtnTancarInstruccions",
-    "TitolPuntuacions",
-    "TextCarregantPuntuacions",
-    "BtnTancarPuntuacions",
-    "BtnReiniciarPuntuacions",
-    "BtnActualitzarPuntuacions",
-    "TitolCredits",
-    "TextCredits",
-    "TextVersio",
-    "BtnTancarCredits",
-    "TextMusicaOriginal",
-    "TextAnunciInsignia",
-    "TextAnunciTitol",
-    "TextAnunciBanner",
-    "TextAnunciVideo",
-    "TextAnunciCompteEnrere1",
-    "TextAnunciCompteEnrere",
-    "TextTitolMenuConfirmacio0",
-    "TextMenuConfirmacio0",
-    "TextTitolMenuConfirmacio1",
-    "TextMenuConfirmacio1",
-    "TextTitolMenuConfirmacio2",
-    "TextMenuConfirmacio2",
-    "TextTitolMenuConfirmacio3",
-    "TextMenuConfirmacio3",
-    "TextTitolMenuConfirmacio4",
-    "TextMenuConfirmacio4",
-    "TextTitolMenuConfirmacio5",
-    "TextMenuConfirmacio5",
-    "BtnSi",
-    "BtnNo",
-    "TextRodaCubsIlimitats",
-    "TextRodaBarreres",
-    "TextRodaPlujaCubs",
-    "TextRodaAlentir",
-    "TextRodaCubsIrrompibles",
-    "TextTemps",
-    "TextTempsABatir",
-    "TextNouRecord",
-    "TextVelocitat",
-    "NoHiHaPuntuacions",
-    "BtnTaulerVerificat",
-    "BtnTaulerTots",
-    "TitolPuntuacionsVerificades",
-    "BtnVeureVerificada",
-    "TextCarregantRepeticio",
-    "TextRepeticioNoDisponible",
-    "BtnTaulerVerificatSenseTiquet",
-    "TextGiraTelefon",
-    "BtnPartidaDiaria",
-    "AvisPartidaDiariaNoOferta",
-    "AvisPartidaDiariaRefusada",
-    "AvisPartidaDiariaSenseResposta",
-    "BtnVistaSempre",
-    "BtnVistaSetmana",
-    "BtnVistaMes",
-    "BtnVistaDia",
-    "TitolPuntuacionsSetmana",
-    "TitolPuntuacionsMes",
-    "TitolPuntuacionsDia",
-    "TextElTeuLloc",
-    "TextTaulerNoDisponible",
-};
 
 class Texts : public GameFixture {
 protected:
@@ -121,20 +31,116 @@ protected:
         rg::Application::SetSystemLanguage(code);
         li().Start();
     }
+    // The keys of `keys` that `in` lacks, one line each.
+    static std::string Missing(const std::set<std::string>& keys, const std::set<std::string>& in) {
+        std::string missing;
+        for (const std::string& key : keys)
+            if (!in.count(key)) missing += key + "\n";
+        return missing;
+    }
 };
 
-TEST_F(Texts, EveryLanguageHasExactlyTheListedKeysAndOnlyTheEmptyTitleIsEmpty) {
-    ASSERT_EQ(std::size(kKeys), 91u);
+// The game against the verified board's routes answered in-process, taken through the menu's and
+// the game's screens in both scene modes, the service's failures included.
+class TextsOnEveryScreen : public VerifiedBoardGame {
+protected:
+    using Answer = FakeVerifiedService::Answer;
+
+    // The answer to one route instead of the usual one.
+    static std::function<std::optional<Answer>(const FakeVerifiedService::Call&)> Answering(std::string route,
+                                                                                            Answer answer) {
+        return [route, answer](const FakeVerifiedService::Call& c) -> std::optional<Answer> {
+            if (c.route == route) return answer;
+            return std::nullopt;
+        };
+    }
+
+    // The menu's one-line notices: the local service's, the day's game's, and the switch of a
+    // board that gives no ticket.
+    void TourTheMenusNotices(const std::string& lang) {
+        for (const char* error : {"busy", "failed"}) {
+            localServiceError = error;
+            StartAtMenu(lang);
+        }
+        localServiceError.clear();
+        const Answer daily[] = {Answer::With(404, R"({"error":"no such route"})"),
+                                Answer::With(429, R"({"error":"slow down"})"), Answer::NoReply()};
+        for (const Answer& answer : daily) {
+            service = FakeVerifiedService();
+            service.instead = Answering("tickets?board=daily", answer);
+            StartAtMenu(lang);
+            Run("click BtnPartidaDiaria\nframes 3\n");
+        }
+        service = FakeVerifiedService();
+        service.instead = Answering("tickets", Answer::With(429, R"({"error":"too many unstarted tickets"})"));
+        StartAtMenu(lang);
+        Run("click BtnPuntuacions\nframes 2\n");
+    }
+
+    // Instructions, credits, the Top 100 on both boards with each list (one unanswered) and the
+    // player's rank under it, a row's game that cannot be had, the quit, pause and game-over
+    // questions, and a game to its end with its score saved.
+    void TourTheScreens(const std::string& lang) {
+        service = FakeVerifiedService();
+        service.top = nlohmann::json::array(
+            {{{"id", "00000000000000aa"}, {"name", "Gus"}, {"timeMs", 99000}, {"date", "2027-01-02T08:00:00Z"}}});
+        service.ranks["name=Zoe"] = {
+            {"rank", 250},
+            {"rows",
+             nlohmann::json::array({{{"id", "00000000000000f1"}, {"name", "Zoe"}, {"timeMs", 3000}, {"rank", 250}}})}};
+        service.instead = Answering("month", Answer::NoReply());
+        canWatchLastGame = true;
+        Start("menu", R"({"NoEsLaPrimeraPartida":1,"NomUsuari":"Zoe"})", lang, 7);
+        rg::Application::Get().http = &service;
+        Frames(3);
+        Run("click BtnInstruccions\nframes 1\nclick BtnTancarInstruccions\nclick BtnCredits\nframes 1\n"
+            "click BtnTancarCredits\nclick BtnPuntuacions\nframes 1\nclick BtnTaulerVerificat\nframes 1\n"
+            "click BtnVeureVerificada\nframes 2\nclick BtnVistaSetmana\nframes 1\nclick BtnVistaMes\nframes 1\n"
+            "click BtnVistaDia\nframes 1\nclick BtnVistaSempre\nframes 1\nclick BtnTaulerVerificat\nframes 1\n"
+            "click BtnTancarPuntuacions\nclick BtnSortir\nclick btnNo\n");
+        Run("click BtnJugar\nframes 2\nback\nframes 1\nclick BtnReiniciarPausa\nclick btnNo\n"
+            "click BtnMenuPrincipalPausa\nclick btnNo\nclick BtnContinuar\nframes 1\n"
+            "tap-cell 3 3\nseconds 1\nball 7 0 5 0\nseconds 2\n");
+        ASSERT_EQ(State()["estat"], "JocAcabat");
+        Run("click BtnMenuPrincipalGameOver\nclick btnNo\n");
+        Save("Zoe");
+        Run("frames 2\nclick BtnPuntuacionsGameOver\nframes 1\n");
+        canWatchLastGame = false;
+    }
+};
+
+// A key in one language's table is in every language's.
+TEST_F(Texts, EveryLanguageHasTheSameKeysAndOnlyTheEmptyTitleIsEmpty) {
     Start("menu");
+    std::map<std::string, std::set<std::string>> keys;
     for (const char* lang : {"ca", "es", "en"}) {
         Language(lang);
-        std::set<std::string> keys;
         for (const auto& [key, text] : li().dic) {
-            keys.insert(key);
+            keys[lang].insert(key);
             EXPECT_EQ(text.empty(), key == "TextTitolMenuConfirmacio0") << lang << " " << key;
         }
-        EXPECT_EQ(keys, std::set<std::string>(std::begin(kKeys), std::end(kKeys))) << lang;
     }
+    ASSERT_TRUE(keys["en"].count("BtnJugar"));
+    for (const char* lang : {"ca", "es"}) {
+        EXPECT_EQ(Missing(keys["en"], keys[lang]), "") << "in en, not in " << lang;
+        EXPECT_EQ(Missing(keys[lang], keys["en"]), "") << "in " << lang << ", not in en";
+    }
+}
+
+// Every key the game asks the texts component for, on its scenes and screens in each language, is
+// in the table: a key it lacks is logged as an error when asked for (see
+// AMissingKeyIsLoggedAsAnErrorAndGivesTheEmptyText).
+TEST_F(TextsOnEveryScreen, EveryKeyTheGameAsksForIsInEachLanguagesTable) {
+    LogCapture log;
+    for (const char* lang : {"ca", "es", "en"}) {
+        SCOPED_TRACE(lang);
+        TourTheMenusNotices(lang);
+        TourTheScreens(lang);
+    }
+    std::set<std::string> missing;
+    for (const std::string& message : log.messages)
+        if (message.starts_with("Clau '")) missing.insert(message);
+    EXPECT_EQ(missing, std::set<std::string>{});
 }
 
 TEST_F(Texts, TextsAreExactToTheCharacter) {

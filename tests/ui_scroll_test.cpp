@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FreshContext.h"
+#include "platform/Facades.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/ui/UiDrawList.h"

@@ -15,7 +15,7 @@
 #include "VerifiedBoardGame.h"
 #include "app/replay/ReplayPlayback.h"
 #include "game/Utils.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UiComponents.h"
 #include "replay/ReplayFile.h"

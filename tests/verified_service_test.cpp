@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "MetricsExposition.h"
@@ -41,8 +42,10 @@ std::string WritePidThen(const fs::path& file, const std::string& rest) {
     return "echo $$ > " + part + " && mv " + part + " '" + file.string() + "'\n" + rest;
 }
 
-class VerifiedService : public vtest::OnEachStore {
+class VerifiedService : public vtest::OnStore {
 protected:
+    explicit VerifiedService(std::string kind = "sqlite") : OnStore(std::move(kind)) {}
+
     Rig& Make(lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN)) {
         rig.reset();
         rig = std::make_unique<Rig>(db, dir, std::move(options));
@@ -79,11 +82,19 @@ protected:
     static lbserver::UnixMs WallOf(const Recorded& game) {
         return static_cast<lbserver::UnixMs>(std::llround(game.replay.TotalSeconds() * 1000));
     }
+
+    // The whole way of one game: the ticket issued and started, the replay sent, verified by the
+    // game, ranked, its replay served, the page's settings and the metrics.
+    void ExpectARealGameAcceptedAndItsReplayServedAsSent();
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, VerifiedService, ::testing::Values("sqlite", "postgresql"));
+// The service on a PostgreSQL board, for what the database itself does.
+class VerifiedServiceOnPostgres : public VerifiedService {
+protected:
+    VerifiedServiceOnPostgres() : VerifiedService("postgresql") {}
+};
 
-TEST_P(VerifiedService, ARealGameIsAcceptedAndItsReplayServedAsSent) {
+void VerifiedService::ExpectARealGameAcceptedAndItsReplayServedAsSent() {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
     ASSERT_GT(game.timeMs, 0);
@@ -139,9 +150,17 @@ TEST_P(VerifiedService, ARealGameIsAcceptedAndItsReplayServedAsSent) {
               std::string::npos);
 }
 
+TEST_F(VerifiedService, ARealGameIsAcceptedAndItsReplayServedAsSent) {
+    ExpectARealGameAcceptedAndItsReplayServedAsSent();
+}
+
+TEST_F(VerifiedServiceOnPostgres, ARealGameIsAcceptedAndItsReplayServedAsSent) {
+    ExpectARealGameAcceptedAndItsReplayServedAsSent();
+}
+
 // What an operator watches: every series is there from the start at zero, the gauges follow the
 // tickets and the entries, and a verification is timed and its wait counted.
-TEST_P(VerifiedService, TheMetricsStartAtZeroAndFollowEachTicketAndDecision) {
+TEST_F(VerifiedService, TheMetricsStartAtZeroAndFollowEachTicketAndDecision) {
     const Recorded& game = GameOver();
     Rig& r = Make();
     std::string metrics = vtest::Call(r.Port(), "GET", "/metrics").body;
@@ -195,7 +214,7 @@ TEST_P(VerifiedService, TheMetricsStartAtZeroAndFollowEachTicketAndDecision) {
 // The headless-only program verifies as the game does: a real game accepted at its time, and what
 // only playing the game shows (a claimed time, a seed edited to the ticket's, a game not over)
 // refused with the same reasons.
-TEST_P(VerifiedService, TheHeadlessOnlyProgramDecidesAsTheGame) {
+TEST_F(VerifiedService, TheHeadlessOnlyProgramDecidesAsTheGame) {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
     const Recorded unfinished = vtest::Record(ROLLGUARD_BIN, "seconds 3\n", 91, dir / "games" / "unfinished");
@@ -242,7 +261,7 @@ TEST_P(VerifiedService, TheHeadlessOnlyProgramDecidesAsTheGame) {
     EXPECT_EQ(decided[1], decided[0]);
 }
 
-TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
+TEST_F(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
     const Recorded& game = GameOver();
     ASSERT_EQ(game.state, "JocAcabat");
     const fs::path games = dir / "games";
@@ -330,7 +349,7 @@ TEST_P(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {
     EXPECT_EQ(rig->Decided(good.ticket)["status"], "accepted");
 }
 
-TEST_P(VerifiedService, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
+TEST_F(VerifiedService, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
     options.maxReplayBytes = 64 * 1024;
@@ -387,7 +406,7 @@ TEST_P(VerifiedService, RequestsAgainstTheTicketsRulesAreRefusedAtOnce) {
 
 // Players behind one router share its address: a ticket past the bound of unstarted ones retires
 // the oldest unstarted ticket instead of locking the address out.
-TEST_P(VerifiedService, OneAddressGetsABoundedNumberOfTickets) {
+TEST_F(VerifiedService, OneAddressGetsABoundedNumberOfTickets) {
     lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
     options.tickets.maxUnstartedPerClient = 4;
     options.tickets.issueBurst = 8;
@@ -435,7 +454,7 @@ TEST_P(VerifiedService, OneAddressGetsABoundedNumberOfTickets) {
     EXPECT_EQ(seeds.size(), 1000u);
 }
 
-TEST_P(VerifiedService, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifier) {
+TEST_F(VerifiedService, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifier) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions options =
         vtest::VerifyWith(FakeVerifier("slow", WritePidThen(dir / "pid", "exec sleep 600")));
@@ -468,7 +487,7 @@ TEST_P(VerifiedService, AFullQueueRefusesWithRetryAfterAndShutdownKillsTheVerifi
     EXPECT_EQ(r.verifiedStore->Find(second.ticket)->state, lbserver::TicketState::Queued);
 }
 
-TEST_P(VerifiedService, ARestartLosesNoSubmissionAndNoEntry) {
+TEST_F(VerifiedService, ARestartLosesNoSubmissionAndNoEntry) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions stalled = vtest::VerifyWith(FakeVerifier("slow", "exec sleep 600"));
     stalled.workers = 1;
@@ -492,7 +511,7 @@ TEST_P(VerifiedService, ARestartLosesNoSubmissionAndNoEntry) {
     EXPECT_EQ(again.Call("GET", "tickets/" + waiting.ticket).Json()["status"], "accepted");
 }
 
-TEST_P(VerifiedService, AVerifierThatFailsNeverAcceptsAGame) {
+TEST_F(VerifiedService, AVerifierThatFailsNeverAcceptsAGame) {
     const Recorded& game = GameOver();
     struct Case {
         const char* what;
@@ -527,7 +546,7 @@ TEST_P(VerifiedService, AVerifierThatFailsNeverAcceptsAGame) {
 // A frame in play longer than a window or a page gives one is refused, whatever the wall time:
 // the physics plays a third of a second of it and the clock counts no more. A frame longer than any
 // recorder writes is not even read.
-TEST_P(VerifiedService, FramesInPlayOverTheCapAreRefused) {
+TEST_F(VerifiedService, FramesInPlayOverTheCapAreRefused) {
     const Recorded& game = GameOver();
     rg::replay::Replay stalled = game.replay;
     rg::replay::Replay sixty = game.replay;
@@ -555,7 +574,7 @@ TEST_P(VerifiedService, FramesInPlayOverTheCapAreRefused) {
 
 // A game cut into frames of 1/660 s (1.5 ms each, counted 2 ms) shows a third more on the game clock
 // than it lasted; the board ranks it by no more than its exact time gains at 60 frames a second.
-TEST_P(VerifiedService, ShortFramesGainNothingOnTheBoard) {
+TEST_F(VerifiedService, ShortFramesGainNothingOnTheBoard) {
     const Recorded& game = GameOver();
     rg::replay::Replay cut = game.replay;
     cut.frames.clear();
@@ -611,7 +630,7 @@ TEST_P(VerifiedService, ShortFramesGainNothingOnTheBoard) {
 
 // The rewarded video the player's game offered is offered again by the verifier, whose own settings
 // have no advertising section.
-TEST_P(VerifiedService, AGameContinuedAfterTheVideoVerifies) {
+TEST_F(VerifiedService, AGameContinuedAfterTheVideoVerifies) {
     const std::string ads =
         "[ads]\napp_id = \"ca-app-pub-0000000000000000~0000000000\"\n"
         "banner_id = \"ca-app-pub-0000000000000000/0000000001\"\n"
@@ -629,7 +648,7 @@ TEST_P(VerifiedService, AGameContinuedAfterTheVideoVerifies) {
 }
 
 // A verifier that could not decide leaves the submission waiting; it is verified again later.
-TEST_P(VerifiedService, AFailedVerificationIsTriedAgain) {
+TEST_F(VerifiedService, AFailedVerificationIsTriedAgain) {
     const Recorded& game = GameOver();
     const std::string marker = (dir / "crashed-once").string();
     Make(vtest::VerifyWith(FakeVerifier("flaky", "if [ ! -e " + marker + " ]; then : > " + marker +
@@ -650,7 +669,7 @@ TEST_P(VerifiedService, AFailedVerificationIsTriedAgain) {
 
 // A forged replay is refused before it costs a verifier run; one address flooding the queue holds
 // only its own few places, and an honest game from another address is verified meanwhile.
-TEST_P(VerifiedService, BombsAreRefusedBeforeTheQueueAndAFloodLeavesRoomForOthers) {
+TEST_F(VerifiedService, BombsAreRefusedBeforeTheQueueAndAFloodLeavesRoomForOthers) {
     const Recorded& game = GameOver();
     const std::string ran = (dir / "ran").string();
     lbserver::VerifiedOptions never = vtest::VerifyWith(FakeVerifier("never", ": > " + ran + "\nexit 1"));
@@ -705,8 +724,7 @@ TEST_P(VerifiedService, BombsAreRefusedBeforeTheQueueAndAFloodLeavesRoomForOther
 
 // Two instances on one PostgreSQL board: of two starts (or two submissions) at once exactly one
 // wins, and the submission queued is the one whose name is stored.
-TEST_P(VerifiedService, TwoInstancesStartAndSubmitATicketOnce) {
-    if (GetParam() != "postgresql") GTEST_SKIP() << "one instance per SQLite file";
+TEST_F(VerifiedServiceOnPostgres, TwoInstancesStartAndSubmitATicketOnce) {
     const Recorded& game = GameOver();
     lbserver::VerifiedOptions options = vtest::VerifyWith(FakeVerifier("slow", "exec sleep 600"));
     options.waitingPerAddress = 100;
@@ -741,7 +759,31 @@ TEST_P(VerifiedService, TwoInstancesStartAndSubmitATicketOnce) {
     }
 }
 
-TEST_P(VerifiedService, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes) {
+// The bound on an address's unstarted tickets counts what every instance issued: the oldest goes,
+// whichever instance issued it, and a ticket started on one is no longer counted by the other.
+TEST_F(VerifiedServiceOnPostgres, AnAddressesUnstartedTicketsAreBoundedAcrossInstances) {
+    lbserver::VerifiedOptions options = vtest::VerifyWith(ROLLGUARD_BIN);
+    options.tickets.maxUnstartedPerClient = 3;
+    Rig& first = Make(options);
+    Rig second(db, dir / "second", options);
+    std::vector<std::string> ids;
+    for (Rig* rig : {&first, &second, &first}) {
+        ids.push_back(rig->Issue());
+        first.now += 1;
+        second.now = first.now.load();
+    }
+    const std::string fourth = second.Issue();
+    ASSERT_FALSE(fourth.empty());
+    EXPECT_EQ(second.Call("GET", "tickets/" + ids[0]).status, 404) << "the first instance's oldest is retired";
+    EXPECT_EQ(first.Call("GET", "tickets/" + ids[0]).status, 404);
+    EXPECT_EQ(second.Call("POST", "tickets/" + ids[1] + "/start").status, 204);
+    EXPECT_FALSE(first.Issue().empty());
+    for (const std::string& id : {ids[2], fourth})
+        EXPECT_EQ(first.Call("GET", "tickets/" + id).Json()["status"], "issued") << "a started ticket no longer counts";
+    EXPECT_EQ(first.Call("GET", "tickets/" + ids[1]).Json()["status"], "started");
+}
+
+TEST_F(VerifiedService, TopHoldsTheHundredBestBestFirstAndEarlierFirstAtEqualTimes) {
     lbserver::VerifiedOptions idle = vtest::VerifyWith(ROLLGUARD_BIN);
     idle.workers = 0;  // The test decides the submissions itself.
     Rig& r = Make(idle);
@@ -859,7 +901,7 @@ TEST(VerifiedServiceOff, EveryRouteIsNotFoundAndThePageHasNoAddress) {
     fs::remove_all(dir, ignored);
 }
 
-TEST_P(VerifiedService, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) {
+TEST_F(VerifiedService, AGameRecordedByTheNodeBuildVerifiesOnTheNativeVerifier) {
 #ifndef ROLLGUARD_WEB_BUILD_DIR
     GTEST_SKIP() << "no browser build configured (ROLLGUARD_WEB_BUILD_DIR; scripts/test sets it)";
 #else

@@ -2,9 +2,8 @@
 
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
+#include "platform/Facades.h"
 #include "platform/ads/AdsSdk.h"
-#include "platform/core/EngineContext.h"
-#include "platform/core/Time.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ int Subscribe(rg::AdEvent& event, void (*handler)(int)) {
 
 }  // namespace
 
-Anuncis::Ids& Anuncis::Identificadors() { return rg::EngineContext::Current().PerRun<Ids>(); }
+Anuncis::Ids& Anuncis::Identificadors() { return rg::PerRun<Ids>(); }
 
 void Anuncis::Awake() {
     const Ids& ids = Identificadors();

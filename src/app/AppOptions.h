@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/window/WindowSize.h"
 
 struct AppOptions {

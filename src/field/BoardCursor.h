@@ -5,8 +5,8 @@
 // Cells are numbered as the driver's tap-cell: column from the left, row from the bottom.
 #include <glm/vec3.hpp>
 
+#include "platform/Facades.h"
 #include "platform/core/Component.h"
-#include "platform/input/Input.h"
 
 class ControladorJoc;
 namespace rg {

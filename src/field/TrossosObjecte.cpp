@@ -5,9 +5,9 @@
 #include "field/Bonuses.h"
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
+#include "platform/Facades.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/render/RenderComponents.h"
 

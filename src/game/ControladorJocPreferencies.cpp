@@ -5,9 +5,7 @@
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
-#include "platform/app/Application.h"
-#include "platform/core/EngineContext.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/device/Vibrator.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/UiComponents.h"
@@ -43,7 +41,7 @@ struct VibratorHandle {
 };
 }  // namespace
 
-rg::Vibrator*& ControladorJoc::vibrator() { return rg::EngineContext::Current().PerRun<VibratorHandle>().device; }
+rg::Vibrator*& ControladorJoc::vibrator() { return rg::PerRun<VibratorHandle>().device; }
 
 void ControladorJoc::PrepararVibracio() {
     if (!rg::Application::IsEditor()) {

@@ -1,5 +1,5 @@
 #include "game/Partida.h"
 
-#include "platform/core/EngineContext.h"
+#include "platform/Facades.h"
 
-Partida::Fields& Partida::Modes() { return rg::EngineContext::Current().PerRun<Fields>(); }
+Partida::Fields& Partida::Modes() { return rg::PerRun<Fields>(); }

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "game/ControladorJoc.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/device/Share.h"
 #include "screen/DadesPantalla.h"
 

@@ -6,12 +6,9 @@
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/Scene.h"
-#include "platform/input/Input.h"
 #include "platform/ui/UiComponents.h"
 #include "screen/Audio.h"
 

@@ -8,7 +8,7 @@
 #include "game/Const.h"
 #include "game/ControladorJoc.h"
 #include "game/Tags.h"
-#include "platform/core/EngineContext.h"
+#include "platform/Facades.h"
 #include "platform/core/Scene.h"
 #include "scene/GameSceneAssets.h"
 #include "scene/SceneContext.h"
@@ -20,7 +20,7 @@
 #include "screen/MenuConfirmacio.h"
 #include "texts/Literals.h"
 
-GameSceneAssets& GameSceneAssets::OfRun() { return rg::EngineContext::Current().PerRun<GameSceneAssets>(); }
+GameSceneAssets& GameSceneAssets::OfRun() { return rg::PerRun<GameSceneAssets>(); }
 std::vector<int>& GameSceneAssets::MusicClips() { return OfRun().musicClips; }
 bool& GameSceneAssets::PickupSymbols() { return OfRun().pickupSymbols; }
 

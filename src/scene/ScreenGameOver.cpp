@@ -2,8 +2,8 @@
 // save report takes after a save, the continue-with-video offer, then Top 100 (beside the replay
 // of the game where it can be watched), restart and main menu. The keys' Tab order reads the same.
 #include "game/ControladorJoc.h"
+#include "platform/Facades.h"
 #include "platform/anim/Animator.h"
-#include "platform/app/Application.h"
 #include "platform/core/Scene.h"
 #include "scene/Screens.h"
 #include "screen/DadesPantalla.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "game/ControladorJoc.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/core/Scene.h"
 #include "scene/SceneIndex.h"
 #include "scene/Screens.h"

@@ -12,9 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/Application.h"
-#include "platform/core/EngineContext.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/http/Http.h"
 #include "scores/LeaderboardProtocol.h"
 
@@ -27,7 +25,7 @@ struct ActiveSlot {
     VerifiedBoard* board = nullptr;
 };
 
-VerifiedBoard*& ActiveBoard() { return rg::EngineContext::Current().PerRun<ActiveSlot>().board; }
+VerifiedBoard*& ActiveBoard() { return rg::PerRun<ActiveSlot>().board; }
 
 constexpr uint64_t kSeedLimit = uint64_t{1} << 53;
 constexpr size_t kMaxTopEntries = 100;

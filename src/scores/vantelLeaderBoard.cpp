@@ -1,15 +1,13 @@
 #include "scores/vantelLeaderBoard.h"
 
-#include "platform/app/Application.h"
-#include "platform/core/EngineContext.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/http/Http.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
-vantelLeaderBoard::Config& vantelLeaderBoard::Configuration() { return rg::EngineContext::Current().PerRun<Config>(); }
+vantelLeaderBoard::Config& vantelLeaderBoard::Configuration() { return rg::PerRun<Config>(); }
 
 vantelLeaderBoard::vantelLeaderBoard()
     : IUpgradedAndGotSSL(Configuration().useSecure),

@@ -1,10 +1,9 @@
 #include "screen/Audio.h"
 
 #include "game/Partida.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundEffects.h"
-#include "platform/core/Random.h"
 #include "screen/EventFeed.h"
 
 void Audio::Clip(int32_t value) {

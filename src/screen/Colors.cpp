@@ -1,7 +1,7 @@
 #include "screen/Colors.h"
 
 #include "game/Utils.h"
-#include "platform/core/Random.h"
+#include "platform/Facades.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "game/Ajust.h"
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"
 #include "scores/Records.h"

@@ -5,9 +5,9 @@
 #include <numbers>
 
 #include "field/GestionarCubs.h"
+#include "platform/Facades.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/ui/UiComponents.h"
 #include "screen/EventFeed.h"

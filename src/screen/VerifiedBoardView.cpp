@@ -5,7 +5,7 @@
 
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/UiComponents.h"

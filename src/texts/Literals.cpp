@@ -4,10 +4,8 @@
 
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
+#include "platform/Facades.h"
 #include "platform/ads/AdsSdk.h"
-#include "platform/app/Application.h"
-#include "platform/core/EngineContext.h"
-#include "platform/core/Log.h"
 #include "platform/ui/UiComponents.h"
 #include "screen/Colors.h"
 
@@ -20,8 +18,8 @@ std::string Format(std::string s, const std::string& value) {
 
 }  // namespace
 
-Literals::Credits& Literals::CreditsSettings() { return rg::EngineContext::Current().PerRun<Credits>(); }
-Literals::AvisMenu& Literals::AvisMenuSettings() { return rg::EngineContext::Current().PerRun<AvisMenu>(); }
+Literals::Credits& Literals::CreditsSettings() { return rg::PerRun<Credits>(); }
+Literals::AvisMenu& Literals::AvisMenuSettings() { return rg::PerRun<AvisMenu>(); }
 
 void Literals::Awake() { cj = Utils::InstanciarCJ(); }
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dump/Dump.h"
+#include "platform/Facades.h"
 #include "platform/ads/AdsSdk.h"
-#include "platform/app/Application.h"
 #include "platform/audio/MusicPlayer.h"
 #include "platform/audio/SoundEffects.h"
 #include "platform/prefs/PrefsStore.h"

@@ -3,9 +3,8 @@
 #include "app/replay/ReplayPlayback.h"
 #include "app/replay/ReplayWatch.h"
 #include "app/runtime/GameRuntime.h"
-#include "platform/core/Log.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
+#include "platform/input/FrameInput.h"
 #include "platform/render/FrameRenderer.h"
 #include "scores/VerifiedBoard.h"
 

@@ -6,13 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Version.h"
-#include "platform/app/Application.h"
-#include "platform/core/Log.h"
-#include "platform/core/Random.h"
+#include "platform/Facades.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
-#include "platform/physics/Physics.h"
+#include "platform/input/FrameInput.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PrefsStore.h"
 #include "replay/ReplayFile.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/replay/ReplayPace.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
+#include "platform/input/FrameInput.h"
 #include "scene/Screens.h"
 
 namespace {

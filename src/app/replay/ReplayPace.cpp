@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/host/RealTimeLedger.h"
-#include "platform/input/Input.h"
+#include "platform/input/FrameInput.h"
 
 ReplayPace::ReplayPace(const rg::replay::Replay& replay) {
     frameTimes_.reserve(replay.frames.size());

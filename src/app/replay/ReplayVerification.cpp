@@ -13,9 +13,8 @@
 #include "app/runtime/GameRuntime.h"
 #include "game/ControladorJoc.h"
 #include "game/Utils.h"
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 #include "platform/core/EngineContext.h"
-#include "platform/core/Time.h"
 #include "platform/http/Http.h"
 #include "replay/ReplayFile.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/replay/ReplayPlayback.h"
 #include "app/runtime/GameRuntime.h"
-#include "platform/input/Input.h"
+#include "platform/input/FrameInput.h"
 
 namespace {
 

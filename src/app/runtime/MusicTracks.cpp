@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace fs = std::filesystem;
 

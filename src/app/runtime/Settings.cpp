@@ -16,8 +16,8 @@
 
 #include <toml++/toml.h>
 
+#include "platform/Facades.h"
 #include "platform/app/XdgDirs.h"
-#include "platform/core/Log.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "app/host/WindowPrefs.h"
+#include "platform/Facades.h"
 #include "platform/app/XdgDirs.h"
-#include "platform/core/Log.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/Facades.h"
 #include "platform/core/EngineContext.h"
-#include "platform/core/Log.h"
 
 namespace rg {
 namespace {

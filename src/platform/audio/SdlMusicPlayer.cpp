@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/Facades.h"
 #include "platform/audio/MixerLibrary.h"
 #include "platform/audio/SoundEffects.h"
-#include "platform/core/Log.h"
 
 namespace rg {
 namespace {

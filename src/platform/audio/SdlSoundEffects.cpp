@@ -7,8 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/Facades.h"
 #include "platform/audio/MixerLibrary.h"
-#include "platform/core/Log.h"
 
 namespace rg {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace rg {
 

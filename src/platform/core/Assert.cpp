@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Facades.h"
 #include "platform/core/EngineContext.h"
-#include "platform/core/Log.h"
 
 namespace rg {
 namespace {

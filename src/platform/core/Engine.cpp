@@ -1,7 +1,7 @@
 #include "platform/core/Engine.h"
 
+#include "platform/Facades.h"
 #include "platform/ads/AdsSdk.h"
-#include "platform/app/Application.h"
 #include "platform/device/Vibrator.h"
 #include "platform/http/Http.h"
 

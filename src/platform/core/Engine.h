@@ -9,8 +9,8 @@
 
 #include "platform/core/EngineContext.h"
 #include "platform/core/Scene.h"
-#include "platform/input/Input.h"
-#include "platform/physics/Physics.h"
+#include "platform/input/FrameInput.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiSystem.h"
 

@@ -15,6 +15,8 @@ EngineContext& EngineContext::Current() {
     return *process;
 }
 
+std::shared_ptr<void>& per_run::CurrentSlot(const void* key) { return EngineContext::Current().perRun_[key]; }
+
 EngineContext::EngineContext() : log(Current().log) {}
 
 EngineContext::EngineContext(ProcessContextTag) {}

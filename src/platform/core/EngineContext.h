@@ -4,10 +4,10 @@
 // current scene, the physics world, the random generator, the UI's keyboard focus, and slots
 // for what the layers above keep per run (PerRun).
 //
-// The static facades (Time, Input, Application, AdsSdk::Instance, Log, Scene, Physics, Random,
-// ...) read and write the current context. A CurrentContext makes a context current for its
-// lifetime and then gives the place back; outside of any, the process's own context is current
-// (tools, benchmarks, tests of single pieces). A fresh context is a fresh run: nothing is reset.
+// The static facades (platform/Facades.h, Scene::Current, AdsSdk::Instance) read and write the
+// current context. A CurrentContext makes a context current for its lifetime and then gives the
+// place back; outside of any, the process's own context is current (tools, benchmarks, tests of
+// single pieces). A fresh context is a fresh run: nothing is reset.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,11 +16,10 @@
 #include <random>
 #include <string>
 
+#include "platform/Facades.h"
 #include "platform/ads/AdsSdk.h"
-#include "platform/app/Application.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Log.h"
-#include "platform/input/Input.h"
+#include "platform/input/FrameInput.h"
 
 namespace rg {
 
@@ -91,9 +90,7 @@ public:
     // The T this context keeps for the layers above, made (value-initialised) on first use.
     template <class T>
     T& PerRun() {
-        std::shared_ptr<void>& slot = perRun_[&kSlotKey<T>];
-        if (!slot) slot = std::make_shared<T>();
-        return *static_cast<T*>(slot.get());
+        return per_run::Filled<T>(perRun_[&per_run::kKey<T>]);
     }
 
     ClockState clock;
@@ -113,8 +110,7 @@ private:
     enum ProcessContextTag { kProcess };
     explicit EngineContext(ProcessContextTag);
 
-    template <class T>
-    static constexpr char kSlotKey = 0;
+    friend std::shared_ptr<void>& per_run::CurrentSlot(const void* key);
 
     std::map<const void*, std::shared_ptr<void>> perRun_;
 };

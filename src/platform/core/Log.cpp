@@ -1,4 +1,4 @@
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 #include <cctype>
 #include <cstdio>

@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "platform/core/Log.h"
-#include "platform/core/Time.h"
+#include "platform/Facades.h"
 
 namespace rg {
 

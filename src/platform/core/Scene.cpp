@@ -4,10 +4,9 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "platform/Facades.h"
 #include "platform/core/Assert.h"
 #include "platform/core/EngineContext.h"
-#include "platform/core/Log.h"
-#include "platform/core/Time.h"
 
 namespace rg {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace rg {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/app/Application.h"
+#include "platform/Facades.h"
 
 namespace rg {
 namespace {

@@ -5,8 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/app/Application.h"
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace rg {
 namespace {

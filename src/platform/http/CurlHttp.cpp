@@ -2,8 +2,8 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "platform/Facades.h"
 #include "platform/core/Assert.h"
-#include "platform/core/Log.h"
 #include "platform/http/CurlLibrary.h"
 #include "platform/http/Http.h"
 

@@ -1,4 +1,5 @@
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
+#include "platform/input/FrameInput.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // direction, then repeats while it stays there, first after a pause and then at a steady rate.
 #include <optional>
 
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
 
 namespace rg {
 

@@ -8,9 +8,9 @@
 
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
+#include "platform/Facades.h"
 #include "platform/core/Assert.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/AlignedBoxCollision.h"
 #include "platform/physics/ContactSolver.h"

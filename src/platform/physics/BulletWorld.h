@@ -21,7 +21,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace rg {
 

@@ -1,4 +1,5 @@
-#include "platform/physics/Physics.h"
+#include "platform/Facades.h"
+#include "platform/physics/PhysicsWorld.h"
 
 #include "platform/core/Assert.h"
 #include "platform/core/EngineContext.h"

@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Facades.h"
 #include "platform/app/XdgDirs.h"
 #include "platform/core/AtomicFile.h"
-#include "platform/core/Log.h"
 
 namespace rg {
 namespace {

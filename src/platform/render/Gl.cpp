@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace rg::gl {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace rg {
 

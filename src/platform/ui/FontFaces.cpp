@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/core/Log.h"
+#include "platform/Facades.h"
 
 namespace rg {
 

@@ -5,10 +5,10 @@
 // and the topmost one under the pointer receives it.
 #include <string>
 
+#include "platform/Facades.h"
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
-#include "platform/input/Input.h"
 
 namespace rg {
 

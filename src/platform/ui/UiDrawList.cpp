@@ -4,8 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "platform/Facades.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UiSystem.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
 
 namespace rg {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/Facades.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
+#include "platform/input/FrameInput.h"
 
 namespace rg {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
 
 // clang-format off
 EM_JS(void, rg_page_show_field, (int visible, int focused, float x, float y, float w, float h, const char* text), {

@@ -13,9 +13,8 @@
 #define STBI_ONLY_PNG
 #include <stb/stb_image.h>
 
-#include "platform/app/Application.h"
-#include "platform/core/Log.h"
-#include "platform/input/Input.h"
+#include "platform/Facades.h"
+#include "platform/input/FrameInput.h"
 #include "platform/input/StickRepeat.h"
 #include "platform/render/Gl.h"
 #include "platform/window/WindowManagerProbe.h"

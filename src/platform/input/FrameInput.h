@@ -1,27 +1,24 @@
 #pragma once
-// What the game reads of the player's input this frame. The pointer is in reference pixels of
-// the 1080 x 1920 portrait screen, origin bottom-left; the back key is Escape on the desktop.
+// The player's input as it reaches a frame, and the names of the keys and buttons that feed it.
+// The game reads it through the Input facade (platform/Facades.h).
 //
 // Keys and controller buttons that move over the screen reach the game as navigation keys
 // (NavKey): the window maps SDL's keys and game-controller buttons onto them, the driver their
 // names (KeyByName, ButtonByName).
 //
 // Input reaches a frame as one value, FrameInput: the window or the driver feed events between
-// frames (PointerDown, PressBack, ...), TakePending() hands over what gathered, and the engine's
-// input step makes it the frame's input. A recorder that copies the FrameInput of every frame
-// can play the same run back.
+// frames (Input::PointerDown, Input::PressBack, ...), Input::TakePending() hands over what
+// gathered, and the engine's input step makes it the frame's input. A recorder that copies the
+// FrameInput of every frame can play the same run back.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
-namespace rg {
+#include "platform/Facades.h"
 
-// Tab and Shift+Tab, the arrows or the d-pad, Return / Space / A, Start.
-enum class NavKey : uint8_t { Next = 0, Previous, Up, Down, Left, Right, Press, Pause };
-constexpr int kNavKeyCount = 8;
-const char* NavKeyName(NavKey key);
+namespace rg {
 
 // What a named key or controller button does: a navigation key, or the back key.
 struct KeyPress {
@@ -54,32 +51,6 @@ struct FrameInput {
     bool focusLost = false;  // the window or the page lost the focus (the game pauses)
 
     bool operator==(const FrameInput&) const = default;
-};
-
-class Input {
-public:
-    static glm::vec2 PointerPosition();
-    static bool BackKeyDown();        // went down in this frame
-    static bool KeyDown(NavKey key);  // went down in this frame
-
-    // The input of the frame that runs now; the engine's input steps may take parts of it.
-    static FrameInput& Current();
-
-    // --- Fed by the window or the script between frames ------------------------------------
-    static void PointerDown(float x, float y);
-    static void PointerMove(float x, float y);
-    static void PointerUp();
-    static void PressBack();
-    static void LoseFocus();
-    static void PressKey(NavKey key);
-    static void Press(const KeyPress& press);  // the back key or a navigation key
-    static void TypeText(const std::string& utf8);
-    static void Backspace();
-    static void Wheel(float steps);
-    static void Click(uint64_t objectId);
-    static void SetAdOutcome(AdOutcome outcome);
-    // What gathered since the last call; the pointer's position and held state carry over.
-    static FrameInput TakePending();
 };
 
 }  // namespace rg

@@ -1,5 +1,6 @@
 #pragma once
-// The physics world behind the engine: fixed steps with contact-begin events, and queries.
+// The physics world behind the engine: fixed steps with contact-begin events, and queries. Game
+// code asks through the Physics facade (platform/Facades.h).
 #include <functional>
 #include <memory>
 
@@ -32,12 +33,5 @@ public:
 
 // Bullet-backed world.
 std::unique_ptr<PhysicsWorld> MakeBulletPhysics();
-
-// Static access for game code: the world of the engine running now.
-class Physics {
-public:
-    // Asks with no engine running are a programming error.
-    static bool CheckBox(const glm::vec3& center, const glm::vec3& halfExtents);
-};
 
 }  // namespace rg

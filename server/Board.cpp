@@ -44,33 +44,33 @@ std::string FormatRowDate(std::int64_t unixSeconds) {
 }
 
 Board::Board(BoardStore& store, int maxRows, int maxStoredRows)
-    : store(store), maxRows(maxRows), maxStoredRows(maxStoredRows) {
-    seenStamp = store.ChangeStamp();
-    codes = store.GetCodes();
+    : store_(store), maxRows_(maxRows), maxStoredRows_(maxStoredRows) {
+    seenStamp_ = store.ChangeStamp();
+    codes_ = store.GetCodes();
     try {
-        list = Render();
+        list_ = Render();
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("cannot read the board: ") + e.what());
     }
-    writer = std::thread([this] { WriterLoop(); });
+    writer_ = std::thread([this] { WriterLoop(); });
 }
 
 Board::~Board() { Stop(); }
 
 Board::View Board::Current() {
-    if (committed.load() < received.load()) {
-        std::unique_lock lock(queueMutex);
-        const std::uint64_t wanted = received;
-        committedChanged.wait(lock, [&] { return committed >= wanted; });
+    if (committed_.load() < received_.load()) {
+        std::unique_lock lock(queueMutex_);
+        const std::uint64_t wanted = received_;
+        committedChanged_.wait(lock, [&] { return committed_ >= wanted; });
     }
     return Now();
 }
 
 void Board::Current(std::function<void(View)> done) {
     {
-        std::lock_guard lock(queueMutex);
-        if (committed < received) {
-            waiters.push_back(Waiter{received, std::move(done)});
+        std::lock_guard lock(queueMutex_);
+        if (committed_ < received_) {
+            waiters_.push_back(Waiter{received_, std::move(done)});
             return;
         }
     }
@@ -78,7 +78,7 @@ void Board::Current(std::function<void(View)> done) {
 }
 
 std::optional<Board::View> Board::CurrentIfSettled() {
-    if (committed.load() < received.load()) return std::nullopt;
+    if (committed_.load() < received_.load()) return std::nullopt;
     return Now();
 }
 
@@ -89,17 +89,17 @@ Codes Board::CurrentCodes() {
 
 Board::View Board::Now() {
     const bool fresh = RefreshIfChanged();
-    std::lock_guard lock(listMutex);
-    return View{fresh ? list : nullptr, codes};
+    std::lock_guard lock(listMutex_);
+    return View{fresh ? list_ : nullptr, codes_};
 }
 
 void Board::AnswerWaiters() {
     std::vector<Waiter> ready;
     {
-        std::lock_guard lock(queueMutex);
-        while (!waiters.empty() && waiters.front().until <= committed) {
-            ready.push_back(std::move(waiters.front()));
-            waiters.pop_front();
+        std::lock_guard lock(queueMutex_);
+        while (!waiters_.empty() && waiters_.front().until <= committed_) {
+            ready.push_back(std::move(waiters_.front()));
+            waiters_.pop_front();
         }
     }
     if (ready.empty()) return;
@@ -108,33 +108,33 @@ void Board::AnswerWaiters() {
 }
 
 Codes Board::LastCodes() {
-    std::lock_guard lock(listMutex);
-    return codes;
+    std::lock_guard lock(listMutex_);
+    return codes_;
 }
 
 bool Board::RefreshIfChanged() {
     const auto started = std::chrono::steady_clock::now().time_since_epoch();
-    const auto fresh = [&] { return started - std::chrono::nanoseconds(checkedAt.load()) < kStampFreshFor; };
+    const auto fresh = [&] { return started - std::chrono::nanoseconds(checkedAt_.load()) < kStampFreshFor; };
     if (fresh()) return true;
     // One look at a time: a fetch that waited for another's look trusts it if it began recently
     // enough, so a burst of fetches asks the store once.
-    std::lock_guard look(lookMutex);
+    std::lock_guard look(lookMutex_);
     if (fresh()) return true;
     try {
         // Asked outside the list's lock, so fetches do not queue behind each other's question.
-        if (store.ChangeStamp() != seenStamp) {
-            std::lock_guard lock(listMutex);
-            const std::uint64_t stamp = store.ChangeStamp();
-            if (stamp != seenStamp) {
-                list = Render();
-                codes = store.GetCodes();
-                seenStamp = stamp;
+        if (store_.ChangeStamp() != seenStamp_) {
+            std::lock_guard lock(listMutex_);
+            const std::uint64_t stamp = store_.ChangeStamp();
+            if (stamp != seenStamp_) {
+                list_ = Render();
+                codes_ = store_.GetCodes();
+                seenStamp_ = stamp;
             }
         }
         // Published once applied: whoever trusts it sees every change committed before `started`.
-        std::int64_t previous = checkedAt.load();
+        std::int64_t previous = checkedAt_.load();
         const std::int64_t mine = std::chrono::duration_cast<std::chrono::nanoseconds>(started).count();
-        while (previous < mine && !checkedAt.compare_exchange_weak(previous, mine)) {}
+        while (previous < mine && !checkedAt_.compare_exchange_weak(previous, mine)) {}
         return true;
     } catch (const std::exception& e) {
         WriteLog(LogLevel::Error, std::string("store error: ") + e.what());
@@ -158,24 +158,25 @@ void Board::Queue(std::string name, int score, std::optional<std::string> writeC
     const std::int64_t unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     bool queued = false;
     {
-        std::lock_guard lock(queueMutex);
-        if (!stopping) {
-            queue.push_back(Pending{Entry{std::move(name), score, unixSeconds}, std::move(writeCode), std::move(done)});
-            ++received;
+        std::lock_guard lock(queueMutex_);
+        if (!stopping_) {
+            queue_.push_back(
+                Pending{Entry{std::move(name), score, unixSeconds}, std::move(writeCode), std::move(done)});
+            ++received_;
             queued = true;
         }
     }
     if (!queued) return done(Added{});
-    queueChanged.notify_one();
+    queueChanged_.notify_one();
 }
 
 void Board::Stop() {
     {
-        std::lock_guard lock(queueMutex);
-        stopping = true;
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
     }
-    queueChanged.notify_one();
-    if (writer.joinable()) writer.join();
+    queueChanged_.notify_one();
+    if (writer_.joinable()) writer_.join();
 }
 
 void Board::WriterLoop() {
@@ -183,12 +184,12 @@ void Board::WriterLoop() {
     for (;;) {
         batch.clear();
         {
-            std::unique_lock lock(queueMutex);
-            queueChanged.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty()) return;
-            while (!queue.empty() && batch.size() < kMaxBatch) {
-                batch.push_back(std::move(queue.front()));
-                queue.pop_front();
+            std::unique_lock lock(queueMutex_);
+            queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            while (!queue_.empty() && batch.size() < kMaxBatch) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
             }
         }
         CommitAndAnswer(batch);
@@ -210,43 +211,43 @@ void Board::CommitAndAnswer(std::vector<Pending>& batch) {
     Text updated;
     if (!entries.empty()) {
         try {
-            const std::uint64_t stamp = store.Add(entries, maxStoredRows);
+            const std::uint64_t stamp = store_.Add(entries, maxStoredRows_);
             // Applied under the list's lock: applying the same entries to a list that a fetch has
             // read again since the commit changes nothing (the store keeps each name's best).
-            std::lock_guard lock(listMutex);
+            std::lock_guard lock(listMutex_);
             updated = ListAfterCommit(entries, stamp);
-            list = updated;
-            writesFailing = false;
+            list_ = updated;
+            writesFailing_ = false;
         } catch (const std::exception& e) {
-            writesFailing = true;
-            failedAdds.Report(LogLevel::Error, std::string("store error, adds refused: ") + e.what());
+            writesFailing_ = true;
+            failedAdds_.Report(LogLevel::Error, std::string("store error, adds refused: ") + e.what());
         }
     }
     {
-        std::lock_guard lock(queueMutex);
-        committed.fetch_add(batch.size());
+        std::lock_guard lock(queueMutex_);
+        committed_.fetch_add(batch.size());
     }
-    committedChanged.notify_all();
+    committedChanged_.notify_all();
     for (size_t i = 0; i < batch.size(); ++i) {
         batch[i].done(wrongCode[i] ? Added{nullptr, true} : Added{updated, false});
     }
 }
 
 Board::Text Board::ListAfterCommit(const std::vector<Entry>& entries, std::uint64_t stamp) {
-    if (stamp == seenStamp) return ApplyCommitted(entries);
+    if (stamp == seenStamp_) return ApplyCommitted(entries);
     // Someone else committed too: their change is read with ours.
     Text updated = Render();
-    codes = store.GetCodes();
-    seenStamp = stamp;
+    codes_ = store_.GetCodes();
+    seenStamp_ = stamp;
     return updated;
 }
 
 Board::Text Board::Render() {
-    std::vector<Entry> rows = store.Top(maxRows);
+    std::vector<Entry> rows = store_.Top(maxRows_);
     // The lines of rows whose name, score and date are unchanged are reused by RenderTop.
     std::unordered_map<std::string_view, const Row*> shown;
-    shown.reserve(top.size());
-    for (const Row& row : top) shown.emplace(row.entry.name, &row);
+    shown.reserve(top_.size());
+    for (const Row& row : top_) shown.emplace(row.entry.name, &row);
     std::vector<Row> updated;
     updated.reserve(rows.size());
     for (Entry& entry : rows) {
@@ -255,34 +256,34 @@ Board::Text Board::Render() {
                           found->second->entry.addedUnix == entry.addedUnix;
         updated.push_back(Row{std::move(entry), same ? found->second->line : std::string()});
     }
-    top = std::move(updated);
+    top_ = std::move(updated);
     return RenderTop();
 }
 
 Board::Text Board::ApplyCommitted(const std::vector<Entry>& entries) {
     // A name outside the list that now ranks inside it had no stored score above the last row's,
     // so the store took the new one: the list alone decides, with no read of the store.
-    const auto shown = static_cast<size_t>(maxStoredRows > 0 ? std::min(maxRows, maxStoredRows) : maxRows);
+    const auto shown = static_cast<size_t>(maxStoredRows_ > 0 ? std::min(maxRows_, maxStoredRows_) : maxRows_);
     const auto rowBefore = [](const Entry& entry, const Row& row) { return Before(entry, row.entry); };
     for (const Entry& entry : entries) {
         const auto same =
-            std::find_if(top.begin(), top.end(), [&](const Row& row) { return row.entry.name == entry.name; });
-        if (same != top.end()) {
+            std::find_if(top_.begin(), top_.end(), [&](const Row& row) { return row.entry.name == entry.name; });
+        if (same != top_.end()) {
             if (entry.score <= same->entry.score) continue;
-            top.erase(same);
-        } else if (top.size() >= shown && !Before(entry, top.back().entry)) {
+            top_.erase(same);
+        } else if (top_.size() >= shown && !Before(entry, top_.back().entry)) {
             continue;
         }
-        top.insert(std::upper_bound(top.begin(), top.end(), entry, rowBefore), Row{entry, std::string()});
-        if (top.size() > shown) top.pop_back();
+        top_.insert(std::upper_bound(top_.begin(), top_.end(), entry, rowBefore), Row{entry, std::string()});
+        if (top_.size() > shown) top_.pop_back();
     }
     return RenderTop();
 }
 
 Board::Text Board::RenderTop() {
     auto text = std::make_shared<std::string>();
-    if (list) text->reserve(list->size() + 128);
-    for (Row& row : top) {
+    if (list_) text->reserve(list_->size() + 128);
+    for (Row& row : top_) {
         if (row.line.empty()) {
             const Entry& entry = row.entry;
             row.line = lbproto::FormatRow(lbproto::Score{entry.name, entry.score, entry.score / 1000, "",

@@ -75,7 +75,7 @@ public:
     void Add(std::string writeCode, std::string name, int score, std::function<void(Added)> done);
 
     // Whether the last commit of adds failed (a full disk, a store gone read-only).
-    bool WritesFailing() const { return writesFailing; }
+    bool WritesFailing() const { return writesFailing_; }
 
     // Answers what is queued and ends the writer; later adds fail.
     void Stop();
@@ -110,35 +110,35 @@ private:
     // Reads the list and codes again when someone else has committed; false when that fails.
     bool RefreshIfChanged();
 
-    BoardStore& store;
-    const int maxRows;
-    const int maxStoredRows;
+    BoardStore& store_;
+    const int maxRows_;
+    const int maxStoredRows_;
 
     struct Row {
         Entry entry;
         std::string line;  // The entry's line with its newline; empty until rendered.
     };
 
-    std::mutex listMutex;  // Also guards top.
-    Text list;
-    std::vector<Row> top;  // What `list` shows, best first.
-    Codes codes;
-    std::atomic<std::uint64_t> seenStamp = 0;  // Written under listMutex.
-    std::atomic<std::int64_t> checkedAt = 0;   // Steady nanoseconds when the last applied look began.
-    std::mutex lookMutex;                      // Held by a fetch while it looks at the change stamp.
+    std::mutex listMutex_;  // Also guards top.
+    Text list_;
+    std::vector<Row> top_;  // What `list` shows, best first.
+    Codes codes_;
+    std::atomic<std::uint64_t> seenStamp_ = 0;  // Written under listMutex.
+    std::atomic<std::int64_t> checkedAt_ = 0;   // Steady nanoseconds when the last applied look began.
+    std::mutex lookMutex_;                      // Held by a fetch while it looks at the change stamp.
 
-    std::mutex queueMutex;
-    std::condition_variable queueChanged;
-    std::condition_variable committedChanged;
-    std::deque<Pending> queue;
-    std::deque<Waiter> waiters;  // In the order they came, so `until` never decreases.
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::condition_variable committedChanged_;
+    std::deque<Pending> queue_;
+    std::deque<Waiter> waiters_;  // In the order they came, so `until` never decreases.
     // Written under queueMutex; read without it when nothing is pending.
-    std::atomic<std::uint64_t> received = 0;   // adds queued so far
-    std::atomic<std::uint64_t> committed = 0;  // of those, the ones answered (in queue order)
-    bool stopping = false;
-    std::atomic<bool> writesFailing = false;
-    ThrottledLog failedAdds;  // A full disk fails every add: logged once a second with a count.
-    std::thread writer;
+    std::atomic<std::uint64_t> received_ = 0;   // adds queued so far
+    std::atomic<std::uint64_t> committed_ = 0;  // of those, the ones answered (in queue order)
+    bool stopping_ = false;
+    std::atomic<bool> writesFailing_ = false;
+    ThrottledLog failedAdds_;  // A full disk fails every add: logged once a second with a count.
+    std::thread writer_;
 };
 
 }  // namespace lbserver

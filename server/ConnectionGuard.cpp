@@ -23,19 +23,19 @@ std::int64_t Nanoseconds(std::chrono::milliseconds span) {
 }  // namespace
 
 ConnectionGuard::ConnectionGuard(ConnectionRules rules, TrustedProxies unbounded)
-    : rules(rules), unbounded(std::move(unbounded)) {
-    watcher = std::thread([this] { Watch(); });
+    : rules_(rules), unbounded_(std::move(unbounded)) {
+    watcher_ = std::thread([this] { Watch(); });
 }
 
 ConnectionGuard::~ConnectionGuard() {
     {
-        std::lock_guard lock(mutex);
-        stopping = true;
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
     }
-    stopped.notify_all();
-    watcher.join();
-    for (Connection* connection : open) delete connection;
-    for (const Lingering& copy : lingering) ::close(copy.fd);
+    stopped_.notify_all();
+    watcher_.join();
+    for (Connection* connection : open_) delete connection;
+    for (const Lingering& copy : lingering_) ::close(copy.fd);
 }
 
 std::int64_t ConnectionGuard::Now() {
@@ -46,52 +46,52 @@ std::int64_t ConnectionGuard::Now() {
 ConnectionGuard::Connection* ConnectionGuard::Opened(int fd, std::string address) {
     auto* connection = new Connection(fd, std::move(address));
     const std::int64_t now = Now();
-    connection->deadline = now + Nanoseconds(rules.headerTimeout);
-    connection->idleSince = now;
-    std::lock_guard lock(mutex);
-    open.insert(connection);
-    ++live;
-    if (rules.maxPerAddress > 0 && !unbounded.Trusts(connection->address)) {
-        int& count = perAddress[connection->address];
-        if (count >= rules.maxPerAddress) {
-            ++refusedForBound;
-            if (count == 0) perAddress.erase(connection->address);
+    connection->deadline_ = now + Nanoseconds(rules_.headerTimeout);
+    connection->idleSince_ = now;
+    std::lock_guard lock(mutex_);
+    open_.insert(connection);
+    ++live_;
+    if (rules_.maxPerAddress > 0 && !unbounded_.Trusts(connection->address_)) {
+        int& count = perAddress_[connection->address_];
+        if (count >= rules_.maxPerAddress) {
+            ++refusedForBound_;
+            if (count == 0) perAddress_.erase(connection->address_);
             ShutDown(connection);
             return connection;
         }
         ++count;
-        connection->counted = true;
+        connection->counted_ = true;
     }
-    if (rules.maxConnections > 0 && live > static_cast<size_t>(rules.maxConnections)) MakeRoom();
+    if (rules_.maxConnections > 0 && live_ > static_cast<size_t>(rules_.maxConnections)) MakeRoom();
     return connection;
 }
 
 void ConnectionGuard::HeadArrived(Connection* connection) {
-    connection->idleSince = 0;
-    if (connection->deadline != 0) connection->deadline = Now() + Nanoseconds(rules.bodyTimeout);
+    connection->idleSince_ = 0;
+    if (connection->deadline_ != 0) connection->deadline_ = Now() + Nanoseconds(rules_.bodyTimeout);
 }
 
 void ConnectionGuard::Answered(Connection* connection) {
     const std::int64_t now = Now();
-    connection->idleSince = now;
-    if (connection->deadline != 0) connection->deadline = now + Nanoseconds(rules.headerTimeout);
+    connection->idleSince_ = now;
+    if (connection->deadline_ != 0) connection->deadline_ = now + Nanoseconds(rules_.headerTimeout);
 }
 
 void ConnectionGuard::Closed(Connection* connection) {
     {
-        std::lock_guard lock(mutex);
-        if (connection->linger && !connection->shut) {
-            const int copy = ::fcntl(connection->fd, F_DUPFD_CLOEXEC, 0);
+        std::lock_guard lock(mutex_);
+        if (connection->linger_ && !connection->shut_) {
+            const int copy = ::fcntl(connection->fd_, F_DUPFD_CLOEXEC, 0);
             if (copy >= 0) {
                 ::shutdown(copy, SHUT_WR);  // The answer is sent; the end of it follows.
-                lingering.push_back({copy, kLingerBytes, Now() + Nanoseconds(kLingerTime)});
+                lingering_.push_back({copy, kLingerBytes, Now() + Nanoseconds(kLingerTime)});
             }
         }
-        open.erase(connection);
-        if (!connection->shut) --live;
-        if (connection->counted) {
-            const auto found = perAddress.find(connection->address);
-            if (found != perAddress.end() && --found->second <= 0) perAddress.erase(found);
+        open_.erase(connection);
+        if (!connection->shut_) --live_;
+        if (connection->counted_) {
+            const auto found = perAddress_.find(connection->address_);
+            if (found != perAddress_.end() && --found->second <= 0) perAddress_.erase(found);
         }
     }
     delete connection;
@@ -99,28 +99,28 @@ void ConnectionGuard::Closed(Connection* connection) {
 
 void ConnectionGuard::ShutDown(Connection* connection) {
     // Under the lock: the server has not closed this descriptor, so it is still this connection's.
-    ::shutdown(connection->fd, SHUT_RDWR);
-    connection->deadline = 0;
-    connection->shut = true;
-    --live;
+    ::shutdown(connection->fd_, SHUT_RDWR);
+    connection->deadline_ = 0;
+    connection->shut_ = true;
+    --live_;
 }
 
 void ConnectionGuard::MakeRoom() {
     Connection* longestIdle = nullptr;
-    for (Connection* connection : open) {
-        const std::int64_t since = connection->idleSince;
-        if (connection->shut || since == 0) continue;
-        if (!longestIdle || since < longestIdle->idleSince) longestIdle = connection;
+    for (Connection* connection : open_) {
+        const std::int64_t since = connection->idleSince_;
+        if (connection->shut_ || since == 0) continue;
+        if (!longestIdle || since < longestIdle->idleSince_) longestIdle = connection;
     }
     if (!longestIdle) return;  // Never: the newcomer itself waits for its head.
-    ++closedForRoom;
+    ++closedForRoom_;
     ShutDown(longestIdle);
 }
 
 void ConnectionGuard::Drain(std::int64_t now) {
     char dropped[16384];
-    for (size_t i = 0; i < lingering.size();) {
-        Lingering& copy = lingering[i];
+    for (size_t i = 0; i < lingering_.size();) {
+        Lingering& copy = lingering_[i];
         ssize_t got = 0;
         while (copy.bytesLeft > 0 && (got = ::recv(copy.fd, dropped, sizeof dropped, MSG_DONTWAIT)) > 0) {
             copy.bytesLeft -= std::min(copy.bytesLeft, static_cast<size_t>(got));
@@ -131,21 +131,21 @@ void ConnectionGuard::Drain(std::int64_t now) {
             continue;
         }
         ::close(copy.fd);
-        copy = lingering.back();
-        lingering.pop_back();
+        copy = lingering_.back();
+        lingering_.pop_back();
     }
 }
 
 void ConnectionGuard::Watch() {
-    std::unique_lock lock(mutex);
-    while (!stopped.wait_for(lock, kWatchInterval, [this] { return stopping; })) {
+    std::unique_lock lock(mutex_);
+    while (!stopped_.wait_for(lock, kWatchInterval, [this] { return stopping_; })) {
         const std::int64_t now = Now();
         Drain(now);
-        for (Connection* connection : open) {
-            const std::int64_t deadline = connection->deadline;
+        for (Connection* connection : open_) {
+            const std::int64_t deadline = connection->deadline_;
             if (deadline == 0 || deadline > now) continue;
             ShutDown(connection);
-            ++timedOut;
+            ++timedOut_;
         }
     }
 }

@@ -34,18 +34,18 @@ class ConnectionGuard {
 public:
     class Connection {
     public:
-        const std::string& Address() const { return address; }
+        const std::string& Address() const { return address_; }
 
     private:
         friend class ConnectionGuard;
-        Connection(int fd, std::string address) : fd(fd), address(std::move(address)) {}
-        const int fd;
-        const std::string address;
-        std::atomic<std::int64_t> deadline{0};   // Steady nanoseconds; 0: none.
-        std::atomic<std::int64_t> idleSince{0};  // Steady nanoseconds since it waits for a head; 0: busy.
-        bool counted = false;                    // In perAddress.
-        bool shut = false;                       // Shut down by the guard; under the mutex.
-        std::atomic<bool> linger{false};         // Drain what the client still sends once closed.
+        Connection(int fd, std::string address) : fd_(fd), address_(std::move(address)) {}
+        const int fd_;
+        const std::string address_;
+        std::atomic<std::int64_t> deadline_{0};   // Steady nanoseconds; 0: none.
+        std::atomic<std::int64_t> idleSince_{0};  // Steady nanoseconds since it waits for a head; 0: busy.
+        bool counted_ = false;                    // In perAddress.
+        bool shut_ = false;                       // Shut down by the guard; under the mutex.
+        std::atomic<bool> linger_{false};         // Drain what the client still sends once closed.
     };
 
     // Addresses in `unbounded` (proxies whose clients all share their address) have no bound.
@@ -62,14 +62,14 @@ public:
     // It was answered before its request's body was read: once the server closes it, what the
     // client still sends is read and dropped for a while (up to a bound), so that the answer is
     // not lost to the reset a close with unread data makes.
-    void LingerOnClose(Connection* connection) { connection->linger = true; }
+    void LingerOnClose(Connection* connection) { connection->linger_ = true; }
     // The server is about to close it; the pointer is no longer valid afterwards.
     void Closed(Connection* connection);
 
     // Connections shut down so far: past the bound, for a time-out, and to make room at the cap.
-    std::uint64_t RefusedForBound() const { return refusedForBound; }
-    std::uint64_t TimedOut() const { return timedOut; }
-    std::uint64_t ClosedForRoom() const { return closedForRoom; }
+    std::uint64_t RefusedForBound() const { return refusedForBound_; }
+    std::uint64_t TimedOut() const { return timedOut_; }
+    std::uint64_t ClosedForRoom() const { return closedForRoom_; }
 
 private:
     static std::int64_t Now();
@@ -85,17 +85,17 @@ private:
         std::int64_t until;
     };
 
-    const ConnectionRules rules;
-    const TrustedProxies unbounded;
-    std::mutex mutex;
-    std::unordered_set<Connection*> open;
-    std::unordered_map<std::string, int> perAddress;
-    std::vector<Lingering> lingering;
-    size_t live = 0;  // Open and not shut down.
-    std::atomic<std::uint64_t> refusedForBound{0}, timedOut{0}, closedForRoom{0};
-    std::condition_variable stopped;
-    bool stopping = false;
-    std::thread watcher;
+    const ConnectionRules rules_;
+    const TrustedProxies unbounded_;
+    std::mutex mutex_;
+    std::unordered_set<Connection*> open_;
+    std::unordered_map<std::string, int> perAddress_;
+    std::vector<Lingering> lingering_;
+    size_t live_ = 0;  // Open and not shut down.
+    std::atomic<std::uint64_t> refusedForBound_{0}, timedOut_{0}, closedForRoom_{0};
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::thread watcher_;
 };
 
 }  // namespace lbserver

@@ -30,12 +30,12 @@ nlohmann::json EntryJson(const VerifiedEntry& entry) {
 }  // namespace
 
 DailyBoard::DailyBoard(std::unique_ptr<DailyStore> store, std::function<std::uint64_t()> drawSeed)
-    : store(std::move(store)), drawSeed(std::move(drawSeed)) {}
+    : store_(std::move(store)), drawSeed_(std::move(drawSeed)) {}
 
-std::uint64_t DailyBoard::SeedOfToday(UnixMs now) { return store->SeedOf(DayOf(now), drawSeed); }
+std::uint64_t DailyBoard::SeedOfToday(UnixMs now) { return store_->SeedOf(DayOf(now), drawSeed_); }
 
 bool DailyBoard::DayIsOver(const std::string& ticketId, UnixMs now) {
-    const std::optional<std::string> day = store->DayOfTicket(ticketId);
+    const std::optional<std::string> day = store_->DayOfTicket(ticketId);
     return day && *day != DayOf(now);
 }
 
@@ -46,10 +46,10 @@ HttpResponse DailyBoard::Day(std::string_view date, UnixMs now) {
     const std::string day = DayOf(*start);
     if (*start > now) return Error(404, "that day has not begun");
     const bool isToday = day == today;
-    const std::optional<std::uint64_t> seed = isToday ? SeedOfToday(now) : store->KeptSeed(day);
+    const std::optional<std::uint64_t> seed = isToday ? SeedOfToday(now) : store_->KeptSeed(day);
     if (!seed) return Error(404, "no daily game was played on that day");
     nlohmann::json entries = nlohmann::json::array();
-    for (const VerifiedEntry& entry : store->Top(day, kDailyTopEntries)) entries.push_back(EntryJson(entry));
+    for (const VerifiedEntry& entry : store_->Top(day, kDailyTopEntries)) entries.push_back(EntryJson(entry));
     nlohmann::json body = {{"date", day}, {"seed", *seed}, {"entries", std::move(entries)}};
     if (isToday) {
         body["endsInSeconds"] = (*start + kDayMs - now + 999) / 1000;
@@ -65,7 +65,7 @@ HttpResponse DailyBoard::PeriodBoard(PeriodKind kind, std::string_view label, Un
         return Error(400, kind == PeriodKind::Week ? "a week is written YYYY-Www" : "a month is written YYYY-MM");
     if (period->start > now) return Error(404, "that period has not begun");
     nlohmann::json entries = nlohmann::json::array();
-    for (const VerifiedEntry& entry : store->PeriodTop(period->board, kDailyTopEntries))
+    for (const VerifiedEntry& entry : store_->PeriodTop(period->board, kDailyTopEntries))
         entries.push_back(EntryJson(entry));
     nlohmann::json body = {{kind == PeriodKind::Week ? "week" : "month", period->label},
                            {"from", IsoDate(period->start)},
@@ -91,14 +91,14 @@ HttpResponse DailyBoard::Rank(const HttpRequest& request, UnixMs now) {
         const std::optional<Period> period = ParsePeriod(kind, week.empty() ? month : week);
         if (!period) return Error(400, week.empty() ? "a month is written YYYY-MM" : "a week is written YYYY-Www");
         if (period->start > now) return Error(404, "that period has not begun");
-        view = store->PeriodRankOf(period->board, name, kRankAround);
+        view = store_->PeriodRankOf(period->board, name, kRankAround);
     } else if (date.empty()) {
-        view = store->RankOf(name, kRankAround);
+        view = store_->RankOf(name, kRankAround);
     } else {
         const std::optional<UnixMs> start = DayStart(date);
         if (!start) return Error(400, "a day is written YYYY-MM-DD");
         if (*start > now) return Error(404, "that day has not begun");
-        view = store->RankOf(date, name, kRankAround);
+        view = store_->RankOf(date, name, kRankAround);
     }
     nlohmann::json rows = nlohmann::json::array();
     for (const RankedEntry& row : view.rows) {

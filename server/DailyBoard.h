@@ -28,7 +28,7 @@ class DailyBoard {
 public:
     DailyBoard(std::unique_ptr<DailyStore> store, std::function<std::uint64_t()> drawSeed);
 
-    DailyStore& Store() { return *store; }
+    DailyStore& Store() { return *store_; }
     // The seed of the day `now` falls on, drawn when it is the day's first.
     std::uint64_t SeedOfToday(UnixMs now);
     // True when the ticket is a day's and that day is over at `now`.
@@ -41,8 +41,8 @@ public:
     HttpResponse Rank(const HttpRequest& request, UnixMs now);
 
 private:
-    std::unique_ptr<DailyStore> store;
-    const std::function<std::uint64_t()> drawSeed;
+    std::unique_ptr<DailyStore> store_;
+    const std::function<std::uint64_t()> drawSeed_;
 };
 
 }  // namespace lbserver

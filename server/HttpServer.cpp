@@ -168,11 +168,11 @@ MHD_Result CollectHeader(void* headers, MHD_ValueKind, const char* name, const c
 
 struct HttpServer::Callbacks {
     static MHD_Result OnAccept(void* self, const sockaddr*, socklen_t) {
-        return static_cast<HttpServer*>(self)->refusing ? MHD_NO : MHD_YES;
+        return static_cast<HttpServer*>(self)->refusing_ ? MHD_NO : MHD_YES;
     }
     static void OnConnection(void* self, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
-        ConnectionGuard& guard = static_cast<HttpServer*>(self)->guard;
+        ConnectionGuard& guard = static_cast<HttpServer*>(self)->guard_;
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -189,7 +189,7 @@ struct HttpServer::Callbacks {
         delete static_cast<RequestState*>(*requestContext);
         *requestContext = nullptr;
         if (ConnectionGuard::Connection* guarded = GuardedOf(connection)) {
-            static_cast<HttpServer*>(self)->guard.Answered(guarded);
+            static_cast<HttpServer*>(self)->guard_.Answered(guarded);
         }
     }
 
@@ -201,20 +201,20 @@ struct HttpServer::Callbacks {
         if (!state->headSeen) {  // The first call has the head alone; the body follows.
             state->headSeen = true;
             ConnectionGuard::Connection* guarded = GuardedOf(connection);
-            if (guarded) server.guard.HeadArrived(guarded);
+            if (guarded) server.guard_.HeadArrived(guarded);
             state->request = HeadOf(connection, method, state->target);
             if (!FramedSoundly(state->request.headers)) {
                 state->handled = true;
-                if (guarded) server.guard.LingerOnClose(guarded);
+                if (guarded) server.guard_.LingerOnClose(guarded);
                 return Queue(connection, BadFraming());
             }
-            state->bodyLimit = server.handler.BodyLimit(state->request);
+            state->bodyLimit = server.handler_.BodyLimit(state->request);
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Content-Length");
             const unsigned long long announced = length ? std::strtoull(length, nullptr, 10) : 0;
             if (announced > state->bodyLimit) {
                 state->handled = true;  // Answered now; the library closes the connection after it.
-                if (guarded) server.guard.LingerOnClose(guarded);
-                return Queue(connection, server.handler.TooLarge(state->request));
+                if (guarded) server.guard_.LingerOnClose(guarded);
+                return Queue(connection, server.handler_.TooLarge(state->request));
             }
             state->request.body.reserve(static_cast<size_t>(announced));
             return MHD_YES;
@@ -234,7 +234,7 @@ struct HttpServer::Callbacks {
         }
         if (state->discarded > 0 && !state->handled) {
             state->handled = true;
-            HttpResponse tooLarge = server.handler.TooLarge(state->request);
+            HttpResponse tooLarge = server.handler_.TooLarge(state->request);
             tooLarge.SetHeader("Connection", "close");
             return Queue(connection, tooLarge);
         }
@@ -260,7 +260,7 @@ struct HttpServer::Callbacks {
     }
 
     static MHD_Result Begin(HttpServer& server, MHD_Connection* connection, RequestState& state) {
-        server.handler.Handle(state.request, [&state, connection](HttpResponse response) {
+        server.handler_.Handle(state.request, [&state, connection](HttpResponse response) {
             std::lock_guard lock(state.mutex);
             state.answer = std::move(response);
             if (state.suspended) MHD_resume_connection(connection);
@@ -278,8 +278,8 @@ struct HttpServer::Callbacks {
 };
 
 HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
-    : handler(handler), guard(CappedAt(options.connections, options.maxConnections), std::move(options.unbounded)) {
-    listenFd = ListenOn(options.host, options.port, options.listenBacklog, port);
+    : handler_(handler), guard_(CappedAt(options.connections, options.maxConnections), std::move(options.unbounded)) {
+    listenFd_ = ListenOn(options.host, options.port, options.listenBacklog, port_);
     const auto longest = std::max(options.connections.headerTimeout, options.connections.bodyTimeout);
     // The library's own idle limit only backs up the guard's.
     const auto idleSeconds = static_cast<unsigned>(std::ceil(longest.count() / 1000.0)) + 1;
@@ -293,15 +293,15 @@ HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
         {MHD_OPTION_END, 0, nullptr},
     };
     if (options.tls) options.tls->MakeActive();
-    daemon = MHD_start_daemon(
-        flags, 0, &Callbacks::OnAccept, this, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd,
+    daemon_ = MHD_start_daemon(
+        flags, 0, &Callbacks::OnAccept, this, &Callbacks::OnRequest, this, MHD_OPTION_LISTEN_SOCKET, listenFd_,
         MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(options.threads), MHD_OPTION_CONNECTION_LIMIT,
         static_cast<unsigned>(options.maxConnections) + kClosingRoom, MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::OnConnection,
         this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::OnCompleted, this, MHD_OPTION_URI_LOG_CALLBACK,
         &Callbacks::OnTarget, this, MHD_OPTION_ARRAY, tlsOptions, MHD_OPTION_END);
-    if (!daemon) {
-        ::close(listenFd);
+    if (!daemon_) {
+        ::close(listenFd_);
         throw std::runtime_error(options.tls ? "cannot start the HTTPS server" : "cannot start the HTTP server");
     }
 }
@@ -312,13 +312,13 @@ HttpServer::~HttpServer() { Stop(); }
 // socket out of its epoll set too, and libmicrohttpd 0.9.75 aborts the process when it loses
 // ("Failed to remove listen FD from epoll set", seen on SIGTERM under load). The socket stays
 // open until Stop; what connects meanwhile is closed unserved.
-void HttpServer::StopListening() { refusing = true; }
+void HttpServer::StopListening() { refusing_ = true; }
 
 void HttpServer::Stop() {
-    if (!daemon) return;
-    MHD_stop_daemon(daemon);  // Closes the listening socket too.
-    daemon = nullptr;
-    listenFd = -1;
+    if (!daemon_) return;
+    MHD_stop_daemon(daemon_);  // Closes the listening socket too.
+    daemon_ = nullptr;
+    listenFd_ = -1;
 }
 
 }  // namespace lbserver

@@ -38,12 +38,12 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    int Port() const { return port; }
+    int Port() const { return port_; }
     // Connections closed for a time-out, and at once for being past their address's bound.
-    std::uint64_t TimedOut() const { return guard.TimedOut(); }
-    std::uint64_t RefusedForBound() const { return guard.RefusedForBound(); }
+    std::uint64_t TimedOut() const { return guard_.TimedOut(); }
+    std::uint64_t RefusedForBound() const { return guard_.RefusedForBound(); }
     // Idle connections closed to make room for a new one at the cap.
-    std::uint64_t ClosedForRoom() const { return guard.ClosedForRoom(); }
+    std::uint64_t ClosedForRoom() const { return guard_.ClosedForRoom(); }
 
     // Takes no more connections (each new one is closed at once); those open are still served.
     void StopListening();
@@ -53,12 +53,12 @@ public:
     struct Callbacks;  // The library's entry points, in HttpServer.cpp.
 
 private:
-    HttpHandler& handler;
-    ConnectionGuard guard;
-    int listenFd = -1;
-    int port = 0;
-    std::atomic<bool> refusing = false;  // Set by StopListening.
-    MHD_Daemon* daemon = nullptr;
+    HttpHandler& handler_;
+    ConnectionGuard guard_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> refusing_ = false;  // Set by StopListening.
+    MHD_Daemon* daemon_ = nullptr;
 };
 
 }  // namespace lbserver

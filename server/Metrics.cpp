@@ -44,9 +44,9 @@ long long BootTime() {
 }  // namespace
 
 void Metrics::CountRequest(const std::string& route, int status, double seconds) {
-    std::lock_guard lock(mutex);
-    ++requests[{route, status}];
-    Latency& latency = latencyByRoute[route];
+    std::lock_guard lock(mutex_);
+    ++requests_[{route, status}];
+    Latency& latency = latencyByRoute_[route];
     for (size_t i = 0; i < kBuckets.size(); ++i) {
         if (seconds <= kBuckets[i]) ++latency.buckets[i];
     }
@@ -55,28 +55,28 @@ void Metrics::CountRequest(const std::string& route, int status, double seconds)
 }
 
 void Metrics::CountRefusedAdd(const std::string& reason) {
-    std::lock_guard lock(mutex);
-    ++refusedAdds[reason];
+    std::lock_guard lock(mutex_);
+    ++refusedAdds_[reason];
 }
 
 void Metrics::SetClosedConnections(ClosedConnections source) {
-    std::lock_guard lock(mutex);
-    closedConnections = std::move(source);
+    std::lock_guard lock(mutex_);
+    closedConnections_ = std::move(source);
 }
 
 std::string Metrics::Render(std::int64_t rows) const {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::string out;
     AppendHeader(out, "rollguard_build_info", "gauge", "The build that answers: its version.");
     AppendLine(out, "rollguard_build_info{version=\"%s\"} 1\n", ROLLGUARD_VERSION);
     AppendHeader(out, "rollguard_requests_total", "counter", "Requests answered, by route and status.");
-    for (const auto& [key, count] : requests) {
+    for (const auto& [key, count] : requests_) {
         AppendLine(out, "rollguard_requests_total{route=\"%s\",status=\"%d\"} %llu\n", key.first.c_str(), key.second,
                    static_cast<unsigned long long>(count));
     }
     AppendHeader(out, "rollguard_request_seconds", "histogram",
                  "Time from a request's arrival to its answer, by route.");
-    for (const auto& [route, latency] : latencyByRoute) {
+    for (const auto& [route, latency] : latencyByRoute_) {
         for (size_t i = 0; i < kBuckets.size(); ++i) {
             AppendLine(out, "rollguard_request_seconds_bucket{route=\"%s\",le=\"%g\"} %llu\n", route.c_str(),
                        kBuckets[i], static_cast<unsigned long long>(latency.buckets[i]));
@@ -89,14 +89,14 @@ std::string Metrics::Render(std::int64_t rows) const {
     }
     AppendHeader(out, "rollguard_adds_refused_total", "counter", "Adds refused, by reason.");
     for (const char* reason : kRefusalReasons) {
-        const auto found = refusedAdds.find(reason);
+        const auto found = refusedAdds_.find(reason);
         AppendLine(out, "rollguard_adds_refused_total{reason=\"%s\"} %llu\n", reason,
-                   static_cast<unsigned long long>(found == refusedAdds.end() ? 0 : found->second));
+                   static_cast<unsigned long long>(found == refusedAdds_.end() ? 0 : found->second));
     }
-    if (closedConnections) {
+    if (closedConnections_) {
         AppendHeader(out, "rollguard_connections_closed_total", "counter",
                      "Connections closed by the service, by reason.");
-        for (const auto& [reason, count] : closedConnections()) {
+        for (const auto& [reason, count] : closedConnections_()) {
             AppendLine(out, "rollguard_connections_closed_total{reason=\"%s\"} %llu\n", reason.c_str(),
                        static_cast<unsigned long long>(count));
         }

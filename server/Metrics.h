@@ -39,11 +39,11 @@ private:
         double sum = 0;
     };
 
-    mutable std::mutex mutex;
-    std::map<std::pair<std::string, int>, std::uint64_t> requests;
-    std::map<std::string, std::uint64_t> refusedAdds;
-    std::map<std::string, Latency> latencyByRoute;
-    ClosedConnections closedConnections;
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, int>, std::uint64_t> requests_;
+    std::map<std::string, std::uint64_t> refusedAdds_;
+    std::map<std::string, Latency> latencyByRoute_;
+    ClosedConnections closedConnections_;
 };
 
 // The process's CPU time, memory, descriptors and start in the Prometheus text format (the

@@ -172,8 +172,8 @@ private:
     RankView Around(const Scope& scope, const std::string& name, int around);
     void Count(const std::string& board, int timeMs, int delta);
 
-    std::mutex mutex;
-    std::unique_ptr<PgConnection> session;
+    std::mutex mutex_;
+    std::unique_ptr<PgConnection> session_;
 };
 
 // Which board a rank is asked on: its statements' suffix, its blocks, and the value its statements
@@ -189,7 +189,7 @@ struct PgDailyStore::Scope {
 };
 
 PgDailyStore::PgDailyStore(const std::string& url)
-    : session(OpenBoardSession(url, kStatements, kSetupLockKey, [](PgConnection& setUp) {
+    : session_(OpenBoardSession(url, kStatements, kSetupLockKey, [](PgConnection& setUp) {
           // Counting a large board that predates the counts takes longer than a request may.
           setUp.Exec("SET LOCAL statement_timeout = 0");
           for (const char* sql : kSchema) setUp.Exec(sql);
@@ -201,79 +201,79 @@ PgDailyStore::PgDailyStore(const std::string& url)
 PgDailyStore::~PgDailyStore() = default;
 
 std::uint64_t PgDailyStore::SeedOf(const std::string& day, const std::function<std::uint64_t()>& draw) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string keep[] = {day, std::to_string(static_cast<std::int64_t>(draw()))};
-    session->Run("keep_seed", keep);
+    session_->Run("keep_seed", keep);
     const std::string params[] = {day};
-    const PgResult kept = session->Run("seed", params);
+    const PgResult kept = session_->Run("seed", params);
     if (kept.Rows() != 1) throw std::runtime_error("the day's seed was not kept");
     return static_cast<std::uint64_t>(kept.Int(0, 0));
 }
 
 std::optional<std::uint64_t> PgDailyStore::KeptSeed(const std::string& day) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {day};
-    const PgResult kept = session->Run("seed", params);
+    const PgResult kept = session_->Run("seed", params);
     if (kept.Rows() != 1) return std::nullopt;
     return static_cast<std::uint64_t>(kept.Int(0, 0));
 }
 
 void PgDailyStore::MarkDaily(const std::string& ticketId, const std::string& day) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticketId, day};
-    session->Run("mark", params);
+    session_->Run("mark", params);
 }
 
 std::optional<std::string> PgDailyStore::DayOfTicket(const std::string& ticketId) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticketId};
-    const PgResult found = session->Run("ticket_day", params);
+    const PgResult found = session_->Run("ticket_day", params);
     if (found.Rows() != 1) return std::nullopt;
     return found.Text(0, 0);
 }
 
 void PgDailyStore::Count(const std::string& board, int timeMs, int delta) {
     const std::string params[] = {board, std::to_string(timeMs), std::to_string(delta)};
-    session->Run("count", params);
+    session_->Run("count", params);
 }
 
 VerifiedStore::Acceptance PgDailyStore::Accept(const std::string& holder, const Ticket& ticket,
                                                const VerifiedEntry& entry, const std::string& day) {
-    std::lock_guard lock(mutex);
-    return InTransaction(*session, [&] {
+    std::lock_guard lock(mutex_);
+    return InTransaction(*session_, [&] {
         const std::string held[] = {ticket.id, holder};
-        if (session->Run(kHoldsVerification.name, held).Rows() != 1) return VerifiedStore::Acceptance::AlreadyDecided;
+        if (session_->Run(kHoldsVerification.name, held).Rows() != 1) return VerifiedStore::Acceptance::AlreadyDecided;
         const std::string add[] = {
             entry.id, day, entry.name, std::to_string(entry.timeMs), std::to_string(entry.addedMs), ticket.id};
-        const PgResult added = session->Run("add", add);
+        const PgResult added = session_->Run("add", add);
         if (added.Rows() != 1) return VerifiedStore::Acceptance::IdTaken;
         const std::string seq = added.Text(0, 0);
         const std::string decided[] = {ticket.id, entry.id};
-        session->Run(kMarkAccepted.name, decided);
+        session_->Run(kMarkAccepted.name, decided);
 
         // One counted row per name and day, also when two instances accept that name's games at once.
         const std::string dayAndName[] = {day, entry.name};
-        session->Run("name_lock", dayAndName);
-        const PgResult best = session->Run("best_of_day", dayAndName);
+        session_->Run("name_lock", dayAndName);
+        const PgResult best = session_->Run("best_of_day", dayAndName);
         if (best.Rows() == 1) {
             const int oldTime = static_cast<int>(best.Int(0, 1));
             const bool better = entry.timeMs > oldTime || (entry.timeMs == oldTime && entry.addedMs < best.Int(0, 2));
             if (!better) return VerifiedStore::Acceptance::Made;
             const std::string uncount[] = {best.Text(0, 0), "false"};
-            session->Run("set_counted", uncount);
+            session_->Run("set_counted", uncount);
             Count("day:" + day, oldTime, -1);
         }
         const std::string counted[] = {seq, "true"};
-        session->Run("set_counted", counted);
+        session_->Run("set_counted", counted);
         Count("day:" + day, entry.timeMs, 1);
         return VerifiedStore::Acceptance::Made;
     });
 }
 
 std::vector<VerifiedEntry> PgDailyStore::Top(const std::string& day, int maxEntries) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {day, std::to_string(maxEntries)};
-    const PgResult rows = session->Run("top_day", params);
+    const PgResult rows = session_->Run("top_day", params);
     std::vector<VerifiedEntry> entries;
     for (int row = 0; row < rows.Rows(); ++row) entries.push_back(EntryFrom(rows, row));
     return entries;
@@ -281,24 +281,24 @@ std::vector<VerifiedEntry> PgDailyStore::Top(const std::string& day, int maxEntr
 
 int PgDailyStore::Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq) {
     const std::string longer[] = {scope.board, std::to_string(RankKey(timeMs))};
-    const std::int64_t above = session->Run("longer", longer).Int(0, 0);
+    const std::int64_t above = session_->Run("longer", longer).Int(0, 0);
     std::vector<std::string> ties = {std::to_string(timeMs), std::to_string(added), std::to_string(seq)};
     if (!scope.filter.empty()) ties.push_back(scope.filter);
-    return static_cast<int>(1 + above + session->Run(scope.Statement("ties").c_str(), ties).Int(0, 0));
+    return static_cast<int>(1 + above + session_->Run(scope.Statement("ties").c_str(), ties).Int(0, 0));
 }
 
 int PgDailyStore::PlaceOf(const std::string& entryId) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {entryId};
-    const PgResult found = session->Run("place_of", params);
+    const PgResult found = session_->Run("place_of", params);
     if (found.Rows() != 1) return 0;
     return Place(Scope::Day(found.Text(0, 0)), static_cast<int>(found.Int(0, 1)), found.Int(0, 2), found.Int(0, 3));
 }
 
 std::optional<std::string> PgDailyStore::EntryReplay(const std::string& entryId) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {entryId};
-    const PgResult found = session->Run("entry_replay", params);
+    const PgResult found = session_->Run("entry_replay", params);
     if (found.Rows() != 1) return std::nullopt;
     return FromHex(found.Text(0, 0));
 }
@@ -306,7 +306,7 @@ std::optional<std::string> PgDailyStore::EntryReplay(const std::string& entryId)
 RankView PgDailyStore::Around(const Scope& scope, const std::string& name, int around) {
     std::vector<std::string> find = {name};
     if (!scope.filter.empty()) find.push_back(scope.filter);
-    const PgResult best = session->Run(scope.Statement("best").c_str(), find);
+    const PgResult best = session_->Run(scope.Statement("best").c_str(), find);
     if (best.Rows() != 1) return {};
     const VerifiedEntry mine = EntryFrom(best, 0);
     const std::int64_t seq = best.Int(0, 4);
@@ -320,12 +320,12 @@ RankView PgDailyStore::Around(const Scope& scope, const std::string& name, int a
         std::vector<std::string> same = {std::to_string(mine.timeMs), std::to_string(mine.addedMs), std::to_string(seq),
                                          std::to_string(around)};
         if (!scope.filter.empty()) same.push_back(scope.filter);
-        const PgResult near = session->Run(scope.Statement(std::string(way) + "_same").c_str(), same);
+        const PgResult near = session_->Run(scope.Statement(std::string(way) + "_same").c_str(), same);
         for (int row = 0; row < near.Rows(); ++row) rows.push_back(EntryFrom(near, row));
         if (static_cast<int>(rows.size()) >= around) return rows;
         std::vector<std::string> beyond = {std::to_string(mine.timeMs), std::to_string(around - rows.size())};
         if (!scope.filter.empty()) beyond.push_back(scope.filter);
-        const PgResult far = session->Run(scope.Statement(std::string(way) + "_beyond").c_str(), beyond);
+        const PgResult far = session_->Run(scope.Statement(std::string(way) + "_beyond").c_str(), beyond);
         for (int row = 0; row < far.Rows(); ++row) rows.push_back(EntryFrom(far, row));
         return rows;
     };
@@ -340,26 +340,26 @@ RankView PgDailyStore::Around(const Scope& scope, const std::string& name, int a
 }
 
 RankView PgDailyStore::RankOf(const std::string& name, int around) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return Around(Scope::AllTime(), name, around);
 }
 
 RankView PgDailyStore::RankOf(const std::string& day, const std::string& name, int around) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return Around(Scope::Day(day), name, around);
 }
 
 std::vector<VerifiedEntry> PgDailyStore::PeriodTop(const std::string& board, int maxEntries) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {board, std::to_string(maxEntries)};
-    const PgResult rows = session->Run("top_period", params);
+    const PgResult rows = session_->Run("top_period", params);
     std::vector<VerifiedEntry> entries;
     for (int row = 0; row < rows.Rows(); ++row) entries.push_back(EntryFrom(rows, row));
     return entries;
 }
 
 RankView PgDailyStore::PeriodRankOf(const std::string& board, const std::string& name, int around) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return Around({"period", board, board}, name, around);
 }
 

@@ -175,21 +175,21 @@ void CheckCodes(const Codes& codes) {
 class PgStore::Session {
 public:
     Session(PgStore& store, std::unique_ptr<PgConnection> connection)
-        : store(store), connection(std::move(connection)) {}
-    ~Session() { store.GiveBack(std::move(connection)); }
+        : store_(store), connection_(std::move(connection)) {}
+    ~Session() { store_.GiveBack(std::move(connection_)); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    PgConnection* operator->() { return connection.get(); }
-    PgConnection& operator*() { return *connection; }
+    PgConnection* operator->() { return connection_.get(); }
+    PgConnection& operator*() { return *connection_; }
 
 private:
-    PgStore& store;
-    std::unique_ptr<PgConnection> connection;
+    PgStore& store_;
+    std::unique_ptr<PgConnection> connection_;
 };
 
 PgStore::PgStore(const std::string& url)
-    : url(url), writer(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
+    : url_(url), writer_(std::make_unique<PgConnection>(url, PgConnection::Commit::Durable, kStatements)) {
     CreateSchemaAndCodes();
 }
 
@@ -197,20 +197,20 @@ PgStore::~PgStore() = default;
 
 template <typename Write>
 void PgStore::InTransaction(Write&& write) {
-    writer->Exec("BEGIN");
+    writer_->Exec("BEGIN");
     try {
-        write(*writer);
-        writer->Exec("COMMIT");
+        write(*writer_);
+        writer_->Exec("COMMIT");
     } catch (...) {
         try {
-            writer->Exec("ROLLBACK");
+            writer_->Exec("ROLLBACK");
         } catch (const std::exception&) {}
         throw;
     }
 }
 
 void PgStore::CreateSchemaAndCodes() {
-    std::lock_guard lock(writerMutex);
+    std::lock_guard lock(writerMutex_);
     InTransaction([&](PgConnection& session) {
         session.Exec((std::string("SELECT pg_advisory_xact_lock(") + kSetupLockKey + ")").c_str());
         const bool boardExisted = session.Exec("SELECT to_regclass('rollguard_meta') IS NOT NULL").Bool(0, 0);
@@ -233,20 +233,20 @@ void PgStore::CreateSchemaAndCodes() {
 
 PgStore::Session PgStore::Borrow() {
     {
-        std::lock_guard lock(poolMutex);
-        if (!idle.empty()) {
-            std::unique_ptr<PgConnection> connection = std::move(idle.back());
-            idle.pop_back();
+        std::lock_guard lock(poolMutex_);
+        if (!idle_.empty()) {
+            std::unique_ptr<PgConnection> connection = std::move(idle_.back());
+            idle_.pop_back();
             return Session(*this, std::move(connection));
         }
     }
-    return Session(*this, std::make_unique<PgConnection>(url, PgConnection::Commit::Fast, kStatements));
+    return Session(*this, std::make_unique<PgConnection>(url_, PgConnection::Commit::Fast, kStatements));
 }
 
 void PgStore::GiveBack(std::unique_ptr<PgConnection> connection) {
     if (!connection) return;
-    std::lock_guard lock(poolMutex);
-    if (idle.size() < kMaxIdleSessions) idle.push_back(std::move(connection));
+    std::lock_guard lock(poolMutex_);
+    if (idle_.size() < kMaxIdleSessions) idle_.push_back(std::move(connection));
 }
 
 Codes PgStore::GetCodes() {
@@ -258,7 +258,7 @@ Codes PgStore::GetCodes() {
 
 void PgStore::SetCodes(const Codes& codes) {
     CheckCodes(codes);
-    std::lock_guard lock(writerMutex);
+    std::lock_guard lock(writerMutex_);
     InTransaction([&](PgConnection& session) {
         const std::string read[] = {"read_code", codes.readCode};
         const std::string write[] = {"write_code", codes.writeCode};
@@ -266,7 +266,7 @@ void PgStore::SetCodes(const Codes& codes) {
         session.Run("set_code", write);
         session.Run("bump");
     });
-    ++ownChanges;
+    ++ownChanges_;
 }
 
 std::uint64_t PgStore::Add(std::span<const Entry> entries, int maxStoredRows) {
@@ -281,16 +281,16 @@ std::uint64_t PgStore::Add(std::span<const Entry> entries, int maxStoredRows) {
         added.push_back(entry.addedUnix);
     }
     const std::string rows[] = {TextArray(names), NumberArray<int>(scores), NumberArray<std::int64_t>(added)};
-    std::lock_guard lock(writerMutex);
+    std::lock_guard lock(writerMutex_);
     // Each statement that changes the board answers with the change counter it raised to.
     std::optional<std::uint64_t> counter;
     const auto count = [&](const PgResult& result) {
         if (result.Rows() == 0) return;
-        ++ownChanges;
+        ++ownChanges_;
         counter = static_cast<std::uint64_t>(result.Int(0, 0));
     };
     if (maxStoredRows <= 0) {
-        count(writer->Run("add", rows));
+        count(writer_->Run("add", rows));
     } else {
         // The add takes the change counter's row lock first, so trims of several instances queue up
         // and each one sees the rows of the others.
@@ -300,9 +300,9 @@ std::uint64_t PgStore::Add(std::span<const Entry> entries, int maxStoredRows) {
             if (counter) count(session.Run("trim", keep));
         });
     }
-    if (!counter) counter = ReadCounter(*writer);
+    if (!counter) counter = ReadCounter(*writer_);
     // Own changes only move under writerMutex, which is held: the stamp is exact here.
-    return *counter - ownChanges.load();
+    return *counter - ownChanges_.load();
 }
 
 std::vector<Entry> PgStore::Top(int maxRows) {
@@ -319,9 +319,9 @@ std::vector<Entry> PgStore::Top(int maxRows) {
 
 bool PgStore::Remove(const std::string& name) {
     const std::string params[] = {name};
-    std::lock_guard lock(writerMutex);
-    const bool removed = writer->Run("remove", params).Rows() == 1;
-    if (removed) ++ownChanges;
+    std::lock_guard lock(writerMutex_);
+    const bool removed = writer_->Run("remove", params).Rows() == 1;
+    if (removed) ++ownChanges_;
     return removed;
 }
 
@@ -333,12 +333,12 @@ std::int64_t PgStore::RowCount() {
 std::uint64_t PgStore::ChangeStamp() {
     // Own changes are read first: a change of ours counted in neither, or in the counter only, can
     // make the stamp move without need, never stand still over someone else's change.
-    const std::uint64_t own = ownChanges.load();
+    const std::uint64_t own = ownChanges_.load();
     Session session = Borrow();
     return ReadCounter(*session) - own;
 }
 
-std::unique_ptr<VerifiedStore> PgStore::OpenVerifiedStore() { return std::make_unique<PgVerifiedStore>(url); }
+std::unique_ptr<VerifiedStore> PgStore::OpenVerifiedStore() { return std::make_unique<PgVerifiedStore>(url_); }
 
 void PgStore::Backup(const std::string& file) {
     throw std::runtime_error("a PostgreSQL board is backed up with pg_dump, not into " + file);
@@ -348,13 +348,13 @@ void PgStore::Backup(const std::string& file) {
 // each check-and-update atomic across every instance.
 class PgLimits final : public RequestLimits {
 public:
-    PgLimits(PgStore& store, const LimitRules& rules) : store(store), rules(rules) {}
+    PgLimits(PgStore& store, const LimitRules& rules) : store_(store), rules_(rules) {}
 
     bool IsRepeatedAdd(const std::string& client, const std::string& target, SteadyTime now) override {
         try {
             const std::string offset = ClockOffset(now);
             const std::string params[] = {client, target, WindowSeconds(), offset};
-            PgStore::Session session = store.Borrow();
+            PgStore::Session session = store_.Borrow();
             const bool repeated = session->Run("repeat", params).Bool(0, 0);
             PruneNowAndThen(*session, offset);
             return repeated;
@@ -364,12 +364,12 @@ public:
     }
 
     bool TakeAddToken(const std::string& client, SteadyTime now) override {
-        if (rules.addsPerSecond <= 0) return true;
+        if (rules_.addsPerSecond <= 0) return true;
         try {
             const std::string offset = ClockOffset(now);
-            const std::string params[] = {client, DecimalText(rules.addsPerSecond),
-                                          DecimalText(std::max(1.0, rules.addBurst)), offset};
-            PgStore::Session session = store.Borrow();
+            const std::string params[] = {client, DecimalText(rules_.addsPerSecond),
+                                          DecimalText(std::max(1.0, rules_.addBurst)), offset};
+            PgStore::Session session = store_.Borrow();
             const bool granted = session->Run("token", params).Bool(0, 0);
             PruneNowAndThen(*session, offset);
             return granted;
@@ -379,7 +379,9 @@ public:
     }
 
 private:
-    std::string WindowSeconds() const { return DecimalText(std::chrono::duration<double>(rules.repeatWindow).count()); }
+    std::string WindowSeconds() const {
+        return DecimalText(std::chrono::duration<double>(rules_.repeatWindow).count());
+    }
 
     // The instances share the database's clock, not their own steady clocks; `now` (the service's
     // clock, which tests set) moves it by how far it is from this machine's steady clock: nothing
@@ -391,17 +393,17 @@ private:
     // A client's last target older than the window cannot be repeated, and a bucket that has had time
     // to fill again is the same as none: both rows can go.
     void PruneNowAndThen(PgConnection& session, const std::string& offset) {
-        if (++calls % kPruneEvery != 0) return;
-        const double refill = rules.addsPerSecond > 0 ? std::max(1.0, rules.addBurst) / rules.addsPerSecond : 0;
+        if (++calls_ % kPruneEvery != 0) return;
+        const double refill = rules_.addsPerSecond > 0 ? std::max(1.0, rules_.addBurst) / rules_.addsPerSecond : 0;
         const std::string window[] = {WindowSeconds(), offset};
         const std::string full[] = {DecimalText(std::min(refill + 1, 86400.0)), offset};
         session.Run("prune_last", window);
         session.Run("prune_bucket", full);
     }
 
-    PgStore& store;
-    const LimitRules rules;
-    std::atomic<std::uint64_t> calls = 0;
+    PgStore& store_;
+    const LimitRules rules_;
+    std::atomic<std::uint64_t> calls_ = 0;
 };
 
 std::unique_ptr<RequestLimits> PgStore::MakeLimits(const LimitRules& rules) {

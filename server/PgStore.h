@@ -55,12 +55,12 @@ private:
     template <typename Write>
     void InTransaction(Write&& write);
 
-    const std::string url;
-    std::mutex writerMutex;
-    std::unique_ptr<PgConnection> writer;
-    std::atomic<std::uint64_t> ownChanges = 0;
-    std::mutex poolMutex;
-    std::vector<std::unique_ptr<PgConnection>> idle;
+    const std::string url_;
+    std::mutex writerMutex_;
+    std::unique_ptr<PgConnection> writer_;
+    std::atomic<std::uint64_t> ownChanges_ = 0;
+    std::mutex poolMutex_;
+    std::vector<std::unique_ptr<PgConnection>> idle_;
 };
 
 }  // namespace lbserver

@@ -141,151 +141,151 @@ Ticket TicketFrom(const PgResult& row) {
 }  // namespace
 
 PgVerifiedStore::PgVerifiedStore(const std::string& url)
-    : session(OpenBoardSession(url, kStatements, kSetupLockKey, [](PgConnection& setUp) {
+    : session_(OpenBoardSession(url, kStatements, kSetupLockKey, [](PgConnection& setUp) {
           for (const char* sql : kSchema) setUp.Exec(sql);
       })) {}
 
 PgVerifiedStore::~PgVerifiedStore() = default;
 
 bool PgVerifiedStore::Insert(const Ticket& ticket) {
-    std::lock_guard lock(mutex);
-    return session->Run("insert", TicketParams(ticket)).Rows() == 1;
+    std::lock_guard lock(mutex_);
+    return session_->Run("insert", TicketParams(ticket)).Rows() == 1;
 }
 
 std::optional<Ticket> PgVerifiedStore::Find(const std::string& id) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {id};
-    const PgResult found = session->Run("find", params);
+    const PgResult found = session_->Run("find", params);
     if (found.Rows() != 1) return std::nullopt;
     return TicketFrom(found);
 }
 
 void PgVerifiedStore::Update(const Ticket& ticket) {
-    std::lock_guard lock(mutex);
-    session->Run("update", TicketParams(ticket));
+    std::lock_guard lock(mutex_);
+    session_->Run("update", TicketParams(ticket));
 }
 
 void PgVerifiedStore::Submit(const Ticket& ticket, const std::string& replay) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::vector<std::string> params;
     for (std::string& p : TicketParams(ticket)) params.push_back(std::move(p));
     params.push_back(ToHex(replay));
-    session->Run("submit", params);
+    session_->Run("submit", params);
 }
 
 bool PgVerifiedStore::StartIfIssued(const std::string& ticketId, UnixMs startedMs) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticketId, std::to_string(startedMs)};
-    return session->Run("start_if_issued", params).Rows() == 1;
+    return session_->Run("start_if_issued", params).Rows() == 1;
 }
 
 bool PgVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::string& replay) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticket.id,   StateName(ticket.state),          std::to_string(ticket.arrivedMs),
                                   ticket.name, std::to_string(ticket.claimedMs), ToHex(replay)};
-    return session->Run("submit_if_started", params).Rows() == 1;
+    return session_->Run("submit_if_started", params).Rows() == 1;
 }
 
 Enqueued PgVerifiedStore::Enqueue(const Ticket& ticket, const std::string& replay, const QueueBounds& bounds) {
-    std::lock_guard lock(mutex);
-    return InTransaction(*session, [&] {
-        session->Run("queue_lock");
+    std::lock_guard lock(mutex_);
+    return InTransaction(*session_, [&] {
+        session_->Run("queue_lock");
         const std::string submit[] = {ticket.id,   StateName(ticket.state),          std::to_string(ticket.arrivedMs),
                                       ticket.name, std::to_string(ticket.claimedMs), ToHex(replay)};
         return EnqueueFairly(
             WaitingLocked(), ticket.client, bounds,
-            [&] { return session->Run("submit_if_started", submit).Rows() == 1; },
+            [&] { return session_->Run("submit_if_started", submit).Rows() == 1; },
             [&](const std::string& id) {
                 const std::string params[] = {id};
-                return session->Run("unqueue", params).Rows() == 1;
+                return session_->Run("unqueue", params).Rows() == 1;
             });
     });
 }
 
 std::vector<WaitingSubmission> PgVerifiedStore::WaitingLocked() {
-    const PgResult found = session->Run("waiting_submissions");
+    const PgResult found = session_->Run("waiting_submissions");
     std::vector<WaitingSubmission> waiting;
     for (int row = 0; row < found.Rows(); ++row) waiting.push_back({found.Text(row, 0), found.Text(row, 1)});
     return waiting;
 }
 
 std::vector<WaitingSubmission> PgVerifiedStore::WaitingSubmissions() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return WaitingLocked();
 }
 
 std::optional<VerifyClaim> PgVerifiedStore::ClaimNext(const std::string& holder, std::int64_t leaseMs) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {holder, std::to_string(leaseMs)};
-    const PgResult taken = session->Run("claim", params);
+    const PgResult taken = session_->Run("claim", params);
     if (taken.Rows() != 1) return std::nullopt;
     return VerifyClaim{TicketFrom(taken), FromHex(taken.Text(0, 12)), static_cast<int>(taken.Int(0, 11))};
 }
 
 bool PgVerifiedStore::RenewLease(const std::string& ticketId, const std::string& holder, std::int64_t leaseMs) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticketId, holder, std::to_string(leaseMs)};
-    return session->Run("renew", params).Rows() == 1;
+    return session_->Run("renew", params).Rows() == 1;
 }
 
 bool PgVerifiedStore::Release(const std::string& ticketId, const std::string& holder, std::int64_t afterMs,
                               bool countsAsAttempt) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticketId, holder, std::to_string(afterMs), countsAsAttempt ? "0" : "1"};
-    return session->Run("release", params).Rows() == 1;
+    return session_->Run("release", params).Rows() == 1;
 }
 
 bool PgVerifiedStore::Refuse(const std::string& ticketId, const std::string& holder, const std::string& reason) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticketId, holder, reason};
-    return session->Run("refuse", params).Rows() == 1;
+    return session_->Run("refuse", params).Rows() == 1;
 }
 
 bool PgVerifiedStore::RetireOldestUnstarted(const std::string& client, UnixMs since) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {client, std::to_string(since)};
-    return session->Run("retire_unstarted", params).Rows() == 1;
+    return session_->Run("retire_unstarted", params).Rows() == 1;
 }
 
 std::optional<std::string> PgVerifiedStore::SubmittedReplay(const std::string& ticketId) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {ticketId};
-    const PgResult found = session->Run("replay", params);
+    const PgResult found = session_->Run("replay", params);
     if (found.Rows() != 1) return std::nullopt;
     return FromHex(found.Text(0, 0));
 }
 
 VerifiedStore::Acceptance PgVerifiedStore::Accept(const std::string& holder, const Ticket& ticket,
                                                   const VerifiedEntry& entry) {
-    std::lock_guard lock(mutex);
-    return InTransaction(*session, [&] {
+    std::lock_guard lock(mutex_);
+    return InTransaction(*session_, [&] {
         const std::string held[] = {ticket.id, holder};
-        if (session->Run(kHoldsVerification.name, held).Rows() != 1) return Acceptance::AlreadyDecided;
+        if (session_->Run(kHoldsVerification.name, held).Rows() != 1) return Acceptance::AlreadyDecided;
         const std::string add[] = {entry.id, entry.name, std::to_string(entry.timeMs), std::to_string(entry.addedMs),
                                    ticket.id};
-        if (session->Run("add_entry", add).Rows() != 1) return Acceptance::IdTaken;
+        if (session_->Run("add_entry", add).Rows() != 1) return Acceptance::IdTaken;
         const std::string decided[] = {ticket.id, entry.id};
-        session->Run(kMarkAccepted.name, decided);
+        session_->Run(kMarkAccepted.name, decided);
         return Acceptance::Made;
     });
 }
 
 int PgVerifiedStore::CountUnstarted(const std::string& client, UnixMs since) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {client, std::to_string(since)};
-    return static_cast<int>(session->Run("unstarted", params).Int(0, 0));
+    return static_cast<int>(session_->Run("unstarted", params).Int(0, 0));
 }
 
 void PgVerifiedStore::Prune(UnixMs before) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {std::to_string(before)};
-    session->Run("prune", params);
+    session_->Run("prune", params);
 }
 
 std::vector<VerifiedEntry> PgVerifiedStore::Top(int maxEntries) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {std::to_string(maxEntries)};
-    const PgResult found = session->Run("top", params);
+    const PgResult found = session_->Run("top", params);
     std::vector<VerifiedEntry> entries;
     for (int row = 0; row < found.Rows(); ++row) {
         entries.push_back(
@@ -295,30 +295,30 @@ std::vector<VerifiedEntry> PgVerifiedStore::Top(int maxEntries) {
 }
 
 int PgVerifiedStore::PlaceOf(const std::string& entryId) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {entryId};
-    const PgResult found = session->Run("place", params);
+    const PgResult found = session_->Run("place", params);
     return found.Rows() == 1 ? static_cast<int>(found.Int(0, 0)) : 0;
 }
 
 std::optional<std::string> PgVerifiedStore::EntryReplay(const std::string& entryId) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {entryId};
-    const PgResult found = session->Run("entry_replay", params);
+    const PgResult found = session_->Run("entry_replay", params);
     if (found.Rows() != 1) return std::nullopt;
     return FromHex(found.Text(0, 0));
 }
 
 bool PgVerifiedStore::RemoveEntry(const std::string& entryId) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {entryId};
-    return session->Run("remove_entry", params).Rows() == 1;
+    return session_->Run("remove_entry", params).Rows() == 1;
 }
 
 VerifiedCounts PgVerifiedStore::Count(UnixMs issuedSince, UnixMs startedSince) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string params[] = {std::to_string(issuedSince), std::to_string(startedSince)};
-    const PgResult found = session->Run("count", params);
+    const PgResult found = session_->Run("count", params);
     if (found.Rows() != 1) return {};
     return {found.Int(0, 0), found.Int(0, 1), found.Int(0, 2), found.Int(0, 3)};
 }

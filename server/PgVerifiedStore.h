@@ -48,8 +48,8 @@ public:
 private:
     std::vector<WaitingSubmission> WaitingLocked();  // Under the lock.
 
-    std::mutex mutex;
-    std::unique_ptr<PgConnection> session;
+    std::mutex mutex_;
+    std::unique_ptr<PgConnection> session_;
 };
 
 }  // namespace lbserver

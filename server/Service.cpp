@@ -116,7 +116,7 @@ std::string RedactTarget(std::string_view target, const Codes& codes) {
 }
 
 std::string Service::ClientOf(const HttpRequest& request) const {
-    return proxies.ClientOf(request.peer, request.Header("X-Forwarded-For"));
+    return proxies_.ClientOf(request.peer, request.Header("X-Forwarded-For"));
 }
 
 void Service::Handle(const HttpRequest& request, HttpReply reply) {
@@ -133,7 +133,7 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
     if (request.method != "GET" && request.method != "HEAD") return Refuse(response, 405), true;
 
     AddCorsHeaders(request, response);
-    if (path == "/top" && verified) {
+    if (path == "/top" && verified_) {
         exchange.route = "top";
         return ServeTopWithVerified(request, exchange, response, reply);
     }
@@ -144,7 +144,7 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
     } pages[] = {{"/healthz", "healthz", &Service::Health},
                  {"/metrics", "metrics", &Service::ServeMetrics},
                  {"/top", "top", &Service::ServeTop},
-                 {web.files ? kPageSettingsPath : std::string_view(), "settings", &Service::ServePageSettings}};
+                 {web_.files ? kPageSettingsPath : std::string_view(), "settings", &Service::ServePageSettings}};
     for (const auto& page : pages) {
         if (page.path.empty() || path != page.path) continue;
         exchange.route = page.route;
@@ -153,7 +153,7 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
     }
     constexpr std::string_view prefix = "/lb/";
     if (path.substr(0, prefix.size()) != prefix) {
-        if (!web.files) return Refuse(response, 404), true;
+        if (!web_.files) return Refuse(response, 404), true;
         exchange.route = "static";
         ServeFile(request, path, response);
         return true;
@@ -170,19 +170,19 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
         if (request.method != "GET") return Refuse(response, 405), true;  // A HEAD never changes the board.
         // The codes last read let an add on at once (the board's writer checks it again as it
         // commits); a code that differs from them is looked up in the store, which may hold new ones.
-        if (!SameCode(parts[0], board.LastCodes().writeCode) && !SameCode(parts[0], board.CurrentCodes().writeCode)) {
-            metrics.CountRefusedAdd("code");
+        if (!SameCode(parts[0], board_.LastCodes().writeCode) && !SameCode(parts[0], board_.CurrentCodes().writeCode)) {
+            metrics_.CountRefusedAdd("code");
             return Refuse(response, 403), true;
         }
         return Add(request, exchange, response, reply, parts[0], parts[2], parts[3]);
     }
-    if (std::optional<Board::View> view = board.CurrentIfSettled()) {
+    if (std::optional<Board::View> view = board_.CurrentIfSettled()) {
         ServeList(parts[0], std::move(*view), response);
         return true;
     }
     // Served once the adds received before it are in the list, without holding this thread meanwhile.
-    board.Current([this, request, exchange, response = std::move(response), reply,
-                   code = std::string(parts[0])](Board::View view) mutable {
+    board_.Current([this, request, exchange, response = std::move(response), reply,
+                    code = std::string(parts[0])](Board::View view) mutable {
         ServeList(code, std::move(view), response);
         Finish(request, exchange, std::move(response), reply);
     });
@@ -191,7 +191,7 @@ bool Service::Route(const HttpRequest& request, Exchange& exchange, HttpResponse
 
 bool Service::RouteVerified(const HttpRequest& request, std::string_view path, Exchange& exchange,
                             HttpResponse& response, const HttpReply& reply) {
-    if (!verified) return Refuse(response, 404), true;
+    if (!verified_) return Refuse(response, 404), true;
     path.remove_prefix(kVerifiedPrefix.size());
     exchange.route = VerifiedBoard::RouteOf(path);
     AddCorsHeaders(request, response);
@@ -202,19 +202,19 @@ bool Service::RouteVerified(const HttpRequest& request, std::string_view path, E
         response.SetHeader("Access-Control-Max-Age", "86400");
         return true;
     }
-    verified->Handle(request, path, ClientOf(request),
-                     [this, request, exchange, cors = response.headers, reply](HttpResponse answer) {
-                         for (auto& [name, value] : cors) answer.SetHeader(name, value);
-                         Finish(request, exchange, std::move(answer), reply);
-                     });
+    verified_->Handle(request, path, ClientOf(request),
+                      [this, request, exchange, cors = response.headers, reply](HttpResponse answer) {
+                          for (auto& [name, value] : cors) answer.SetHeader(name, value);
+                          Finish(request, exchange, std::move(answer), reply);
+                      });
     return false;
 }
 
 size_t Service::BodyLimit(const HttpRequest& head) const {
     const std::string_view target = head.target;
     const std::string_view path = target.substr(0, target.find('?'));
-    if (!verified || !path.starts_with(kVerifiedPrefix)) return kDefaultBodyLimit;
-    return verified->BodyLimit(head.method, path.substr(kVerifiedPrefix.size()));
+    if (!verified_ || !path.starts_with(kVerifiedPrefix)) return kDefaultBodyLimit;
+    return verified_->BodyLimit(head.method, path.substr(kVerifiedPrefix.size()));
 }
 
 HttpResponse Service::TooLarge(const HttpRequest& head) {
@@ -222,8 +222,8 @@ HttpResponse Service::TooLarge(const HttpRequest& head) {
     response.status = 413;
     const std::string_view target = head.target;
     const std::string_view path = target.substr(0, target.find('?'));
-    if (!verified || !path.starts_with(kVerifiedPrefix)) return response;
-    response = verified->TooLarge();
+    if (!verified_ || !path.starts_with(kVerifiedPrefix)) return response;
+    response = verified_->TooLarge();
     AddCorsHeaders(head, response);
     Exchange exchange{StopWatch::now(), VerifiedBoard::RouteOf(path.substr(kVerifiedPrefix.size()))};
     Log(head, exchange, response);
@@ -241,43 +241,43 @@ bool Service::Add(const HttpRequest& request, const Exchange& exchange, HttpResp
                   std::string_view writeCode, std::string_view nameText, std::string_view scoreText) {
     std::string name = PercentDecode(nameText);
     if (!IsStorableName(name)) {
-        metrics.CountRefusedAdd("name");
+        metrics_.CountRefusedAdd("name");
         return Refuse(response, 400), true;
     }
     const std::optional<int> score = ParseScore(scoreText);
     if (!score) {
-        metrics.CountRefusedAdd("score");
+        metrics_.CountRefusedAdd("score");
         return Refuse(response, 400), true;
     }
 
     const std::string client = ClientOf(request);
-    const SteadyTime when = now();
-    if (limits.IsRepeatedAdd(client, request.target, when)) {
-        metrics.CountRefusedAdd("repeat");
+    const SteadyTime when = now_();
+    if (limits_.IsRepeatedAdd(client, request.target, when)) {
+        metrics_.CountRefusedAdd("repeat");
         response.status = 200;
         response.SetBody(std::string(kSameRequestText) + "\n", kTextType);
         return true;
     }
-    if (!limits.TakeAddToken(client, when)) {
-        metrics.CountRefusedAdd("rate");
+    if (!limits_.TakeAddToken(client, when)) {
+        metrics_.CountRefusedAdd("rate");
         return Refuse(response, 429), true;
     }
 
     // Answered once committed, from the board's writer: no thread of the transport waits for the disk.
-    board.Add(std::string(writeCode), std::move(name), *score,
-              [this, request, exchange, response = std::move(response), reply](Board::Added added) mutable {
-                  if (added.wrongCode) {
-                      metrics.CountRefusedAdd("code");
-                      Refuse(response, 403);
-                  } else if (!added.list) {
-                      metrics.CountRefusedAdd("storage");
-                      Refuse(response, 500);
-                  } else {
-                      response.status = 200;
-                      response.SetBody(std::move(added.list), kTextType);
-                  }
-                  Finish(request, exchange, std::move(response), reply);
-              });
+    board_.Add(std::string(writeCode), std::move(name), *score,
+               [this, request, exchange, response = std::move(response), reply](Board::Added added) mutable {
+                   if (added.wrongCode) {
+                       metrics_.CountRefusedAdd("code");
+                       Refuse(response, 403);
+                   } else if (!added.list) {
+                       metrics_.CountRefusedAdd("storage");
+                       Refuse(response, 500);
+                   } else {
+                       response.status = 200;
+                       response.SetBody(std::move(added.list), kTextType);
+                   }
+                   Finish(request, exchange, std::move(response), reply);
+               });
     return false;
 }
 
@@ -288,7 +288,7 @@ void Service::Finish(const HttpRequest& request, const Exchange& exchange, HttpR
 }
 
 void Service::Health(const HttpRequest&, HttpResponse& response) {
-    if (!board.Current().list || board.WritesFailing() || !store.TakesWrites()) return Refuse(response, 503);
+    if (!board_.Current().list || board_.WritesFailing() || !store_.TakesWrites()) return Refuse(response, 503);
     response.status = 200;
     response.SetBody("ok\n", kTextType);
 }
@@ -296,27 +296,27 @@ void Service::Health(const HttpRequest&, HttpResponse& response) {
 void Service::ServeMetrics(const HttpRequest&, HttpResponse& response) {
     std::int64_t rows = -1;
     try {
-        rows = store.RowCount();
+        rows = store_.RowCount();
     } catch (const std::exception&) {}
     response.status = 200;
-    std::string text = metrics.Render(rows);
-    if (verified) text += verified->MetricsText();
+    std::string text = metrics_.Render(rows);
+    if (verified_) text += verified_->MetricsText();
     response.SetBody(std::move(text), "text/plain; version=0.0.4; charset=utf-8");
 }
 
 void Service::ServeTop(const HttpRequest& request, HttpResponse& response) {
-    const Board::View view = board.Current();
+    const Board::View view = board_.Current();
     if (!view.list) return Refuse(response, 500);
     const std::string search = QueryValue(request.target, "name").substr(0, kMaxNameBytes);
     response.status = 200;
     response.SetHeader("Cache-Control", "no-cache");
-    response.SetBody(RenderTopPage({*view.list, search, std::nullopt, web.files != nullptr}),
+    response.SetBody(RenderTopPage({*view.list, search, std::nullopt, web_.files != nullptr}),
                      "text/html; charset=utf-8");
 }
 
 bool Service::ServeTopWithVerified(const HttpRequest& request, const Exchange& exchange, HttpResponse& response,
                                    const HttpReply& reply) {
-    const Board::View view = board.Current();
+    const Board::View view = board_.Current();
     if (!view.list) return Refuse(response, 500), true;
     // The verified boards as their own routes answer them, gathered on the board's thread.
     struct Gathering {
@@ -338,33 +338,34 @@ bool Service::ServeTopWithVerified(const HttpRequest& request, const Exchange& e
 
     const std::string search = QueryValue(request.target, "name").substr(0, kMaxNameBytes);
     const std::string client = ClientOf(request);
-    for (const auto& [route, slot] : routes) {
+    for (const auto& [route, routeSlot] : routes) {
+        const auto slot = routeSlot;  // a plain variable: clang 14 cannot capture a structured binding
         HttpRequest asked;
         asked.method = "GET";
         asked.target = std::string(kVerifiedPrefix) + route;
         asked.peer = request.peer;
-        verified->Handle(asked, route, client,
-                         [this, gathering, view, request, exchange, reply, search, slot](HttpResponse answer) {
-                             {
-                                 std::lock_guard lock(gathering->mutex);
-                                 gathering->answers.*slot = {answer.status, answer.body ? *answer.body : ""};
-                                 if (--gathering->waiting > 0) return;
-                             }
-                             HttpResponse& page = gathering->response;
-                             page.status = 200;
-                             page.SetHeader("Cache-Control", "no-cache");
-                             page.SetBody(RenderTopPage({*view.list, search, gathering->answers, web.files != nullptr}),
-                                          "text/html; charset=utf-8");
-                             Finish(request, exchange, std::move(page), reply);
-                         });
+        verified_->Handle(
+            asked, route, client, [this, gathering, view, request, exchange, reply, search, slot](HttpResponse answer) {
+                {
+                    std::lock_guard lock(gathering->mutex);
+                    gathering->answers.*slot = {answer.status, answer.body ? *answer.body : ""};
+                    if (--gathering->waiting > 0) return;
+                }
+                HttpResponse& page = gathering->response;
+                page.status = 200;
+                page.SetHeader("Cache-Control", "no-cache");
+                page.SetBody(RenderTopPage({*view.list, search, gathering->answers, web_.files != nullptr}),
+                             "text/html; charset=utf-8");
+                Finish(request, exchange, std::move(page), reply);
+            });
     }
     return false;
 }
 
 void Service::ServePageSettings(const HttpRequest& request, HttpResponse& response) {
     PublicUrl url;
-    if (web.publicUrl) {
-        url = *web.publicUrl;
+    if (web_.publicUrl) {
+        url = *web_.publicUrl;
     } else {
         const std::string host = request.Header("Host");
         const bool hostIsPlain =
@@ -373,9 +374,9 @@ void Service::ServePageSettings(const HttpRequest& request, HttpResponse& respon
                        c == ']';
             });
         if (!hostIsPlain) return Refuse(response, 400);
-        url = PublicUrl{web.secure || request.Header("X-Forwarded-Proto") == "https", host};
+        url = PublicUrl{web_.secure || request.Header("X-Forwarded-Proto") == "https", host};
     }
-    std::string text = FormatPageSettings(SettingsFor(url, board.Current().codes, verified ? kVerifiedPrefix : ""));
+    std::string text = FormatPageSettings(SettingsFor(url, board_.Current().codes, verified_ ? kVerifiedPrefix : ""));
     // Its validator is its text: a page loaded again revalidates it in one short answer.
     const std::string etag = "\"" + std::to_string(std::hash<std::string>{}(text)) + "\"";
     response.SetHeader("Cache-Control", "no-cache");
@@ -393,7 +394,7 @@ void Service::ServeFile(const HttpRequest& request, std::string_view path, HttpR
     const std::string acceptEncoding = request.Header("Accept-Encoding");
     const std::string ifNoneMatch = request.Header("If-None-Match");
     const std::string ifModifiedSince = request.Header("If-Modified-Since");
-    std::optional<StaticFile> file = web.files->Find({path, acceptEncoding, ifNoneMatch, ifModifiedSince});
+    std::optional<StaticFile> file = web_.files->Find({path, acceptEncoding, ifNoneMatch, ifModifiedSince});
     if (!file) return Refuse(response, 404);
     response.status = file->notModified ? 304 : 200;
     response.SetHeader("Cache-Control", file->cacheControl);
@@ -407,10 +408,10 @@ void Service::ServeFile(const HttpRequest& request, std::string_view path, HttpR
 }
 
 void Service::AddCorsHeaders(const HttpRequest& request, HttpResponse& response) const {
-    if (web.allowedOrigins.empty()) return;
+    if (web_.allowedOrigins.empty()) return;
     response.SetHeader("Vary", "Origin");
     const std::string origin = request.Header("Origin");
-    if (std::find(web.allowedOrigins.begin(), web.allowedOrigins.end(), origin) == web.allowedOrigins.end()) return;
+    if (std::find(web_.allowedOrigins.begin(), web_.allowedOrigins.end(), origin) == web_.allowedOrigins.end()) return;
     response.SetHeader("Access-Control-Allow-Origin", origin);
 }
 
@@ -418,9 +419,9 @@ void Service::Log(const HttpRequest& request, const Exchange& exchange, const Ht
     const double seconds = std::chrono::duration<double>(StopWatch::now() - exchange.start).count();
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2fms", seconds * 1000);
-    metrics.CountRequest(exchange.route, response.status, seconds);
+    metrics_.CountRequest(exchange.route, response.status, seconds);
     WriteLog(response.status >= 500 ? LogLevel::Error : LogLevel::Info,
-             ClientOf(request) + " " + request.method + " " + RedactTarget(request.target, board.LastCodes()) + " " +
+             ClientOf(request) + " " + request.method + " " + RedactTarget(request.target, board_.LastCodes()) + " " +
                  std::to_string(response.status) + " " + elapsed);
 }
 

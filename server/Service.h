@@ -58,12 +58,12 @@ public:
     // `now` drives the repeat window and the add limit; `proxies` may name the client.
     Service(BoardStore& store, Board& board, RequestLimits& limits, TrustedProxies proxies = {}, Clock now = SteadyNow,
             WebOptions web = {})
-        : store(store),
-          board(board),
-          limits(limits),
-          proxies(std::move(proxies)),
-          now(std::move(now)),
-          web(std::move(web)) {}
+        : store_(store),
+          board_(board),
+          limits_(limits),
+          proxies_(std::move(proxies)),
+          now_(std::move(now)),
+          web_(std::move(web)) {}
 
     // Answers every request and logs each answer to stderr.
     void Handle(const HttpRequest& request, HttpReply reply) override;
@@ -71,10 +71,10 @@ public:
     HttpResponse TooLarge(const HttpRequest& head) override;
 
     // Serves the verified board's routes (404 without one); set before the first request.
-    void OfferVerifiedBoard(VerifiedBoard* board) { verified = board; }
+    void OfferVerifiedBoard(VerifiedBoard* board) { verified_ = board; }
 
     // Where GET /metrics reads the connections the transport closed.
-    void SetClosedConnections(Metrics::ClosedConnections source) { metrics.SetClosedConnections(std::move(source)); }
+    void SetClosedConnections(Metrics::ClosedConnections source) { metrics_.SetClosedConnections(std::move(source)); }
 
 private:
     // One request on its way through: when it came and the metrics' route label it is counted under.
@@ -104,14 +104,14 @@ private:
     void AddCorsHeaders(const HttpRequest& request, HttpResponse& response) const;
     void Log(const HttpRequest& request, const Exchange& exchange, const HttpResponse& response);
 
-    BoardStore& store;
-    Board& board;
-    RequestLimits& limits;
-    const TrustedProxies proxies;
-    const Clock now;
-    const WebOptions web;
-    VerifiedBoard* verified = nullptr;
-    Metrics metrics;
+    BoardStore& store_;
+    Board& board_;
+    RequestLimits& limits_;
+    const TrustedProxies proxies_;
+    const Clock now_;
+    const WebOptions web_;
+    VerifiedBoard* verified_ = nullptr;
+    Metrics metrics_;
 };
 
 }  // namespace lbserver

@@ -73,24 +73,24 @@ std::string SystemError(std::string_view what) {
 }
 
 ThrottledLog::ThrottledLog(std::chrono::milliseconds interval, Clock now, Sink sink)
-    : interval(interval), now(std::move(now)), sink(std::move(sink)) {}
+    : interval_(interval), now_(std::move(now)), sink_(std::move(sink)) {}
 
 void ThrottledLog::Report(LogLevel level, std::string_view text) {
     std::string line;
     {
-        std::lock_guard lock(mutex);
-        const auto at = now();
-        if (logged && at - lastLogged < interval) {
-            ++heldBack;
+        std::lock_guard lock(mutex_);
+        const auto at = now_();
+        if (logged_ && at - lastLogged_ < interval_) {
+            ++heldBack_;
             return;
         }
         line = std::string(text);
-        if (heldBack > 0) line += " (and " + std::to_string(heldBack) + " more like it since the last one logged)";
-        logged = true;
-        lastLogged = at;
-        heldBack = 0;
+        if (heldBack_ > 0) line += " (and " + std::to_string(heldBack_) + " more like it since the last one logged)";
+        logged_ = true;
+        lastLogged_ = at;
+        heldBack_ = 0;
     }
-    sink(level, line);
+    sink_(level, line);
 }
 
 }  // namespace lbserver

@@ -35,13 +35,13 @@ public:
     void Report(LogLevel level, std::string_view text);
 
 private:
-    const std::chrono::milliseconds interval;
-    const Clock now;
-    const Sink sink;
-    std::mutex mutex;
-    bool logged = false;
-    std::chrono::steady_clock::time_point lastLogged;
-    std::uint64_t heldBack = 0;
+    const std::chrono::milliseconds interval_;
+    const Clock now_;
+    const Sink sink_;
+    std::mutex mutex_;
+    bool logged_ = false;
+    std::chrono::steady_clock::time_point lastLogged_;
+    std::uint64_t heldBack_ = 0;
 };
 
 }  // namespace lbserver

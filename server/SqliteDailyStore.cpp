@@ -114,8 +114,8 @@ private:
     RankView Around(const Scope& scope, const std::string& name, int around);
     int Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq);
 
-    std::mutex mutex;
-    sqlite3* db = nullptr;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
 };
 
 // Where a board's rows are: the all-time board is the verified board's own table; a day's board is
@@ -129,7 +129,7 @@ struct SqliteDailyStore::Scope {
 };
 
 SqliteDailyStore::SqliteDailyStore(const std::string& path)
-    : db(OpenBoardFile(path, [](sqlite3* db) {
+    : db_(OpenBoardFile(path, [](sqlite3* db) {
           for (const char* sql : kSchema) Statement(db, sql).Run();
           Statement triggers(
               db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'verified_entries_counted'");
@@ -137,46 +137,46 @@ SqliteDailyStore::SqliteDailyStore(const std::string& path)
           for (const char* sql : kAllTimeTriggers) Statement(db, sql).Run();
       })) {}
 
-SqliteDailyStore::~SqliteDailyStore() { sqlite3_close(db); }
+SqliteDailyStore::~SqliteDailyStore() { sqlite3_close(db_); }
 
 std::uint64_t SqliteDailyStore::SeedOf(const std::string& day, const std::function<std::uint64_t()>& draw) {
-    std::lock_guard lock(mutex);
-    Statement keep(db, "INSERT INTO verified_daily_seeds(day, seed) VALUES(?1, ?2) ON CONFLICT(day) DO NOTHING");
+    std::lock_guard lock(mutex_);
+    Statement keep(db_, "INSERT INTO verified_daily_seeds(day, seed) VALUES(?1, ?2) ON CONFLICT(day) DO NOTHING");
     keep.BindText(1, day);
     keep.BindInt(2, static_cast<std::int64_t>(draw()));
     keep.Run();
-    Statement kept(db, "SELECT seed FROM verified_daily_seeds WHERE day = ?1");
+    Statement kept(db_, "SELECT seed FROM verified_daily_seeds WHERE day = ?1");
     kept.BindText(1, day);
     if (!kept.Step()) throw std::runtime_error("the day's seed was not kept");
     return static_cast<std::uint64_t>(kept.Int(0));
 }
 
 std::optional<std::uint64_t> SqliteDailyStore::KeptSeed(const std::string& day) {
-    std::lock_guard lock(mutex);
-    Statement kept(db, "SELECT seed FROM verified_daily_seeds WHERE day = ?1");
+    std::lock_guard lock(mutex_);
+    Statement kept(db_, "SELECT seed FROM verified_daily_seeds WHERE day = ?1");
     kept.BindText(1, day);
     if (!kept.Step()) return std::nullopt;
     return static_cast<std::uint64_t>(kept.Int(0));
 }
 
 void SqliteDailyStore::MarkDaily(const std::string& ticketId, const std::string& day) {
-    std::lock_guard lock(mutex);
-    Statement mark(db, "INSERT INTO verified_daily_tickets(ticket, day) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
+    std::lock_guard lock(mutex_);
+    Statement mark(db_, "INSERT INTO verified_daily_tickets(ticket, day) VALUES(?1, ?2) ON CONFLICT DO NOTHING");
     mark.BindText(1, ticketId);
     mark.BindText(2, day);
     mark.Run();
 }
 
 std::optional<std::string> SqliteDailyStore::DayOfTicket(const std::string& ticketId) {
-    std::lock_guard lock(mutex);
-    Statement select(db, "SELECT day FROM verified_daily_tickets WHERE ticket = ?1");
+    std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT day FROM verified_daily_tickets WHERE ticket = ?1");
     select.BindText(1, ticketId);
     if (!select.Step()) return std::nullopt;
     return select.Text(0);
 }
 
 void SqliteDailyStore::Count(const std::string& board, int timeMs, int delta) {
-    Statement count(db,
+    Statement count(db_,
                     "INSERT INTO verified_rank_blocks(board, level, block, n)"
                     " SELECT ?1, level, (2147483647 - ?2) >> level, ?3 FROM verified_rank_levels WHERE true"
                     " ON CONFLICT(board, level, block) DO UPDATE SET n = n + excluded.n");
@@ -188,10 +188,10 @@ void SqliteDailyStore::Count(const std::string& board, int timeMs, int delta) {
 
 VerifiedStore::Acceptance SqliteDailyStore::Accept(const std::string& holder, const Ticket& ticket,
                                                    const VerifiedEntry& entry, const std::string& day) {
-    std::lock_guard lock(mutex);
-    return InImmediateTransaction(db, [&] {
-        if (!HoldsVerification(db, ticket.id, holder)) return VerifiedStore::Acceptance::AlreadyDecided;
-        Statement add(db,
+    std::lock_guard lock(mutex_);
+    return InImmediateTransaction(db_, [&] {
+        if (!HoldsVerification(db_, ticket.id, holder)) return VerifiedStore::Acceptance::AlreadyDecided;
+        Statement add(db_,
                       "INSERT INTO verified_daily_entries(id, day, name, time_ms, added, ticket, counted, replay)"
                       " SELECT ?1, ?2, ?3, ?4, ?5, id, 0, replay FROM verified_tickets WHERE id = ?6"
                       " AND NOT EXISTS (SELECT 1 FROM verified_entries WHERE id = ?1) ON CONFLICT(id) DO NOTHING");
@@ -202,11 +202,11 @@ VerifiedStore::Acceptance SqliteDailyStore::Accept(const std::string& holder, co
         add.BindInt(5, entry.addedMs);
         add.BindText(6, ticket.id);
         add.Run();
-        if (sqlite3_changes(db) != 1) return VerifiedStore::Acceptance::IdTaken;
-        const std::int64_t seq = sqlite3_last_insert_rowid(db);
-        MarkAccepted(db, ticket.id, entry.id);
+        if (sqlite3_changes(db_) != 1) return VerifiedStore::Acceptance::IdTaken;
+        const std::int64_t seq = sqlite3_last_insert_rowid(db_);
+        MarkAccepted(db_, ticket.id, entry.id);
 
-        Statement best(db,
+        Statement best(db_,
                        "SELECT seq, time_ms, added FROM verified_daily_entries"
                        " WHERE day = ?1 AND name = ?2 AND counted = 1");
         best.BindText(1, day);
@@ -216,12 +216,12 @@ VerifiedStore::Acceptance SqliteDailyStore::Accept(const std::string& holder, co
             const int oldTime = static_cast<int>(best.Int(1));
             const bool better = entry.timeMs > oldTime || (entry.timeMs == oldTime && entry.addedMs < best.Int(2));
             if (!better) return VerifiedStore::Acceptance::Made;
-            Statement uncount(db, "UPDATE verified_daily_entries SET counted = 0 WHERE seq = ?1");
+            Statement uncount(db_, "UPDATE verified_daily_entries SET counted = 0 WHERE seq = ?1");
             uncount.BindInt(1, oldSeq);
             uncount.Run();
             Count("day:" + day, oldTime, -1);
         }
-        Statement counted(db, "UPDATE verified_daily_entries SET counted = 1 WHERE seq = ?1");
+        Statement counted(db_, "UPDATE verified_daily_entries SET counted = 1 WHERE seq = ?1");
         counted.BindInt(1, seq);
         counted.Run();
         Count("day:" + day, entry.timeMs, 1);
@@ -230,9 +230,9 @@ VerifiedStore::Acceptance SqliteDailyStore::Accept(const std::string& holder, co
 }
 
 std::vector<VerifiedEntry> SqliteDailyStore::Top(const std::string& day, int maxEntries) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::vector<VerifiedEntry> entries;
-    Statement select(db,
+    Statement select(db_,
                      "SELECT id, name, time_ms, added FROM verified_daily_entries WHERE day = ?1 AND counted = 1"
                      " ORDER BY time_ms DESC, added ASC, seq ASC LIMIT ?2");
     select.BindText(1, day);
@@ -243,7 +243,7 @@ std::vector<VerifiedEntry> SqliteDailyStore::Top(const std::string& day, int max
 
 int SqliteDailyStore::Place(const Scope& scope, int timeMs, std::int64_t added, std::int64_t seq) {
     // The levels first (SQLite keeps a CROSS JOIN's order): at most 31 lookups of one block each.
-    Statement longer(db,
+    Statement longer(db_,
                      "SELECT coalesce(sum(n), 0) FROM verified_rank_levels l CROSS JOIN verified_rank_blocks b"
                      " ON b.board = ?1 AND b.level = l.level AND b.block = (?2 >> l.level) - 1"
                      " WHERE (?2 >> l.level) & 1 = 1");
@@ -251,9 +251,9 @@ int SqliteDailyStore::Place(const Scope& scope, int timeMs, std::int64_t added, 
     longer.BindInt(2, RankKey(timeMs));
     longer.Step();
     const std::int64_t above = longer.Int(0);
-    Statement level(db, ("SELECT count(*) FROM " + scope.table + " WHERE " + scope.where +
-                         " time_ms = ?1 AND (added < ?2 OR (added = ?2 AND seq < ?3))")
-                            .c_str());
+    Statement level(db_, ("SELECT count(*) FROM " + scope.table + " WHERE " + scope.where +
+                          " time_ms = ?1 AND (added < ?2 OR (added = ?2 AND seq < ?3))")
+                             .c_str());
     level.BindInt(1, timeMs);
     level.BindInt(2, added);
     level.BindInt(3, seq);
@@ -263,8 +263,8 @@ int SqliteDailyStore::Place(const Scope& scope, int timeMs, std::int64_t added, 
 }
 
 int SqliteDailyStore::PlaceOf(const std::string& entryId) {
-    std::lock_guard lock(mutex);
-    Statement select(db, "SELECT day, time_ms, added, seq FROM verified_daily_entries WHERE id = ?1 AND counted = 1");
+    std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT day, time_ms, added, seq FROM verified_daily_entries WHERE id = ?1 AND counted = 1");
     select.BindText(1, entryId);
     if (!select.Step()) return 0;
     const std::string day = select.Text(0);
@@ -273,8 +273,8 @@ int SqliteDailyStore::PlaceOf(const std::string& entryId) {
 }
 
 std::optional<std::string> SqliteDailyStore::EntryReplay(const std::string& entryId) {
-    std::lock_guard lock(mutex);
-    Statement select(db, "SELECT replay FROM verified_daily_entries WHERE id = ?1");
+    std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT replay FROM verified_daily_entries WHERE id = ?1");
     select.BindText(1, entryId);
     if (!select.Step()) return std::nullopt;
     return select.Blob(0);
@@ -282,7 +282,7 @@ std::optional<std::string> SqliteDailyStore::EntryReplay(const std::string& entr
 
 RankView SqliteDailyStore::Around(const Scope& scope, const std::string& name, int around) {
     const std::string columns = "SELECT id, name, time_ms, added, seq FROM " + scope.table + " WHERE " + scope.where;
-    Statement best(db, (columns + " name = ?1 ORDER BY time_ms DESC, added ASC, seq ASC LIMIT 1").c_str());
+    Statement best(db_, (columns + " name = ?1 ORDER BY time_ms DESC, added ASC, seq ASC LIMIT 1").c_str());
     best.BindText(1, name);
     best.BindText(9, scope.day);
     if (!best.Step()) return {};
@@ -297,7 +297,7 @@ RankView SqliteDailyStore::Around(const Scope& scope, const std::string& name, i
         std::vector<VerifiedEntry> rows;
         for (const char* filter : {sameTime, beyond}) {
             if (static_cast<int>(rows.size()) >= around) break;
-            Statement select(db, (columns + filter + order + " LIMIT ?4").c_str());
+            Statement select(db_, (columns + filter + order + " LIMIT ?4").c_str());
             select.BindInt(1, mine.timeMs);
             select.BindInt(2, mine.addedMs);
             select.BindInt(3, seq);
@@ -320,14 +320,14 @@ RankView SqliteDailyStore::Around(const Scope& scope, const std::string& name, i
 }
 
 RankView SqliteDailyStore::RankOf(const std::string& name, int around) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return Around({"verified_entries", "?9 = ?9 AND", "all", ""}, name, around);
 }
 
 std::vector<VerifiedEntry> SqliteDailyStore::PeriodTop(const std::string& board, int maxEntries) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::vector<VerifiedEntry> entries;
-    Statement select(db,
+    Statement select(db_,
                      "SELECT id, name, time_ms, added FROM verified_period_rows WHERE board = ?1"
                      " ORDER BY time_ms DESC, added ASC, seq ASC LIMIT ?2");
     select.BindText(1, board);
@@ -337,12 +337,12 @@ std::vector<VerifiedEntry> SqliteDailyStore::PeriodTop(const std::string& board,
 }
 
 RankView SqliteDailyStore::PeriodRankOf(const std::string& board, const std::string& name, int around) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return Around({"verified_period_rows", "board = ?9 AND", board, board}, name, around);
 }
 
 RankView SqliteDailyStore::RankOf(const std::string& day, const std::string& name, int around) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return Around({"verified_daily_entries", "day = ?9 AND counted = 1 AND", "day:" + day, day}, name, around);
 }
 

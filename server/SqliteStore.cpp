@@ -144,14 +144,14 @@ void RefuseLiveTarget(const std::string& board, const std::string& target) {
 // its read transaction open.
 class Using {
 public:
-    explicit Using(Statement& statement) : statement(statement) {}
-    ~Using() { statement.Reset(); }
+    explicit Using(Statement& statement) : statement_(statement) {}
+    ~Using() { statement_.Reset(); }
     Using(const Using&) = delete;
     Using& operator=(const Using&) = delete;
-    Statement* operator->() { return &statement; }
+    Statement* operator->() { return &statement_; }
 
 private:
-    Statement& statement;
+    Statement& statement_;
 };
 
 }  // namespace
@@ -174,7 +174,7 @@ struct SqliteStore::Prepared {
     Statement begin, commit, upsert, trim, top, dataVersion;
 };
 
-SqliteStore::SqliteStore(const std::string& path) : path(path) {
+SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) throw std::runtime_error(SystemError("cannot read database " + path));
@@ -186,38 +186,38 @@ SqliteStore::SqliteStore(const std::string& path) : path(path) {
     } else {
         RefuseUnwritable(path);
     }
-    db = OpenConnection(path, SQLITE_OPEN_READWRITE);
+    db_ = OpenConnection(path, SQLITE_OPEN_READWRITE);
     try {
-        CheckBoard(db, path);
+        CheckBoard(db_, path);
         {
-            Statement wal(db, "PRAGMA journal_mode=WAL");
+            Statement wal(db_, "PRAGMA journal_mode=WAL");
             if (!wal.Step() || wal.Text(0) != "wal") throw std::runtime_error("database does not accept WAL mode");
         }
         Exec("PRAGMA synchronous=FULL");
-        prepared = std::make_unique<Prepared>(db);
+        prepared_ = std::make_unique<Prepared>(db_);
         const Codes codes = GetCodes();
         if (!IsValidReadCode(codes.readCode) || !IsValidWriteCode(codes.writeCode)) {
             throw std::runtime_error("the database holds malformed access codes");
         }
     } catch (...) {
-        prepared.reset();
-        sqlite3_close(db);
-        db = nullptr;
+        prepared_.reset();
+        sqlite3_close(db_);
+        db_ = nullptr;
         throw;
     }
 }
 
 SqliteStore::~SqliteStore() {
-    prepared.reset();  // Statements go before their connection.
-    sqlite3_close(db);
+    prepared_.reset();  // Statements go before their connection.
+    sqlite3_close(db_);
 }
 
-void SqliteStore::Exec(const char* sql) { ExecOn(db, sql); }
+void SqliteStore::Exec(const char* sql) { ExecOn(db_, sql); }
 
 Codes SqliteStore::GetCodes() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     Codes codes;
-    Statement select(db, "SELECT key, value FROM meta WHERE key IN ('read_code', 'write_code')");
+    Statement select(db_, "SELECT key, value FROM meta WHERE key IN ('read_code', 'write_code')");
     while (select.Step()) (select.Text(0) == "read_code" ? codes.readCode : codes.writeCode) = select.Text(1);
     return codes;
 }
@@ -226,89 +226,89 @@ void SqliteStore::SetCodes(const Codes& codes) {
     if (!IsValidReadCode(codes.readCode) || !IsValidWriteCode(codes.writeCode)) {
         throw std::runtime_error("malformed access codes");
     }
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
-        WriteCodes(db, codes);
+        WriteCodes(db_, codes);
         Exec("COMMIT");
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
 
 std::uint64_t SqliteStore::DataVersion() {
-    Using version(prepared->dataVersion);
+    Using version(prepared_->dataVersion);
     if (!version->Step()) throw std::runtime_error("sqlite: PRAGMA data_version gave no row");
     return static_cast<std::uint64_t>(version->Int(0));
 }
 
 std::uint64_t SqliteStore::Add(std::span<const Entry> entries, int maxStoredRows) {
-    std::lock_guard lock(mutex);
-    Using(prepared->begin)->Run();
+    std::lock_guard lock(mutex_);
+    Using(prepared_->begin)->Run();
     try {
         // Read under the write lock: every commit of someone else's before this one is counted in it.
         const std::uint64_t stamp = DataVersion();
         for (const Entry& entry : entries) {
-            Using upsert(prepared->upsert);
+            Using upsert(prepared_->upsert);
             upsert->BindText(1, entry.name);
             upsert->BindInt(2, entry.score);
             upsert->BindInt(3, entry.addedUnix);
             upsert->Run();
         }
         if (maxStoredRows > 0) {
-            Using trim(prepared->trim);
+            Using trim(prepared_->trim);
             trim->BindInt(1, maxStoredRows);
             trim->Run();
         }
-        Using(prepared->commit)->Run();
+        Using(prepared_->commit)->Run();
         return stamp;
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
 
 std::vector<Entry> SqliteStore::Top(int maxRows) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::vector<Entry> rows;
-    Using select(prepared->top);
+    Using select(prepared_->top);
     select->BindInt(1, maxRows);
     while (select->Step()) rows.push_back(Entry{select->Text(0), static_cast<int>(select->Int(1)), select->Int(2)});
     return rows;
 }
 
 bool SqliteStore::Remove(const std::string& name) {
-    std::lock_guard lock(mutex);
-    Statement remove(db, "DELETE FROM scores WHERE name = ?1");
+    std::lock_guard lock(mutex_);
+    Statement remove(db_, "DELETE FROM scores WHERE name = ?1");
     remove.BindText(1, name);
     remove.Run();
-    return sqlite3_changes(db) > 0;
+    return sqlite3_changes(db_) > 0;
 }
 
 std::int64_t SqliteStore::RowCount() {
-    std::lock_guard lock(mutex);
-    Statement count(db, "SELECT count(*) FROM scores");
+    std::lock_guard lock(mutex_);
+    Statement count(db_, "SELECT count(*) FROM scores");
     return count.Step() ? count.Int(0) : 0;
 }
 
 std::uint64_t SqliteStore::ChangeStamp() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return DataVersion();
 }
 
 bool SqliteStore::TakesWrites() {
-    std::lock_guard lock(mutex);
-    if (sqlite3_db_readonly(db, "main") != 0) return false;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::lock_guard lock(mutex_);
+    if (sqlite3_db_readonly(db_, "main") != 0) return false;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return true;
 }
 
-std::unique_ptr<VerifiedStore> SqliteStore::OpenVerifiedStore() { return std::make_unique<SqliteVerifiedStore>(path); }
+std::unique_ptr<VerifiedStore> SqliteStore::OpenVerifiedStore() { return std::make_unique<SqliteVerifiedStore>(path_); }
 
 void SqliteStore::Backup(const std::string& file) {
-    RefuseLiveTarget(path, file);
+    RefuseLiveTarget(path_, file);
     const std::string partial = file + ".partial";
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error(SystemError("cannot write " + partial));
@@ -317,8 +317,8 @@ void SqliteStore::Backup(const std::string& file) {
     sqlite3* target = nullptr;
     try {
         target = OpenConnection(partial, SQLITE_OPEN_READWRITE);
-        std::lock_guard lock(mutex);
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db, "main");
+        std::lock_guard lock(mutex_);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
         if (!backup) throw std::runtime_error(std::string("backup: ") + sqlite3_errmsg(target));
         const int rc = sqlite3_backup_step(backup, -1);
         sqlite3_backup_finish(backup);

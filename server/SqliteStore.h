@@ -39,10 +39,10 @@ private:
     // The connection's data version; the caller holds `mutex`.
     std::uint64_t DataVersion();
 
-    std::mutex mutex;
-    sqlite3* db = nullptr;
-    std::unique_ptr<Prepared> prepared;
-    std::string path;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Prepared> prepared_;
+    std::string path_;
 };
 
 }  // namespace lbserver

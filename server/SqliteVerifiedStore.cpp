@@ -85,39 +85,39 @@ constexpr const char* kUpdateTicket =
 }  // namespace
 
 SqliteVerifiedStore::SqliteVerifiedStore(const std::string& path)
-    : db(OpenBoardFile(path, [](sqlite3* db) {
+    : db_(OpenBoardFile(path, [](sqlite3* db) {
           for (const char* sql : kSchema) Statement(db, sql).Run();
           AddQueueColumns(db);
       })) {}
 
-SqliteVerifiedStore::~SqliteVerifiedStore() { sqlite3_close(db); }
+SqliteVerifiedStore::~SqliteVerifiedStore() { sqlite3_close(db_); }
 
 bool SqliteVerifiedStore::Insert(const Ticket& ticket) {
-    std::lock_guard lock(mutex);
-    Statement insert(db, (std::string("INSERT INTO verified_tickets(") + kTicketColumns +
-                          ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(id) DO NOTHING")
-                             .c_str());
+    std::lock_guard lock(mutex_);
+    Statement insert(db_, (std::string("INSERT INTO verified_tickets(") + kTicketColumns +
+                           ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(id) DO NOTHING")
+                              .c_str());
     BindTicket(insert, ticket);
     insert.Run();
-    return sqlite3_changes(db) == 1;
+    return sqlite3_changes(db_) == 1;
 }
 
 std::optional<Ticket> SqliteVerifiedStore::Find(const std::string& id) {
-    std::lock_guard lock(mutex);
-    Statement select(db, (std::string("SELECT ") + kTicketColumns + " FROM verified_tickets WHERE id = ?1").c_str());
+    std::lock_guard lock(mutex_);
+    Statement select(db_, (std::string("SELECT ") + kTicketColumns + " FROM verified_tickets WHERE id = ?1").c_str());
     select.BindText(1, id);
     if (!select.Step()) return std::nullopt;
     return TicketFrom(select);
 }
 
 void SqliteVerifiedStore::Update(const Ticket& ticket) {
-    std::lock_guard lock(mutex);
-    InImmediateTransaction(db, [&] {
-        Statement update(db, kUpdateTicket);
+    std::lock_guard lock(mutex_);
+    InImmediateTransaction(db_, [&] {
+        Statement update(db_, kUpdateTicket);
         BindTicket(update, ticket);
         update.Run();
         if (ticket.state == TicketState::Refused) {
-            Statement drop(db, "UPDATE verified_tickets SET replay = NULL WHERE id = ?1");
+            Statement drop(db_, "UPDATE verified_tickets SET replay = NULL WHERE id = ?1");
             drop.BindText(1, ticket.id);
             drop.Run();
         }
@@ -125,12 +125,12 @@ void SqliteVerifiedStore::Update(const Ticket& ticket) {
 }
 
 void SqliteVerifiedStore::Submit(const Ticket& ticket, const std::string& replay) {
-    std::lock_guard lock(mutex);
-    InImmediateTransaction(db, [&] {
-        Statement update(db, kUpdateTicket);
+    std::lock_guard lock(mutex_);
+    InImmediateTransaction(db_, [&] {
+        Statement update(db_, kUpdateTicket);
         BindTicket(update, ticket);
         update.Run();
-        Statement keep(db, "UPDATE verified_tickets SET replay = ?2 WHERE id = ?1");
+        Statement keep(db_, "UPDATE verified_tickets SET replay = ?2 WHERE id = ?1");
         keep.BindText(1, ticket.id);
         keep.BindBlob(2, replay);
         keep.Run();
@@ -138,22 +138,22 @@ void SqliteVerifiedStore::Submit(const Ticket& ticket, const std::string& replay
 }
 
 bool SqliteVerifiedStore::StartIfIssued(const std::string& ticketId, UnixMs startedMs) {
-    std::lock_guard lock(mutex);
-    Statement start(db,
+    std::lock_guard lock(mutex_);
+    Statement start(db_,
                     "UPDATE verified_tickets SET state = 'started', started = ?2 WHERE id = ?1 AND state = 'issued'");
     start.BindText(1, ticketId);
     start.BindInt(2, startedMs);
     start.Run();
-    return sqlite3_changes(db) == 1;
+    return sqlite3_changes(db_) == 1;
 }
 
 bool SqliteVerifiedStore::SubmitIfStarted(const Ticket& ticket, const std::string& replay) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return SubmitLocked(ticket, replay);
 }
 
 bool SqliteVerifiedStore::SubmitLocked(const Ticket& ticket, const std::string& replay) {
-    Statement submit(db,
+    Statement submit(db_,
                      "UPDATE verified_tickets SET state = ?2, arrived = ?3, name = ?4, claimed = ?5, replay = ?6,"
                      " attempts = 0, not_before = 0 WHERE id = ?1 AND state = 'started'");
     submit.BindText(1, ticket.id);
@@ -163,26 +163,26 @@ bool SqliteVerifiedStore::SubmitLocked(const Ticket& ticket, const std::string& 
     submit.BindInt(5, ticket.claimedMs);
     submit.BindBlob(6, replay);
     submit.Run();
-    return sqlite3_changes(db) == 1;
+    return sqlite3_changes(db_) == 1;
 }
 
 std::vector<WaitingSubmission> SqliteVerifiedStore::WaitingLocked() {
     std::vector<WaitingSubmission> waiting;
-    Statement select(db, "SELECT id, client FROM verified_tickets WHERE state = 'queued' ORDER BY arrived, id");
+    Statement select(db_, "SELECT id, client FROM verified_tickets WHERE state = 'queued' ORDER BY arrived, id");
     while (select.Step()) waiting.push_back({select.Text(0), select.Text(1)});
     return waiting;
 }
 
 Enqueued SqliteVerifiedStore::Enqueue(const Ticket& ticket, const std::string& replay, const QueueBounds& bounds) {
-    std::lock_guard lock(mutex);
-    return InImmediateTransaction(db, [&] {
+    std::lock_guard lock(mutex_);
+    return InImmediateTransaction(db_, [&] {
         const auto unqueue = [&](const std::string& id) {
-            Statement back(db,
+            Statement back(db_,
                            "UPDATE verified_tickets SET state = 'started', arrived = 0, name = '', claimed = 0,"
                            " replay = NULL WHERE id = ?1 AND state = 'queued'");
             back.BindText(1, id);
             back.Run();
-            return sqlite3_changes(db) == 1;
+            return sqlite3_changes(db_) == 1;
         };
         return EnqueueFairly(
             WaitingLocked(), ticket.client, bounds, [&] { return SubmitLocked(ticket, replay); }, unqueue);
@@ -190,21 +190,21 @@ Enqueued SqliteVerifiedStore::Enqueue(const Ticket& ticket, const std::string& r
 }
 
 std::vector<WaitingSubmission> SqliteVerifiedStore::WaitingSubmissions() {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     return WaitingLocked();
 }
 
 std::optional<VerifyClaim> SqliteVerifiedStore::ClaimNext(const std::string& holder, std::int64_t leaseMs) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     const std::string now = kSqliteNowMs;
-    Statement claim(db, ("UPDATE verified_tickets SET state = 'verifying', holder = ?1, lease_until = " + now +
-                         " + ?2, attempts = attempts + 1 WHERE id = (SELECT id FROM verified_tickets"
-                         " WHERE (state = 'queued' AND not_before <= " +
-                         now +
-                         ") OR (state = 'verifying' AND"
-                         " lease_until < " +
-                         now + ") ORDER BY arrived, id LIMIT 1) RETURNING " + kTicketColumns + ", attempts, replay")
-                            .c_str());
+    Statement claim(db_, ("UPDATE verified_tickets SET state = 'verifying', holder = ?1, lease_until = " + now +
+                          " + ?2, attempts = attempts + 1 WHERE id = (SELECT id FROM verified_tickets"
+                          " WHERE (state = 'queued' AND not_before <= " +
+                          now +
+                          ") OR (state = 'verifying' AND"
+                          " lease_until < " +
+                          now + ") ORDER BY arrived, id LIMIT 1) RETURNING " + kTicketColumns + ", attempts, replay")
+                             .c_str());
     claim.BindText(1, holder);
     claim.BindInt(2, leaseMs);
     if (!claim.Step()) return std::nullopt;
@@ -214,59 +214,59 @@ std::optional<VerifyClaim> SqliteVerifiedStore::ClaimNext(const std::string& hol
 }
 
 bool SqliteVerifiedStore::RenewLease(const std::string& ticketId, const std::string& holder, std::int64_t leaseMs) {
-    std::lock_guard lock(mutex);
-    Statement renew(db, (std::string("UPDATE verified_tickets SET lease_until = ") + kSqliteNowMs +
-                         " + ?3 WHERE id = ?1 AND state = 'verifying' AND holder = ?2")
-                            .c_str());
+    std::lock_guard lock(mutex_);
+    Statement renew(db_, (std::string("UPDATE verified_tickets SET lease_until = ") + kSqliteNowMs +
+                          " + ?3 WHERE id = ?1 AND state = 'verifying' AND holder = ?2")
+                             .c_str());
     renew.BindText(1, ticketId);
     renew.BindText(2, holder);
     renew.BindInt(3, leaseMs);
     renew.Run();
-    return sqlite3_changes(db) == 1;
+    return sqlite3_changes(db_) == 1;
 }
 
 bool SqliteVerifiedStore::Release(const std::string& ticketId, const std::string& holder, std::int64_t afterMs,
                                   bool countsAsAttempt) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     Statement release(
-        db, (std::string("UPDATE verified_tickets SET state = 'queued', holder = '', lease_until = 0,"
-                         " not_before = ") +
-             kSqliteNowMs + " + ?3, attempts = attempts - ?4 WHERE id = ?1 AND state = 'verifying' AND holder = ?2")
-                .c_str());
+        db_, (std::string("UPDATE verified_tickets SET state = 'queued', holder = '', lease_until = 0,"
+                          " not_before = ") +
+              kSqliteNowMs + " + ?3, attempts = attempts - ?4 WHERE id = ?1 AND state = 'verifying' AND holder = ?2")
+                 .c_str());
     release.BindText(1, ticketId);
     release.BindText(2, holder);
     release.BindInt(3, afterMs);
     release.BindInt(4, countsAsAttempt ? 0 : 1);
     release.Run();
-    return sqlite3_changes(db) == 1;
+    return sqlite3_changes(db_) == 1;
 }
 
 bool SqliteVerifiedStore::Refuse(const std::string& ticketId, const std::string& holder, const std::string& reason) {
-    std::lock_guard lock(mutex);
-    Statement refuse(db,
+    std::lock_guard lock(mutex_);
+    Statement refuse(db_,
                      "UPDATE verified_tickets SET state = 'refused', reason = ?3, replay = NULL, holder = '',"
                      " lease_until = 0 WHERE id = ?1 AND state = 'verifying' AND holder = ?2");
     refuse.BindText(1, ticketId);
     refuse.BindText(2, holder);
     refuse.BindText(3, reason);
     refuse.Run();
-    return sqlite3_changes(db) == 1;
+    return sqlite3_changes(db_) == 1;
 }
 
 bool SqliteVerifiedStore::RetireOldestUnstarted(const std::string& client, UnixMs since) {
-    std::lock_guard lock(mutex);
-    Statement retire(db,
+    std::lock_guard lock(mutex_);
+    Statement retire(db_,
                      "DELETE FROM verified_tickets WHERE id = (SELECT id FROM verified_tickets WHERE client = ?1"
                      " AND state = 'issued' AND issued >= ?2 ORDER BY issued, id LIMIT 1)");
     retire.BindText(1, client);
     retire.BindInt(2, since);
     retire.Run();
-    return sqlite3_changes(db) == 1;
+    return sqlite3_changes(db_) == 1;
 }
 
 std::optional<std::string> SqliteVerifiedStore::SubmittedReplay(const std::string& ticketId) {
-    std::lock_guard lock(mutex);
-    Statement select(db, "SELECT replay FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
+    std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT replay FROM verified_tickets WHERE id = ?1 AND replay IS NOT NULL");
     select.BindText(1, ticketId);
     if (!select.Step()) return std::nullopt;
     return select.Blob(0);
@@ -274,10 +274,10 @@ std::optional<std::string> SqliteVerifiedStore::SubmittedReplay(const std::strin
 
 VerifiedStore::Acceptance SqliteVerifiedStore::Accept(const std::string& holder, const Ticket& ticket,
                                                       const VerifiedEntry& entry) {
-    std::lock_guard lock(mutex);
-    return InImmediateTransaction(db, [&] {
-        if (!HoldsVerification(db, ticket.id, holder)) return Acceptance::AlreadyDecided;
-        Statement add(db,
+    std::lock_guard lock(mutex_);
+    return InImmediateTransaction(db_, [&] {
+        if (!HoldsVerification(db_, ticket.id, holder)) return Acceptance::AlreadyDecided;
+        Statement add(db_,
                       "INSERT INTO verified_entries(id, name, time_ms, added, ticket, replay)"
                       " SELECT ?1, ?2, ?3, ?4, id, replay FROM verified_tickets WHERE id = ?5"
                       " ON CONFLICT(id) DO NOTHING");
@@ -287,15 +287,15 @@ VerifiedStore::Acceptance SqliteVerifiedStore::Accept(const std::string& holder,
         add.BindInt(4, entry.addedMs);
         add.BindText(5, ticket.id);
         add.Run();
-        if (sqlite3_changes(db) != 1) return Acceptance::IdTaken;
-        MarkAccepted(db, ticket.id, entry.id);
+        if (sqlite3_changes(db_) != 1) return Acceptance::IdTaken;
+        MarkAccepted(db_, ticket.id, entry.id);
         return Acceptance::Made;
     });
 }
 
 int SqliteVerifiedStore::CountUnstarted(const std::string& client, UnixMs since) {
-    std::lock_guard lock(mutex);
-    Statement count(db,
+    std::lock_guard lock(mutex_);
+    Statement count(db_,
                     "SELECT count(*) FROM verified_tickets WHERE client = ?1 AND state = 'issued' AND issued >= ?2");
     count.BindText(1, client);
     count.BindInt(2, since);
@@ -303,16 +303,16 @@ int SqliteVerifiedStore::CountUnstarted(const std::string& client, UnixMs since)
 }
 
 void SqliteVerifiedStore::Prune(UnixMs before) {
-    std::lock_guard lock(mutex);
-    Statement prune(db, "DELETE FROM verified_tickets WHERE issued < ?1 AND state NOT IN ('queued', 'verifying')");
+    std::lock_guard lock(mutex_);
+    Statement prune(db_, "DELETE FROM verified_tickets WHERE issued < ?1 AND state NOT IN ('queued', 'verifying')");
     prune.BindInt(1, before);
     prune.Run();
 }
 
 std::vector<VerifiedEntry> SqliteVerifiedStore::Top(int maxEntries) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::vector<VerifiedEntry> entries;
-    Statement select(db,
+    Statement select(db_,
                      "SELECT id, name, time_ms, added FROM verified_entries"
                      " ORDER BY time_ms DESC, added ASC, seq ASC LIMIT ?1");
     select.BindInt(1, maxEntries);
@@ -323,8 +323,8 @@ std::vector<VerifiedEntry> SqliteVerifiedStore::Top(int maxEntries) {
 }
 
 int SqliteVerifiedStore::PlaceOf(const std::string& entryId) {
-    std::lock_guard lock(mutex);
-    Statement place(db,
+    std::lock_guard lock(mutex_);
+    Statement place(db_,
                     "SELECT 1 + (SELECT count(*) FROM verified_entries o WHERE o.time_ms > e.time_ms"
                     "  OR (o.time_ms = e.time_ms AND (o.added < e.added OR (o.added = e.added AND o.seq < e.seq))))"
                     " FROM verified_entries e WHERE e.id = ?1");
@@ -333,24 +333,24 @@ int SqliteVerifiedStore::PlaceOf(const std::string& entryId) {
 }
 
 std::optional<std::string> SqliteVerifiedStore::EntryReplay(const std::string& entryId) {
-    std::lock_guard lock(mutex);
-    Statement select(db, "SELECT replay FROM verified_entries WHERE id = ?1");
+    std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT replay FROM verified_entries WHERE id = ?1");
     select.BindText(1, entryId);
     if (!select.Step()) return std::nullopt;
     return select.Blob(0);
 }
 
 bool SqliteVerifiedStore::RemoveEntry(const std::string& entryId) {
-    std::lock_guard lock(mutex);
-    Statement remove(db, "DELETE FROM verified_entries WHERE id = ?1");
+    std::lock_guard lock(mutex_);
+    Statement remove(db_, "DELETE FROM verified_entries WHERE id = ?1");
     remove.BindText(1, entryId);
     remove.Run();
-    return sqlite3_changes(db) > 0;
+    return sqlite3_changes(db_) > 0;
 }
 
 VerifiedCounts SqliteVerifiedStore::Count(UnixMs issuedSince, UnixMs startedSince) {
-    std::lock_guard lock(mutex);
-    Statement count(db,
+    std::lock_guard lock(mutex_);
+    Statement count(db_,
                     "SELECT (SELECT count(*) FROM verified_entries),"
                     " (SELECT count(*) FROM verified_tickets WHERE state = 'issued' AND issued >= ?1),"
                     " (SELECT count(*) FROM verified_tickets WHERE state = 'started' AND started >= ?2),"

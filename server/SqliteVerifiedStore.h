@@ -48,8 +48,8 @@ private:
     bool SubmitLocked(const Ticket& ticket, const std::string& replay);
     std::vector<WaitingSubmission> WaitingLocked();
 
-    std::mutex mutex;
-    sqlite3* db = nullptr;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
 };
 
 }  // namespace lbserver

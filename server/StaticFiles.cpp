@@ -189,8 +189,8 @@ bool IsHashedAssetName(std::string_view fileName) {
 
 StaticFiles::StaticFiles(const std::filesystem::path& root) {
     std::error_code error;
-    this->root = std::filesystem::canonical(root, error);
-    if (error || !std::filesystem::is_directory(this->root)) {
+    this->root_ = std::filesystem::canonical(root, error);
+    if (error || !std::filesystem::is_directory(this->root_)) {
         throw std::runtime_error("--web-root " + root.string() + " is not a folder");
     }
 }
@@ -200,15 +200,15 @@ std::optional<std::filesystem::path> StaticFiles::Inside(const std::filesystem::
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
     if (error) return std::nullopt;
     // A symbolic link that leads out of the root is not served.
-    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    if (rootEnd != root.end() || !std::filesystem::is_regular_file(resolved, error)) return std::nullopt;
+    const auto [rootEnd, fileAt] = std::mismatch(root_.begin(), root_.end(), resolved.begin(), resolved.end());
+    if (rootEnd != root_.end() || !std::filesystem::is_regular_file(resolved, error)) return std::nullopt;
     return resolved;
 }
 
 std::optional<StaticFile> StaticFiles::Find(const StaticRequest& request) const {
     const std::optional<std::filesystem::path> relative = SafeRelative(request.path);
     if (!relative) return std::nullopt;
-    const std::optional<std::filesystem::path> plain = Inside(root / *relative);
+    const std::optional<std::filesystem::path> plain = Inside(root_ / *relative);
     if (!plain) return std::nullopt;
 
     // The twin is looked up beside the name asked for, and checked as the file itself is.
@@ -216,7 +216,7 @@ std::optional<StaticFile> StaticFiles::Find(const StaticRequest& request) const 
     Version version;
     for (const auto& [coding, suffix] : {std::pair{"br", ".br"}, std::pair{"gzip", ".gz"}}) {
         if (!AcceptsCoding(request.acceptEncoding, coding)) continue;
-        std::filesystem::path twinPath = root / *relative;
+        std::filesystem::path twinPath = root_ / *relative;
         twinPath += suffix;
         if (const std::optional<std::filesystem::path> twin = Inside(twinPath)) {
             version.file = *twin;

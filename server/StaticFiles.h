@@ -43,7 +43,7 @@ private:
     // The canonical form of `file` when it is a regular file inside the root.
     std::optional<std::filesystem::path> Inside(const std::filesystem::path& file) const;
 
-    std::filesystem::path root;
+    std::filesystem::path root_;
 };
 
 // "text/html; charset=utf-8" and so on, by extension; "application/octet-stream" when unknown.

@@ -48,7 +48,7 @@ struct TlsCertificate::Pair {
 };
 
 TlsCertificate::TlsCertificate(std::string certPath, std::string keyPath)
-    : certPath(std::move(certPath)), keyPath(std::move(keyPath)) {}
+    : certPath_(std::move(certPath)), keyPath_(std::move(keyPath)) {}
 
 TlsCertificate::~TlsCertificate() {
     TlsCertificate* self = this;
@@ -57,12 +57,12 @@ TlsCertificate::~TlsCertificate() {
 
 bool TlsCertificate::Reload(std::string& error) {
     std::string certText, keyText;
-    if (!ReadWhole(certPath, certText)) {
-        error = SystemError("cannot read " + certPath);
+    if (!ReadWhole(certPath_, certText)) {
+        error = SystemError("cannot read " + certPath_);
         return false;
     }
-    if (!ReadWhole(keyPath, keyText)) {
-        error = SystemError("cannot read " + keyPath);
+    if (!ReadWhole(keyPath_, keyText)) {
+        error = SystemError("cannot read " + keyPath_);
         return false;
     }
     auto pair = std::make_unique<Pair>();
@@ -71,14 +71,14 @@ bool TlsCertificate::Reload(std::string& error) {
     if (gnutls_pcert_list_import_x509_raw(pair->chain, &pair->chainLength, &certData, GNUTLS_X509_FMT_PEM, 0) < 0 ||
         pair->chainLength == 0) {
         pair->chainLength = 0;
-        error = certPath + " holds no PEM certificate";
+        error = certPath_ + " holds no PEM certificate";
         return false;
     }
     gnutls_datum_t keyData = Datum(keyText);
     int rc = gnutls_privkey_init(&pair->key);
     if (rc == 0) rc = gnutls_privkey_import_x509_raw(pair->key, &keyData, GNUTLS_X509_FMT_PEM, nullptr, 0);
     if (rc < 0) {
-        error = keyPath + " holds no PEM private key: " + gnutls_strerror(rc);
+        error = keyPath_ + " holds no PEM private key: " + gnutls_strerror(rc);
         return false;
     }
     gnutls_pubkey_t keysPublic = nullptr;
@@ -87,12 +87,12 @@ bool TlsCertificate::Reload(std::string& error) {
     const std::string keyId = imported ? KeyId(keysPublic) : "";
     gnutls_pubkey_deinit(keysPublic);
     if (keyId.empty() || keyId != KeyId(pair->chain[0].pubkey)) {
-        error = "the key in " + keyPath + " does not belong to the certificate in " + certPath;
+        error = "the key in " + keyPath_ + " does not belong to the certificate in " + certPath_;
         return false;
     }
-    std::lock_guard lock(mutex);
-    current = pair.get();
-    loaded.push_back(std::move(pair));
+    std::lock_guard lock(mutex_);
+    current_ = pair.get();
+    loaded_.push_back(std::move(pair));
     return true;
 }
 
@@ -102,11 +102,11 @@ int TlsCertificate::SelectCertificate(gnutls_session_t, const gnutls_datum_t*, i
                                       gnutls_pcert_st** chain, unsigned int* chainLength, gnutls_privkey_t* key) {
     TlsCertificate* self = active;
     if (!self) return -1;
-    std::lock_guard lock(self->mutex);
-    if (!self->current) return -1;
-    *chain = const_cast<gnutls_pcert_st*>(self->current->chain);
-    *chainLength = self->current->chainLength;
-    *key = self->current->key;
+    std::lock_guard lock(self->mutex_);
+    if (!self->current_) return -1;
+    *chain = const_cast<gnutls_pcert_st*>(self->current_->chain);
+    *chainLength = self->current_->chainLength;
+    *key = self->current_->key;
     return 0;
 }
 

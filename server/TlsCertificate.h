@@ -32,12 +32,12 @@ public:
 private:
     struct Pair;
 
-    const std::string certPath, keyPath;
-    std::mutex mutex;
-    const Pair* current = nullptr;
+    const std::string certPath_, keyPath_;
+    std::mutex mutex_;
+    const Pair* current_ = nullptr;
     // Pairs handed to handshakes are never freed while the service runs: a session may still read
     // the one it was given after a reload.
-    std::vector<std::unique_ptr<Pair>> loaded;
+    std::vector<std::unique_ptr<Pair>> loaded_;
 };
 
 }  // namespace lbserver

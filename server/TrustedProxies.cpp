@@ -50,14 +50,14 @@ bool TrustedProxies::Add(std::string_view cidr) {
         }
         bits = v4 ? given + 96 : given;
     }
-    ranges.push_back(Range{*address, bits});
+    ranges_.push_back(Range{*address, bits});
     return true;
 }
 
 bool TrustedProxies::Trusts(std::string_view address) const {
     const std::optional<std::array<unsigned char, 16>> bytes = ParseAddress(address);
     if (!bytes) return false;
-    for (const Range& range : ranges) {
+    for (const Range& range : ranges_) {
         int left = range.bits;
         bool inside = true;
         for (size_t i = 0; i < 16 && left > 0 && inside; ++i, left -= 8) {

@@ -27,7 +27,7 @@ private:
     };
     static std::optional<std::array<unsigned char, 16>> ParseAddress(std::string_view text);
 
-    std::vector<Range> ranges;
+    std::vector<Range> ranges_;
 };
 
 }  // namespace lbserver

@@ -76,26 +76,26 @@ std::string HolderName() {
 }  // namespace
 
 VerifiedBoard::VerifiedBoard(VerifiedStore& store, VerifiedOptions options)
-    : store(store), options(std::move(options)), verifier(this->options.verifier), holder(HolderName()) {
-    if (this->options.openDaily)
-        daily = std::make_unique<DailyBoard>(this->options.openDaily(), this->options.drawSeed);
-    deskThread = std::thread([this] { ServeDesk(); });
-    pool = std::make_unique<VerifyPool>(
-        this->options.workers, this->options.poll, std::max(this->options.lease / 3, std::chrono::milliseconds(1)),
+    : store_(store), options_(std::move(options)), verifier_(this->options_.verifier), holder_(HolderName()) {
+    if (this->options_.openDaily)
+        daily_ = std::make_unique<DailyBoard>(this->options_.openDaily(), this->options_.drawSeed);
+    deskThread_ = std::thread([this] { ServeDesk(); });
+    pool_ = std::make_unique<VerifyPool>(
+        this->options_.workers, this->options_.poll, std::max(this->options_.lease / 3, std::chrono::milliseconds(1)),
         [this] { return VerifyNext(); }, [this] { RenewLeases(); });
 }
 
 VerifiedBoard::~VerifiedBoard() { Stop(); }
 
 void VerifiedBoard::Stop() {
-    verifier.Stop();
-    if (pool) pool->Stop();
+    verifier_.Stop();
+    if (pool_) pool_->Stop();
     {
-        std::lock_guard lock(deskMutex);
-        deskStopping = true;
+        std::lock_guard lock(deskMutex_);
+        deskStopping_ = true;
     }
-    deskWake.notify_all();
-    if (deskThread.joinable()) deskThread.join();
+    deskWake_.notify_all();
+    if (deskThread_.joinable()) deskThread_.join();
 }
 
 const char* VerifiedBoard::RouteOf(std::string_view path) {
@@ -117,18 +117,18 @@ const char* VerifiedBoard::RouteOf(std::string_view path) {
 
 size_t VerifiedBoard::BodyLimit(std::string_view method, std::string_view path) const {
     const bool isSubmit = method == "POST" && std::string_view(RouteOf(path)) == "verified_submit";
-    return isSubmit ? options.maxReplayBytes : kDefaultBodyLimit;
+    return isSubmit ? options_.maxReplayBytes : kDefaultBodyLimit;
 }
 
 HttpResponse VerifiedBoard::TooLarge() const {
-    return Error(413, "the replay is larger than " + std::to_string(options.maxReplayBytes) + " bytes");
+    return Error(413, "the replay is larger than " + std::to_string(options_.maxReplayBytes) + " bytes");
 }
 
 void VerifiedBoard::Handle(const HttpRequest& request, std::string_view path, const std::string& client,
                            HttpReply reply) {
-    const UnixMs now = options.now();
+    const UnixMs now = options_.now();
     if (IsRead(request.method) && path == "info") {
-        return reply(Json(200, {{"version", 1}, {"maxReplayBytes", options.maxReplayBytes}}));
+        return reply(Json(200, {{"version", 1}, {"maxReplayBytes", options_.maxReplayBytes}}));
     }
     const bool posted = Post([this, request, path = std::string(path), client, now, reply] {
         HttpResponse response;
@@ -145,21 +145,21 @@ void VerifiedBoard::Handle(const HttpRequest& request, std::string_view path, co
 
 bool VerifiedBoard::Post(std::function<void()> task) {
     {
-        std::lock_guard lock(deskMutex);
-        if (deskStopping) return false;
-        desk.push_back(std::move(task));
+        std::lock_guard lock(deskMutex_);
+        if (deskStopping_) return false;
+        desk_.push_back(std::move(task));
     }
-    deskWake.notify_one();
+    deskWake_.notify_one();
     return true;
 }
 
 void VerifiedBoard::ServeDesk() {
-    std::unique_lock lock(deskMutex);
+    std::unique_lock lock(deskMutex_);
     for (;;) {
-        deskWake.wait(lock, [this] { return deskStopping || !desk.empty(); });
-        if (desk.empty()) return;  // Stopping, and everything asked before it is answered.
-        std::function<void()> task = std::move(desk.front());
-        desk.pop_front();
+        deskWake_.wait(lock, [this] { return deskStopping_ || !desk_.empty(); });
+        if (desk_.empty()) return;  // Stopping, and everything asked before it is answered.
+        std::function<void()> task = std::move(desk_.front());
+        desk_.pop_front();
         lock.unlock();
         task();
         lock.lock();
@@ -177,19 +177,19 @@ HttpResponse VerifiedBoard::Answer(const HttpRequest& request, std::string_view 
     if (wantsPost ? !post : !read) return Error(405, "this route takes " + std::string(wantsPost ? "POST" : "GET"));
     if (route == "verified_issue") {
         const std::string board = QueryValue(request.target, "board");
-        if (board == "daily" && daily) return Issue(client, now, true);
+        if (board == "daily" && daily_) return Issue(client, now, true);
         if (!board.empty() && board != "all") return Error(404, "no such board");
         return Issue(client, now);
     }
     if (route == "verified_daily" || route == "verified_daily_archive" || route == "verified_rank" ||
         route == "verified_week" || route == "verified_month") {
-        if (!daily) return Error(404, "no such route of the verified board");
-        if (route == "verified_rank") return daily->Rank(request, now);
+        if (!daily_) return Error(404, "no such route of the verified board");
+        if (route == "verified_rank") return daily_->Rank(request, now);
         if (route == "verified_week" || route == "verified_month") {
             const PeriodKind kind = route == "verified_week" ? PeriodKind::Week : PeriodKind::Month;
-            return daily->PeriodBoard(kind, parts.size() == 2 ? parts[1] : std::string_view(), now);
+            return daily_->PeriodBoard(kind, parts.size() == 2 ? parts[1] : std::string_view(), now);
         }
-        return daily->Day(route == "verified_daily" ? std::string_view() : parts[1], now);
+        return daily_->Day(route == "verified_daily" ? std::string_view() : parts[1], now);
     }
     if (route == "verified_top") return Top();
     if (route == "verified_replay") return EntryReplay(std::string(parts[1]));
@@ -200,15 +200,15 @@ HttpResponse VerifiedBoard::Answer(const HttpRequest& request, std::string_view 
 }
 
 bool VerifiedBoard::TakeIssueToken(const std::string& client, UnixMs now, int& retryAfter) {
-    const double perMs = options.tickets.issuesPerHour / 3600000.0;
-    const double burst = std::max(1.0, options.tickets.issueBurst);
-    if (buckets.size() >= kMaxRememberedClients) {
-        std::erase_if(buckets, [&](const auto& item) {
+    const double perMs = options_.tickets.issuesPerHour / 3600000.0;
+    const double burst = std::max(1.0, options_.tickets.issueBurst);
+    if (buckets_.size() >= kMaxRememberedClients) {
+        std::erase_if(buckets_, [&](const auto& item) {
             return item.second.tokens + perMs * static_cast<double>(now - item.second.at) >= burst;
         });
-        if (buckets.size() >= kMaxRememberedClients) buckets.clear();  // Bounded memory before strictness.
+        if (buckets_.size() >= kMaxRememberedClients) buckets_.clear();  // Bounded memory before strictness.
     }
-    auto [found, fresh] = buckets.try_emplace(client, Bucket{burst, now});
+    auto [found, fresh] = buckets_.try_emplace(client, Bucket{burst, now});
     Bucket& bucket = found->second;
     bucket.tokens = std::min(burst, bucket.tokens + perMs * static_cast<double>(std::max<UnixMs>(0, now - bucket.at)));
     bucket.at = now;
@@ -221,25 +221,25 @@ bool VerifiedBoard::TakeIssueToken(const std::string& client, UnixMs now, int& r
 }
 
 HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now, bool forToday) {
-    const TicketRules& rules = options.tickets;
+    const TicketRules& rules = options_.tickets;
     int retryAfter = 0;
     if (!TakeIssueToken(client, now, retryAfter)) return Busy("too many tickets from this address", retryAfter);
     // Players behind one router share an address: the one who waited longest without starting a
     // game gives up a ticket, rather than everyone being locked out.
     const UnixMs fresh = now - rules.startWithin.count();
-    while (store.CountUnstarted(client, fresh) >= rules.maxUnstartedPerClient) {
-        if (!store.RetireOldestUnstarted(client, fresh)) break;
+    while (store_.CountUnstarted(client, fresh) >= rules.maxUnstartedPerClient) {
+        if (!store_.RetireOldestUnstarted(client, fresh)) break;
     }
     Ticket ticket;
-    ticket.seed = forToday ? daily->SeedOfToday(now) : options.drawSeed();
+    ticket.seed = forToday ? daily_->SeedOfToday(now) : options_.drawSeed();
     ticket.client = client;
     ticket.issuedMs = now;
     do {
         ticket.id = MakeTicketId();
         // Marked first: a ticket with the day's seed is never taken for one of the all-time board.
-        if (forToday) daily->Store().MarkDaily(ticket.id, DayOf(now));
-    } while (!store.Insert(ticket));
-    if (++issued % kPruneEvery == 0) store.Prune(now - std::chrono::milliseconds(rules.keepFor).count());
+        if (forToday) daily_->Store().MarkDaily(ticket.id, DayOf(now));
+    } while (!store_.Insert(ticket));
+    if (++issued_ % kPruneEvery == 0) store_.Prune(now - std::chrono::milliseconds(rules.keepFor).count());
     nlohmann::json body = {
         {"ticket", ticket.id},
         {"seed", ticket.seed},
@@ -252,12 +252,12 @@ HttpResponse VerifiedBoard::Issue(const std::string& client, UnixMs now, bool fo
 }
 
 std::optional<Ticket> VerifiedBoard::UsableTicket(const std::string& id, UnixMs now, HttpResponse& refusal) {
-    std::optional<Ticket> ticket = IsTicketId(id) ? store.Find(id) : std::nullopt;
+    std::optional<Ticket> ticket = IsTicketId(id) ? store_.Find(id) : std::nullopt;
     if (!ticket) {
         refusal = Error(404, "no such ticket");
         return std::nullopt;
     }
-    if (HasExpired(*ticket, now, options.tickets)) {
+    if (HasExpired(*ticket, now, options_.tickets)) {
         refusal = Error(410, ticket->state == TicketState::Issued ? "the ticket expired before its game started"
                                                                   : "the ticket expired before its replay came");
         return std::nullopt;
@@ -269,8 +269,8 @@ HttpResponse VerifiedBoard::Start(const std::string& id, UnixMs now) {
     HttpResponse refusal;
     std::optional<Ticket> ticket = UsableTicket(id, now, refusal);
     if (!ticket) return refusal;
-    if (daily && daily->DayIsOver(id, now)) return Error(410, "the ticket's day is over");
-    if (ticket->state == TicketState::Issued && store.StartIfIssued(id, now)) return NoContent();
+    if (daily_ && daily_->DayIsOver(id, now)) return Error(410, "the ticket's day is over");
+    if (ticket->state == TicketState::Issued && store_.StartIfIssued(id, now)) return NoContent();
     // Started meanwhile, perhaps by another instance sharing the board.
     const bool started = ticket->state == TicketState::Issued || ticket->state == TicketState::Started;
     return Error(409, started ? "the ticket's game has started already" : "the ticket has been used");
@@ -301,28 +301,28 @@ HttpResponse VerifiedBoard::Submit(const HttpRequest& request, const std::string
         ended.name = name;
         ended.claimedMs = *claimed;
         ended.reason = why;
-        if (!store.SubmitIfStarted(ended, {})) return Error(409, "the ticket has been used");
-        store.Update(ended);
-        metrics.CountRefused(why);
+        if (!store_.SubmitIfStarted(ended, {})) return Error(409, "the ticket has been used");
+        store_.Update(ended);
+        metrics_.CountRefused(why);
         LogLine("ticket " + Shown(id) + " refused before it was queued: " + why);
         return Error(422, why);
     }
     // One conditional update: of two requests (or two instances) on this ticket exactly one is queued,
     // under its own name.
     const Enqueued enqueued =
-        store.Enqueue(submitted, request.body, {options.queueCapacity, options.waitingPerAddress});
+        store_.Enqueue(submitted, request.body, {options_.queueCapacity, options_.waitingPerAddress});
     if (enqueued.admission == Admission::AddressFull) {
-        metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::AddressWaiting);
+        metrics_.CountQueueRefusal(VerifiedMetrics::QueueRefusal::AddressWaiting);
         return Busy("replays from this address are waiting to be verified already", kQueueFullRetrySeconds);
     }
     if (enqueued.admission == Admission::QueueFull) {
-        metrics.CountQueueRefusal(VerifiedMetrics::QueueRefusal::QueueFull);
+        metrics_.CountQueueRefusal(VerifiedMetrics::QueueRefusal::QueueFull);
         return Busy("the verification queue is full", kQueueFullRetrySeconds);
     }
     if (!enqueued.queued) return Error(409, "the ticket has been used");
     if (enqueued.evicted)
         LogLine("ticket " + Shown(*enqueued.evicted) + " gave its place in the full queue to another address");
-    pool->Wake();
+    pool_->Wake();
     return Json(202, {{"status", "queued"}});
 }
 
@@ -333,8 +333,8 @@ HttpResponse VerifiedBoard::Status(const std::string& id, UnixMs now) {
     nlohmann::json body = {{"status", StateName(ticket->state)}};
     if (ticket->state == TicketState::Refused) body["reason"] = ticket->reason;
     if (ticket->state == TicketState::Accepted) {
-        const bool ofDay = daily && daily->Store().DayOfTicket(id);
-        const int place = ofDay ? daily->Store().PlaceOf(ticket->entry) : store.PlaceOf(ticket->entry);
+        const bool ofDay = daily_ && daily_->Store().DayOfTicket(id);
+        const int place = ofDay ? daily_->Store().PlaceOf(ticket->entry) : store_.PlaceOf(ticket->entry);
         body["entry"] = ticket->entry;
         body["rank"] = place <= kVerifiedTopEntries ? place : 0;
     }
@@ -343,7 +343,7 @@ HttpResponse VerifiedBoard::Status(const std::string& id, UnixMs now) {
 
 HttpResponse VerifiedBoard::Top() {
     nlohmann::json entries = nlohmann::json::array();
-    for (const VerifiedEntry& entry : store.Top(kVerifiedTopEntries)) {
+    for (const VerifiedEntry& entry : store_.Top(kVerifiedTopEntries)) {
         entries.push_back(
             {{"id", entry.id}, {"name", entry.name}, {"timeMs", entry.timeMs}, {"date", IsoDate(entry.addedMs)}});
     }
@@ -353,8 +353,8 @@ HttpResponse VerifiedBoard::Top() {
 }
 
 HttpResponse VerifiedBoard::EntryReplay(const std::string& id) {
-    std::optional<std::string> replay = IsEntryId(id) ? store.EntryReplay(id) : std::nullopt;
-    if (!replay && daily && IsEntryId(id)) replay = daily->Store().EntryReplay(id);
+    std::optional<std::string> replay = IsEntryId(id) ? store_.EntryReplay(id) : std::nullopt;
+    if (!replay && daily_ && IsEntryId(id)) replay = daily_->Store().EntryReplay(id);
     if (!replay) return Error(404, "no such entry");
     HttpResponse response;
     response.status = 200;
@@ -368,39 +368,39 @@ std::string VerifiedBoard::RefusalBeforeQueue(const Ticket& submitted, const std
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(replay.data()), replay.size());
     const std::optional<rg::replay::Replay> game = rg::replay::Decode(bytes, error);
     if (!game) return "the replay cannot be read: " + error;
-    return CheapRefusal(submitted, *game, options.build, options.tolerance);
+    return CheapRefusal(submitted, *game, options_.build, options_.tolerance);
 }
 
 bool VerifiedBoard::VerifyNext() {
     std::optional<VerifyClaim> claim;
     try {
-        claim = store.ClaimNext(holder, options.lease.count());
+        claim = store_.ClaimNext(holder_, options_.lease.count());
     } catch (const std::exception& e) {
         LogLine(std::string("cannot take a submission from the queue: ") + e.what(), LogLevel::Warning);
         return false;
     }
     if (!claim) return false;
     {
-        std::lock_guard lock(heldMutex);
-        held.insert(claim->ticket.id);
+        std::lock_guard lock(heldMutex_);
+        held_.insert(claim->ticket.id);
     }
     Decide(*claim);
-    std::lock_guard lock(heldMutex);
-    held.erase(claim->ticket.id);
+    std::lock_guard lock(heldMutex_);
+    held_.erase(claim->ticket.id);
     return true;
 }
 
 void VerifiedBoard::RenewLeases() {
     std::vector<std::string> ids;
     {
-        std::lock_guard lock(heldMutex);
-        ids.assign(held.begin(), held.end());
+        std::lock_guard lock(heldMutex_);
+        ids.assign(held_.begin(), held_.end());
     }
     for (const std::string& id : ids) {
         try {
-            if (store.RenewLease(id, holder, options.lease.count())) continue;
-            std::lock_guard lock(heldMutex);
-            if (held.contains(id))  // Not decided here meanwhile.
+            if (store_.RenewLease(id, holder_, options_.lease.count())) continue;
+            std::lock_guard lock(heldMutex_);
+            if (held_.contains(id))  // Not decided here meanwhile.
                 LogLine("ticket " + Shown(id) + " was taken by another worker: its lease ran out", LogLevel::Warning);
         } catch (const std::exception& e) {
             LogLine("cannot renew the lease of ticket " + Shown(id) + ": " + e.what(), LogLevel::Warning);
@@ -415,36 +415,36 @@ void VerifiedBoard::Decide(const VerifyClaim& claim) {
     const std::string& id = claim.ticket.id;
     try {
         VerificationOutcome outcome;
-        if (claim.attempts > options.attempts) {
+        if (claim.attempts > options_.attempts) {
             // Its earlier runs ended with their instance (a replay that brings its verifier down).
             outcome.kind = Kind::Refused;
             outcome.reason = "cannot verify: " + std::to_string(claim.attempts - 1) +
                              " attempts ended without a verdict, the last with its instance";
         } else {
             if (claim.attempts <= 1)  // The wait for its first verification.
-                metrics.ObserveQueueWait(std::chrono::milliseconds(options.now() - claim.ticket.arrivedMs));
+                metrics_.ObserveQueueWait(std::chrono::milliseconds(options_.now() - claim.ticket.arrivedMs));
             const auto began = std::chrono::steady_clock::now();
-            outcome = Verify(claim.ticket, claim.replay, verifier, options.tickets, options.tolerance);
+            outcome = Verify(claim.ticket, claim.replay, verifier_, options_.tickets, options_.tolerance);
             if (outcome.kind != Kind::Interrupted)
-                metrics.ObserveVerification(std::chrono::steady_clock::now() - began);
+                metrics_.ObserveVerification(std::chrono::steady_clock::now() - began);
         }
         if (outcome.kind == Kind::Interrupted) {
-            store.Release(id, holder, 0, false);
+            store_.Release(id, holder_, 0, false);
             return;
         }
         if (outcome.kind == Kind::Failed) {
-            metrics.CountFailed();
-            if (claim.attempts < options.attempts) {
-                store.Release(id, holder, options.retryAfter.count(), true);
+            metrics_.CountFailed();
+            if (claim.attempts < options_.attempts) {
+                store_.Release(id, holder_, options_.retryAfter.count(), true);
                 LogLine("ticket " + Shown(id) + " not verified yet (" + outcome.reason + "); tried again in " +
-                        std::to_string(options.retryAfter.count() / 1000) + " s");
+                        std::to_string(options_.retryAfter.count() / 1000) + " s");
                 return;
             }
             outcome.kind = Kind::Refused;  // Given up on: the reason says the verifier could not decide.
         }
         if (outcome.kind == Kind::Refused) {
-            if (!store.Refuse(id, holder, outcome.reason)) return;
-            metrics.CountRefused(outcome.reason);
+            if (!store_.Refuse(id, holder_, outcome.reason)) return;
+            metrics_.CountRefused(outcome.reason);
             LogLine("ticket " + Shown(id) + " refused: " + outcome.reason);
             return;
         }
@@ -452,14 +452,14 @@ void VerifiedBoard::Decide(const VerifyClaim& claim) {
         VerifiedEntry entry{{}, ticket.name, outcome.rankMs, ticket.arrivedMs};
         ticket.state = TicketState::Accepted;
         VerifiedStore::Acceptance made = VerifiedStore::Acceptance::IdTaken;
-        const std::optional<std::string> day = daily ? daily->Store().DayOfTicket(id) : std::nullopt;
+        const std::optional<std::string> day = daily_ ? daily_->Store().DayOfTicket(id) : std::nullopt;
         while (made == VerifiedStore::Acceptance::IdTaken) {
             entry.id = MakeEntryId();
             ticket.entry = entry.id;
-            made = day ? daily->Store().Accept(holder, ticket, entry, *day) : store.Accept(holder, ticket, entry);
+            made = day ? daily_->Store().Accept(holder_, ticket, entry, *day) : store_.Accept(holder_, ticket, entry);
         }
         if (made == VerifiedStore::Acceptance::AlreadyDecided) return;
-        metrics.CountAccepted();
+        metrics_.CountAccepted();
         LogLine("ticket " + Shown(id) + " accepted: " + std::to_string(entry.timeMs) + " ms");
     } catch (const std::exception& e) {
         // Its lease runs out and it is taken again, here or by another instance.
@@ -471,18 +471,18 @@ std::string VerifiedBoard::MetricsText() const {
     std::optional<VerifiedCounts> counts;
     std::optional<size_t> waiting;  // Of every instance; none when the database cannot say.
     try {
-        const UnixMs now = options.now();
-        counts = store.Count(now - options.tickets.startWithin.count(), now - options.tickets.submitWithin.count());
-        waiting = store.WaitingSubmissions().size();
+        const UnixMs now = options_.now();
+        counts = store_.Count(now - options_.tickets.startWithin.count(), now - options_.tickets.submitWithin.count());
+        waiting = store_.WaitingSubmissions().size();
     } catch (const std::exception& e) {
         LogLine(std::string("cannot count the board for the metrics: ") + e.what(), LogLevel::Warning);
     }
     size_t verifying = 0;
     {
-        std::lock_guard lock(heldMutex);
-        verifying = held.size();
+        std::lock_guard lock(heldMutex_);
+        verifying = held_.size();
     }
-    return metrics.Render(counts, waiting, verifying);
+    return metrics_.Render(counts, waiting, verifying);
 }
 
 }  // namespace lbserver

@@ -113,24 +113,24 @@ private:
     // The replay that a submission carries, refused before it is queued; empty when it may be.
     std::string RefusalBeforeQueue(const Ticket& submitted, const std::string& replay) const;
 
-    VerifiedStore& store;
-    const VerifiedOptions options;
-    Verifier verifier;
+    VerifiedStore& store_;
+    const VerifiedOptions options_;
+    Verifier verifier_;
 
-    std::mutex deskMutex;
-    std::condition_variable deskWake;
-    std::deque<std::function<void()>> desk;
-    bool deskStopping = false;
-    std::thread deskThread;
-    std::unordered_map<std::string, Bucket> buckets;  // The desk's only.
-    std::uint64_t issued = 0;
+    std::mutex deskMutex_;
+    std::condition_variable deskWake_;
+    std::deque<std::function<void()>> desk_;
+    bool deskStopping_ = false;
+    std::thread deskThread_;
+    std::unordered_map<std::string, Bucket> buckets_;  // The desk's only.
+    std::uint64_t issued_ = 0;
 
-    VerifiedMetrics metrics;
-    const std::string holder;  // This instance's name on the leases it takes.
-    mutable std::mutex heldMutex;
-    std::set<std::string> held;  // The tickets this instance verifies now.
-    std::unique_ptr<DailyBoard> daily;
-    std::unique_ptr<VerifyPool> pool;  // Last: its workers use everything above.
+    VerifiedMetrics metrics_;
+    const std::string holder_;  // This instance's name on the leases it takes.
+    mutable std::mutex heldMutex_;
+    std::set<std::string> held_;  // The tickets this instance verifies now.
+    std::unique_ptr<DailyBoard> daily_;
+    std::unique_ptr<VerifyPool> pool_;  // Last: its workers use everything above.
 };
 
 }  // namespace lbserver

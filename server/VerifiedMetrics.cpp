@@ -48,84 +48,84 @@ size_t ReasonIndex(std::string_view refusal) {
 
 }  // namespace
 
-Histogram::Histogram(std::vector<double> bounds) : bounds(std::move(bounds)), counts(this->bounds.size() + 1) {}
+Histogram::Histogram(std::vector<double> bounds) : bounds_(std::move(bounds)), counts_(this->bounds_.size() + 1) {}
 
 void Histogram::Observe(double seconds) {
-    const auto bucket = std::lower_bound(bounds.begin(), bounds.end(), seconds);
-    ++counts[static_cast<size_t>(std::distance(bounds.begin(), bucket))];
-    ++count;
-    sum += seconds;
+    const auto bucket = std::lower_bound(bounds_.begin(), bounds_.end(), seconds);
+    ++counts_[static_cast<size_t>(std::distance(bounds_.begin(), bucket))];
+    ++count_;
+    sum_ += seconds;
 }
 
 void Histogram::Render(std::string& out, const char* name, const char* help) const {
     AppendHeader(out, name, "histogram", help);
     std::uint64_t below = 0;
-    for (size_t i = 0; i < bounds.size(); ++i) {
-        below += counts[i];
-        AppendLine(out, "%s_bucket{le=\"%g\"} %llu\n", name, bounds[i], Shown(below));
+    for (size_t i = 0; i < bounds_.size(); ++i) {
+        below += counts_[i];
+        AppendLine(out, "%s_bucket{le=\"%g\"} %llu\n", name, bounds_[i], Shown(below));
     }
-    AppendLine(out, "%s_bucket{le=\"+Inf\"} %llu\n", name, Shown(count));
-    AppendLine(out, "%s_sum %.6f\n", name, sum);
-    AppendLine(out, "%s_count %llu\n", name, Shown(count));
+    AppendLine(out, "%s_bucket{le=\"+Inf\"} %llu\n", name, Shown(count_));
+    AppendLine(out, "%s_sum %.6f\n", name, sum_);
+    AppendLine(out, "%s_count %llu\n", name, Shown(count_));
 }
 
 const char* VerifiedMetrics::ReasonOf(std::string_view refusal) { return kRefusalReasons[ReasonIndex(refusal)]; }
 
 void VerifiedMetrics::CountAccepted() {
-    std::lock_guard lock(mutex);
-    ++accepted;
+    std::lock_guard lock(mutex_);
+    ++accepted_;
 }
 
 void VerifiedMetrics::CountRefused(std::string_view reason) {
-    std::lock_guard lock(mutex);
-    ++refusals[ReasonIndex(reason)];
+    std::lock_guard lock(mutex_);
+    ++refusals_[ReasonIndex(reason)];
 }
 
 void VerifiedMetrics::CountFailed() {
-    std::lock_guard lock(mutex);
-    ++failed;
+    std::lock_guard lock(mutex_);
+    ++failed_;
 }
 
 void VerifiedMetrics::CountQueueRefusal(QueueRefusal why) {
-    std::lock_guard lock(mutex);
-    ++queueRefusals[static_cast<size_t>(why)];
+    std::lock_guard lock(mutex_);
+    ++queueRefusals_[static_cast<size_t>(why)];
 }
 
 void VerifiedMetrics::ObserveVerification(std::chrono::steady_clock::duration took) {
-    std::lock_guard lock(mutex);
-    verification.Observe(std::chrono::duration<double>(took).count());
+    std::lock_guard lock(mutex_);
+    verification_.Observe(std::chrono::duration<double>(took).count());
 }
 
 void VerifiedMetrics::ObserveQueueWait(std::chrono::milliseconds waited) {
-    std::lock_guard lock(mutex);
-    queueWait.Observe(std::chrono::duration<double>(std::max(waited, std::chrono::milliseconds(0))).count());
+    std::lock_guard lock(mutex_);
+    queueWait_.Observe(std::chrono::duration<double>(std::max(waited, std::chrono::milliseconds(0))).count());
 }
 
 std::string VerifiedMetrics::Render(const std::optional<VerifiedCounts>& counts, std::optional<size_t> queued,
                                     size_t verifying) const {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(mutex_);
     std::string out;
     std::uint64_t refused = 0;
-    for (const std::uint64_t count : refusals) refused += count;
+    for (const std::uint64_t count : refusals_) refused += count;
     AppendHeader(out, "rollguard_verifications_total", "counter", "Submissions decided, by result.");
-    AppendLine(out, "rollguard_verifications_total{result=\"accepted\"} %llu\n", Shown(accepted));
+    AppendLine(out, "rollguard_verifications_total{result=\"accepted\"} %llu\n", Shown(accepted_));
     AppendLine(out, "rollguard_verifications_total{result=\"refused\"} %llu\n", Shown(refused));
-    AppendLine(out, "rollguard_verifications_total{result=\"failed\"} %llu\n", Shown(failed));
+    AppendLine(out, "rollguard_verifications_total{result=\"failed\"} %llu\n", Shown(failed_));
     AppendHeader(out, "rollguard_verified_refusals_total", "counter", "Tickets ended refused, by reason.");
     for (size_t i = 0; i < kRefusalReasons.size(); ++i) {
         AppendLine(out, "rollguard_verified_refusals_total{reason=\"%s\"} %llu\n", kRefusalReasons[i],
-                   Shown(refusals[i]));
+                   Shown(refusals_[i]));
     }
     AppendHeader(out, "rollguard_verify_queue_refusals_total", "counter",
                  "Submissions not queued, their tickets still good, by reason.");
     for (size_t i = 0; i < kQueueRefusals.size(); ++i) {
         AppendLine(out, "rollguard_verify_queue_refusals_total{reason=\"%s\"} %llu\n", kQueueRefusals[i],
-                   Shown(queueRefusals[i]));
+                   Shown(queueRefusals_[i]));
     }
-    verification.Render(out, "rollguard_verification_seconds",
-                        "Time the verifying game took to play a replay again, in seconds.");
-    queueWait.Render(out, "rollguard_verify_queue_wait_seconds",
-                     "Time from a replay's arrival to the start of its first verification, in seconds.");
+    verification_.Render(out, "rollguard_verification_seconds",
+                         "Time the verifying game took to play a replay again, in seconds.");
+    queueWait_.Render(out, "rollguard_verify_queue_wait_seconds",
+                      "Time from a replay's arrival to the start of its first verification, in seconds.");
     AppendHeader(out, "rollguard_verify_queue", "gauge",
                  "Submissions waiting (of every instance) and being verified (here).");
     if (queued) AppendLine(out, "rollguard_verify_queue{state=\"waiting\"} %zu\n", *queued);

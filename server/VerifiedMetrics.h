@@ -24,10 +24,10 @@ public:
     void Render(std::string& out, const char* name, const char* help) const;
 
 private:
-    std::vector<double> bounds;         // Ascending.
-    std::vector<std::uint64_t> counts;  // Not cumulative: each observation in its first bucket.
-    std::uint64_t count = 0;
-    double sum = 0;
+    std::vector<double> bounds_;         // Ascending.
+    std::vector<std::uint64_t> counts_;  // Not cumulative: each observation in its first bucket.
+    std::uint64_t count_ = 0;
+    double sum_ = 0;
 };
 
 class VerifiedMetrics {
@@ -56,12 +56,12 @@ public:
                        size_t verifying) const;
 
 private:
-    mutable std::mutex mutex;
-    std::uint64_t accepted = 0, failed = 0;
-    std::array<std::uint64_t, kRefusalReasons.size()> refusals{};
-    std::array<std::uint64_t, kQueueRefusals.size()> queueRefusals{};
-    Histogram verification{{0.1, 0.25, 0.5, 1, 2.5, 5, 10, 20, 30, 60, 120}};
-    Histogram queueWait{{0.1, 0.5, 1, 5, 10, 30, 60, 120, 300, 600, 1800, 3600}};
+    mutable std::mutex mutex_;
+    std::uint64_t accepted_ = 0, failed_ = 0;
+    std::array<std::uint64_t, kRefusalReasons.size()> refusals_{};
+    std::array<std::uint64_t, kQueueRefusals.size()> queueRefusals_{};
+    Histogram verification_{{0.1, 0.25, 0.5, 1, 2.5, 5, 10, 20, 30, 60, 120}};
+    Histogram queueWait_{{0.1, 0.5, 1, 5, 10, 30, 60, 120, 300, 600, 1800, 3600}};
 };
 
 }  // namespace lbserver

@@ -172,11 +172,11 @@ struct Verifier::Output {
     bool interrupted = false;
 };
 
-Verifier::Verifier(VerifierOptions options) : options(std::move(options)) { RemoveStaleFolders(); }
+Verifier::Verifier(VerifierOptions options) : options_(std::move(options)) { RemoveStaleFolders(); }
 
 void Verifier::RemoveStaleFolders() const {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(BaseFolder(options.workFolder), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(BaseFolder(options_.workFolder), error)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(kFolderPrefix)) continue;
         const std::string_view rest = std::string_view(name).substr(kFolderPrefix.size());
@@ -194,17 +194,17 @@ void Verifier::RemoveStaleFolders() const {
 }
 
 void Verifier::Stop() {
-    std::lock_guard lock(mutex);
-    stopping = true;
-    for (const pid_t pid : running) ::kill(-pid, SIGKILL);
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (const pid_t pid : running_) ::kill(-pid, SIGKILL);
 }
 
 VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
     {
-        std::lock_guard lock(mutex);
-        if (stopping) return Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping");
+        std::lock_guard lock(mutex_);
+        if (stopping_) return Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping");
     }
-    const RunFolder folder(options.workFolder);
+    const RunFolder folder(options_.workFolder);
     if (folder.path.empty() || !WriteFile(folder.path / "replay.rgr", replay) ||
         !WriteFile(folder.path / "settings.toml", kSettings)) {
         return Verdict(VerifierVerdict::Kind::Failed, "cannot verify: no room for the replay in a private folder");
@@ -212,23 +212,23 @@ VerifierVerdict Verifier::Play(const std::string& replay, std::uint64_t seed) {
     Output output;
     const std::string failure =
         Run(folder.path,
-            {options.program, "--headless", "--quiet", "--settings", (folder.path / "settings.toml").string(),
+            {options_.program, "--headless", "--quiet", "--settings", (folder.path / "settings.toml").string(),
              "--prefs", (folder.path / "prefs.json").string(), "--replay", (folder.path / "replay.rgr").string(),
              "--verify-seed", std::to_string(seed)},
-            options.budget, output);
+            options_.budget, output);
     if (!failure.empty()) {
-        std::lock_guard lock(mutex);
-        return stopping ? Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping")
-                        : Verdict(VerifierVerdict::Kind::Failed, failure);
+        std::lock_guard lock(mutex_);
+        return stopping_ ? Verdict(VerifierVerdict::Kind::Interrupted, "the service is stopping")
+                         : Verdict(VerifierVerdict::Kind::Failed, failure);
     }
     return Judge(output);
 }
 
 std::string Verifier::BuildIdentity() {
-    const RunFolder folder(options.workFolder);
+    const RunFolder folder(options_.workFolder);
     Output output;
     if (folder.path.empty() ||
-        !Run(folder.path, {options.program, "--version"}, std::chrono::milliseconds(5000), output).empty() ||
+        !Run(folder.path, {options_.program, "--version"}, std::chrono::milliseconds(5000), output).empty() ||
         output.timedOut || output.tooLong || !WIFEXITED(output.status) || WEXITSTATUS(output.status) != 0)
         return {};
     const std::string line = LastLine(output.out);
@@ -253,18 +253,18 @@ std::string Verifier::Run(const std::filesystem::path& folder, std::vector<std::
     pid_t pid = -1;
     {
         // Under the lock, so Stop sees every child started before it.
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         ChildSetup setup{folderText.c_str(), input, out[1], err[1], argv.data(), envp.data(), 0, {}, {}, {}, {}, false};
-        bool isolated = isolating;
-        if (!stopping) pid = SpawnVerifier(setup, options, isolated);
-        if (isolating && !isolated && pid > 0) {
-            isolating = false;
+        bool isolated = isolating_;
+        if (!stopping_) pid = SpawnVerifier(setup, options_, isolated);
+        if (isolating_ && !isolated && pid > 0) {
+            isolating_ = false;
             const std::string line =
                 "rollguard-leaderboard: verified board: this system gives the verifier no network namespace of its "
                 "own; it plays offline all the same\n";
             [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
         }
-        if (pid > 0) running.insert(pid);
+        if (pid > 0) running_.insert(pid);
     }
     for (const int fd : {input, out[1], err[1]}) ::close(fd);
     if (pid < 0) {
@@ -276,9 +276,9 @@ std::string Verifier::Run(const std::filesystem::path& folder, std::vector<std::
     Collect(out[0], err[0], budget, output);
     ::kill(-pid, SIGKILL);  // Whatever is left of it once it is done or given up on.
     while (::waitpid(pid, &output.status, 0) < 0 && errno == EINTR) {}
-    std::lock_guard lock(mutex);
-    running.erase(pid);
-    output.interrupted = stopping;
+    std::lock_guard lock(mutex_);
+    running_.erase(pid);
+    output.interrupted = stopping_;
     return {};
 }
 
@@ -304,7 +304,7 @@ void Verifier::Collect(int outFd, int errFd, std::chrono::milliseconds budget, O
                 continue;
             }
             std::string& kept = i == 0 ? output.out : output.err;
-            const size_t bound = i == 0 ? options.maxOutputBytes : kMaxErrorBytes;
+            const size_t bound = i == 0 ? options_.maxOutputBytes : kMaxErrorBytes;
             const size_t room = bound - std::min(kept.size(), bound);
             kept.append(buffer, std::min(room, static_cast<size_t>(got)));
             if (i == 0 && static_cast<size_t>(got) > room) output.tooLong = true;  // Error text past it is dropped.
@@ -321,7 +321,7 @@ VerifierVerdict Verifier::Judge(const Output& output) const {
     if (output.interrupted) return Verdict(Kind::Interrupted, "the service is stopping");
     if (output.timedOut) {
         return Verdict(Kind::Failed, "cannot verify: the replay took longer than the verifier's budget of " +
-                                         std::to_string(options.budget.count() / 1000) + " s");
+                                         std::to_string(options_.budget.count() / 1000) + " s");
     }
     if (output.tooLong) return Verdict(Kind::Failed, "cannot verify: the verifier wrote more than it may");
     if (WIFSIGNALED(output.status)) {

@@ -56,7 +56,7 @@ public:
     // Kills every child running now (their runs end Interrupted) and every later one at once.
     void Stop();
 
-    const VerifierOptions& Options() const { return options; }
+    const VerifierOptions& Options() const { return options_; }
 
 private:
     struct Output;
@@ -70,11 +70,11 @@ private:
     VerifierVerdict Judge(const Output& output) const;
     void RemoveStaleFolders() const;
 
-    const VerifierOptions options;
-    std::mutex mutex;
-    std::set<pid_t> running;
-    bool stopping = false;
-    bool isolating = true;  // Until the system refuses the child a network namespace.
+    const VerifierOptions options_;
+    std::mutex mutex_;
+    std::set<pid_t> running_;
+    bool stopping_ = false;
+    bool isolating_ = true;  // Until the system refuses the child a network namespace.
 };
 
 }  // namespace lbserver

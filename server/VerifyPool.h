@@ -36,15 +36,15 @@ private:
     void Serve();
     void KeepLeases();
 
-    const std::chrono::milliseconds poll;
-    const std::chrono::milliseconds renewEvery;
-    const Take take;
-    const Renew renew;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::uint64_t wakes = 0;
-    bool stopping = false;
-    std::vector<std::thread> threads;
+    const std::chrono::milliseconds poll_;
+    const std::chrono::milliseconds renewEvery_;
+    const Take take_;
+    const Renew renew_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t wakes_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace lbserver

@@ -28,7 +28,7 @@ void Anuncis::Awake() {
 
 void Anuncis::Start() {
     PedirReward();
-    rewardAd->OnAdRewarded.Unsubscribe(rewardedSubscription);
+    rewardAd->OnAdRewarded.Unsubscribe(rewardedSubscription_);
 }
 
 void Anuncis::PedirBanner() {
@@ -38,7 +38,7 @@ void Anuncis::PedirBanner() {
 
 void Anuncis::PedirReward() {
     rewardAd = &rg::RewardedVideo::Instance();
-    rewardedSubscription = Subscribe(rewardAd->OnAdRewarded, RewardAd_OnAdRewarded);
+    rewardedSubscription_ = Subscribe(rewardAd->OnAdRewarded, RewardAd_OnAdRewarded);
     Subscribe(rewardAd->OnAdCompleted, RewardAd_OnAdCompleted);
     rewardAd->LoadAd(rewardID);
 }

@@ -43,5 +43,5 @@ public:
     static void RewardAd_OnAdCompleted(int subscription);
 
 private:
-    int rewardedSubscription = 0;  // this component's latest subscription to the reward event
+    int rewardedSubscription_ = 0;  // this component's latest subscription to the reward event
 };

@@ -16,8 +16,8 @@ void BoardCursor::Awake() { cj = Utils::InstanciarCJ(); }
 void BoardCursor::Update() {
     if (target) target->enabled = cj->estat == ControladorJoc::Estat::Jugant;
     const bool actiu = Actiu();
-    if (mostravaPrevisualitzacio && !actiu && !cj->pointerADins && cj->gc) cj->gc->MostrarCubSilueta(false);
-    mostravaPrevisualitzacio = actiu;
+    if (mostravaPrevisualitzacio_ && !actiu && !cj->pointerADins && cj->gc) cj->gc->MostrarCubSilueta(false);
+    mostravaPrevisualitzacio_ = actiu;
     MostrarMarc(actiu);
 }
 

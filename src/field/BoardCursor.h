@@ -36,5 +36,5 @@ public:
 private:
     void MostrarMarc(bool sn);
 
-    bool mostravaPrevisualitzacio = false;  // the cursor was active in the last frame
+    bool mostravaPrevisualitzacio_ = false;  // the cursor was active in the last frame
 };

@@ -161,6 +161,8 @@ private:
     void PlayingFrame();
     void SetMusicVolume(float v);
 
+    // The controller's documented Catalan field names, kept exactly as they are written.
+    // NOLINTBEGIN(readability-identifier-naming)
     float numCubsDisponibles = 0;
     DateTime tempsJoc;
     bool primerUpdate = false;
@@ -168,6 +170,7 @@ private:
     float deltaTimeGameobjectBonus = 0;
     float deltaTimeAumentarVelocitat = 0;
     bool teVibrador = false;
+    // NOLINTEND(readability-identifier-naming)
 
 public:
     // Read-only views of the timers for dumps and tests.

@@ -18,12 +18,12 @@ vantelLeaderBoard::vantelLeaderBoard()
 void vantelLeaderBoard::Start() {
     if (IUpgradedAndGotSSL) vantelWebserviceURL = Configuration().secureBaseUrl;
     highScores.clear();
-    replyReceived = false;
+    replyReceived_ = false;
 }
 
 void vantelLeaderBoard::GetScores() {
     highScores.clear();
-    replyReceived = false;
+    replyReceived_ = false;
     StartRoutine(GetRequest(vantelWebserviceURL + publicCode + "/pipe"));
 }
 
@@ -34,7 +34,7 @@ void vantelLeaderBoard::AddScoreWithPipe(const std::string& playerName, int tota
 }
 
 std::optional<std::vector<vantelLeaderBoard::Score>> vantelLeaderBoard::ToListHighToLow() const {
-    if (!replyReceived) return std::nullopt;
+    if (!replyReceived_) return std::nullopt;
     return lbproto::ToListHighToLow(highScores).value_or(std::vector<Score>{});
 }
 
@@ -121,8 +121,8 @@ rg::Routine vantelLeaderBoard::GetRequest(std::string url) {
         co_return;
     }
     // Replies resumed in the same frame are applied in the order they completed.
-    if (request->CompletionOrder() < highScoresOrder) co_return;
+    if (request->CompletionOrder() < highScoresOrder_) co_return;
     highScores = request->Body();
-    replyReceived = true;
-    highScoresOrder = request->CompletionOrder();
+    replyReceived_ = true;
+    highScoresOrder_ = request->CompletionOrder();
 }

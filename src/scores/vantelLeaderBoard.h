@@ -39,7 +39,7 @@ public:
 
     const std::string& HighScores() const { return highScores; }
     // A successful (2xx) reply arrived since the last GetScores; its body may hold no rows.
-    bool ReplyReceived() const { return replyReceived; }
+    bool ReplyReceived() const { return replyReceived_; }
     const std::string& BaseUrl() const { return vantelWebserviceURL; }
     // The URL with the write and read codes replaced by <write> and <read>: this client's codes
     // and the configured ones.
@@ -49,8 +49,11 @@ public:
 
 private:
     rg::Routine GetRequest(std::string url);
+    // The client's documented field names, kept exactly as they are written.
+    // NOLINTBEGIN(readability-identifier-naming)
     std::string vantelWebserviceURL;
     std::string highScores;
-    bool replyReceived = false;
-    uint64_t highScoresOrder = 0;  // completion order of the reply held in highScores
+    // NOLINTEND(readability-identifier-naming)
+    bool replyReceived_ = false;
+    uint64_t highScoresOrder_ = 0;  // completion order of the reply held in highScores
 };

@@ -33,5 +33,5 @@ public:
 
 private:
     void AssignaAudioAleatori();
-    int32_t clipActual = -1;
+    int32_t clipActual = -1;  // NOLINT(readability-identifier-naming): the documented field name
 };

@@ -15,9 +15,9 @@ void MenuConfirmacio::Start() {
 void MenuConfirmacio::PosaMenu(Literals::TipusMenuConfirmacio enumMenu, Accio accioAFer) {
     cj->li->CanviaTipusMenuConfirmacioPer(enumMenu);
     if (btnSi) {
-        for (const int id : escoltesSi) btnSi->onClick.RemoveListener(id);
-        escoltesSi = {btnSi->onClick.AddListener([accioAFer] { accioAFer(); }),
-                      btnSi->onClick.AddListener([this] { DestruirPantalla(); })};
+        for (const int id : escoltesSi_) btnSi->onClick.RemoveListener(id);
+        escoltesSi_ = {btnSi->onClick.AddListener([accioAFer] { accioAFer(); }),
+                       btnSi->onClick.AddListener([this] { DestruirPantalla(); })};
     }
     cj->SetAccioBack(AccioDestruirPantalla());
     if (pantallaConfirmacio) pantallaConfirmacio->SetActive(true);

@@ -30,5 +30,5 @@ public:
 
 private:
     // The yes listeners the last PosaMenu attached; the button's other listeners (its sound) stay.
-    std::vector<int> escoltesSi;
+    std::vector<int> escoltesSi_;
 };

@@ -36,8 +36,8 @@ Literals::Idioma Literals::IdiomaDelDispositiu() {
 void Literals::Start() {
     versio = rg::Application::Version();
     dic.clear();
-    idioma = IdiomaDelDispositiu();
-    switch (idioma) {
+    idioma_ = IdiomaDelDispositiu();
+    switch (idioma_) {
         case Idioma::Castella: OmpleDicEs(); break;
         case Idioma::Catala: OmpleDicCat(); break;
         case Idioma::Angles: OmpleDicEn(); break;

@@ -108,9 +108,9 @@ public:
     void OmpleDicEn();
     void OmpleTextosJoc();
 
-    Idioma IdiomaTriat() const { return idioma; }
+    Idioma IdiomaTriat() const { return idioma_; }
     static Idioma IdiomaDelDispositiu();  // from the device's language code
 
 private:
-    Idioma idioma = Idioma::Angles;
+    Idioma idioma_ = Idioma::Angles;
 };

@@ -8,19 +8,19 @@ uint64_t& Completions() { return EngineContext::Current().httpCompletions; }
 }  // namespace
 
 void HttpRequestWriter::Complete(HttpRequest& request, long status, std::string body) {
-    request.completionOrder = ++Completions();
-    request.status = status;
-    request.body = std::move(body);
-    request.failed = false;
-    request.done = true;
+    request.completionOrder_ = ++Completions();
+    request.status_ = status;
+    request.body_ = std::move(body);
+    request.failed_ = false;
+    request.done_ = true;
 }
 
 void HttpRequestWriter::Fail(HttpRequest& request, long status) {
-    request.completionOrder = ++Completions();
-    request.status = status;
-    request.body.clear();
-    request.failed = true;
-    request.done = true;
+    request.completionOrder_ = ++Completions();
+    request.status_ = status;
+    request.body_.clear();
+    request.failed_ = true;
+    request.done_ = true;
 }
 
 std::shared_ptr<HttpRequest> Http::Send(const HttpCall& call) {

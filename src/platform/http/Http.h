@@ -29,24 +29,24 @@ struct HttpCall {
 // One request, shared between the backend and whoever waits on it.
 class HttpRequest {
 public:
-    explicit HttpRequest(std::string url) : url(std::move(url)) {}
+    explicit HttpRequest(std::string url) : url_(std::move(url)) {}
 
-    bool Done() const { return done; }
-    long Status() const { return status; }            // HTTP status; 0 when no reply came.
-    const std::string& Body() const { return body; }  // Empty when Failed.
-    bool Failed() const { return failed; }            // Transport failure or a reply over the size cap.
-    const std::string& Url() const { return url; }
+    bool Done() const { return done_; }
+    long Status() const { return status_; }            // HTTP status; 0 when no reply came.
+    const std::string& Body() const { return body_; }  // Empty when Failed.
+    bool Failed() const { return failed_; }            // Transport failure or a reply over the size cap.
+    const std::string& Url() const { return url_; }
     // 1, 2, 3, ... in the order requests finished, over the whole process; 0 while running.
-    std::uint64_t CompletionOrder() const { return completionOrder; }
+    std::uint64_t CompletionOrder() const { return completionOrder_; }
 
 private:
     friend struct HttpRequestWriter;
-    std::string url;
-    std::string body;
-    long status = 0;
-    bool done = false;
-    bool failed = false;
-    std::uint64_t completionOrder = 0;
+    std::string url_;
+    std::string body_;
+    long status_ = 0;
+    bool done_ = false;
+    bool failed_ = false;
+    std::uint64_t completionOrder_ = 0;
 };
 
 // How a backend (or a test double) finishes a request.

@@ -1,6 +1,7 @@
 # Install rules and Debian packages for the game and the leaderboard service.
-# Layout under the prefix: bin/rollguard and bin/rollguard-play (the launcher with the local Top
-# 100; both in games/ with ROLLGUARD_DEBIAN_LAYOUT), bin/rollguard-leaderboard, share/rollguard/music,
+# Layout under the prefix: bin/rollguard, bin/rollguard-headless (its headless driver alone, what
+# the service verifies with) and bin/rollguard-play (the launcher with the local Top 100; all three
+# in games/ with ROLLGUARD_DEBIAN_LAYOUT), bin/rollguard-leaderboard, share/rollguard/music,
 # share/rollguard/icon.png (the window's icon), the desktop entry, hicolor icons, AppStream metainfo,
 # the man pages, the service's systemd unit and options file, and share/doc with the copyright,
 # changelog and the operator's guides. The game finds its data as ../share/rollguard beside its own
@@ -35,13 +36,15 @@ add_custom_target(rollguard_build_data ALL
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/icons/rollguard-64.png ${ROLLGUARD_BUILD_DATA}/icon.png
   COMMENT "Copying the game's data into the build tree")
 add_dependencies(rollguard rollguard_build_data)
+add_dependencies(rollguard-headless rollguard_build_data)
 
-install(TARGETS rollguard RUNTIME DESTINATION ${ROLLGUARD_GAME_BINDIR} COMPONENT game)
+install(TARGETS rollguard rollguard-headless RUNTIME DESTINATION ${ROLLGUARD_GAME_BINDIR} COMPONENT game)
 install(PROGRAMS packaging/rollguard-play DESTINATION ${ROLLGUARD_GAME_BINDIR} COMPONENT game)
 install(TARGETS rollguard-leaderboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT service)
 if(ROLLGUARD_DEBIAN_LAYOUT AND CMAKE_OBJCOPY)
   # As Debian's dh_strip does: the compilers' version notes (.comment, .note) are not needed.
-  foreach(program IN ITEMS "game;${ROLLGUARD_GAME_BINDIR}/rollguard" "service;${CMAKE_INSTALL_BINDIR}/rollguard-leaderboard")
+  foreach(program IN ITEMS "game;${ROLLGUARD_GAME_BINDIR}/rollguard" "game;${ROLLGUARD_GAME_BINDIR}/rollguard-headless"
+                           "service;${CMAKE_INSTALL_BINDIR}/rollguard-leaderboard")
     list(GET program 0 component)
     list(GET program 1 file)
     install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment --remove-section=.note
@@ -108,13 +111,15 @@ if(HELP2MAN_PROGRAM)
   endfunction()
   rg_man_page(rollguard 6 "keep the ball on the board by dropping cubes" $<TARGET_FILE:rollguard>
               --include ${PROJECT_SOURCE_DIR}/packaging/rollguard.h2m)
+  rg_man_page(rollguard-headless 6 "play Rollguard headless, driven by a script or a replay"
+              $<TARGET_FILE:rollguard-headless> --include ${PROJECT_SOURCE_DIR}/packaging/rollguard-headless.h2m)
   rg_man_page(rollguard-play 6 "play Rollguard with the local Top 100" ${PROJECT_SOURCE_DIR}/packaging/rollguard-play
               --include ${PROJECT_SOURCE_DIR}/packaging/rollguard-play.h2m)
   rg_man_page(rollguard-leaderboard 1 "self-hosted leaderboard service for Rollguard"
               $<TARGET_FILE:rollguard-leaderboard> --include ${PROJECT_SOURCE_DIR}/packaging/rollguard-leaderboard.h2m)
   add_custom_target(rollguard_man ALL DEPENDS ${ROLLGUARD_MAN_PAGES})
-  install(FILES ${ROLLGUARD_MAN_DIR}/rollguard.6.gz ${ROLLGUARD_MAN_DIR}/rollguard-play.6.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+  install(FILES ${ROLLGUARD_MAN_DIR}/rollguard.6.gz ${ROLLGUARD_MAN_DIR}/rollguard-headless.6.gz
+                ${ROLLGUARD_MAN_DIR}/rollguard-play.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
   install(FILES ${ROLLGUARD_MAN_DIR}/rollguard-leaderboard.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT service)
 else()

@@ -1,5 +1,5 @@
-// The same seed and script give byte-identical dumps, in both modes; in a game, the dumps of the
-// bonus script show what it did.
+// The same seed and script give byte-identical dumps, in both modes, from the game and from the
+// headless-only program alike; in a game, the dumps of the bonus script show what it did.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +47,15 @@ TEST(Determinism, SameSeedAndScriptGiveIdenticalDumps) {
             EXPECT_TRUE(dump["debris"].is_number());
         }
         if (run.script.filename() == "bonuses.txt" && run.mode == "joc") ExpectTheBonusesTaken(parsed);
+    }
+}
+
+TEST(Determinism, TheHeadlessOnlyProgramPlaysTheGamesByteForByte) {
+    const DeterminismFolder folder("rollguard-det-lean");
+    for (const DeterminismRun& run : DeterminismRuns({1, 77, 2026})) {
+        const std::string game = folder.Play(ROLLGUARD_BIN, run);
+        EXPECT_EQ(std::count(game.begin(), game.end(), '\n'), run.dumps) << Describe(run);
+        EXPECT_TRUE(folder.Play(ROLLGUARD_HEADLESS_BIN, run) == game) << Describe(run);
     }
 }
 

@@ -19,11 +19,11 @@ cd "$scratch/elsewhere"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
 
 app=org.rollguard.Rollguard
-for f in bin/rollguard bin/rollguard-play bin/rollguard-leaderboard share/rollguard/icon.png \
+for f in bin/rollguard bin/rollguard-headless bin/rollguard-play bin/rollguard-leaderboard share/rollguard/icon.png \
          share/applications/$app.desktop share/metainfo/$app.metainfo.xml \
          share/icons/hicolor/scalable/apps/$app.svg share/icons/hicolor/48x48/apps/$app.png \
          share/icons/hicolor/256x256/apps/$app.png share/man/man6/rollguard.6.gz share/man/man6/rollguard-play.6.gz \
-         share/man/man1/rollguard-leaderboard.1.gz share/rollguard/music/track1.mid share/doc/rollguard/copyright \
+         share/man/man6/rollguard-headless.6.gz share/man/man1/rollguard-leaderboard.1.gz share/rollguard/music/track1.mid share/doc/rollguard/copyright \
          share/doc/rollguard-leaderboard/operations.md lib/systemd/system/rollguard-leaderboard.service \
          etc/default/rollguard-leaderboard share/doc/rollguard-leaderboard/examples/nginx-rollguard-leaderboard.conf; do
   [ -e "$prefix/$f" ] || fail "missing $f"
@@ -42,6 +42,10 @@ dump=$("$prefix/bin/rollguard" --headless --seed 1 --mode joc --prefs prefs.json
 echo "$dump" | grep -q '"estat":"Jugant"' || fail "no game in the dump: $dump"
 echo "$dump" | grep -qE '"track":"track[0-9]+\.mid"' || fail "no music found: $dump"
 ! grep -q "No music tracks" err.txt || fail "the installed game found no music"
+# The headless-only program finds the same data and plays the same game.
+lean=$("$prefix/bin/rollguard-headless" --seed 1 --mode joc --prefs prefs.json --script script.txt 2>err.txt) ||
+  { cat err.txt >&2; fail "the installed headless-only program failed"; }
+[ "$lean" = "$dump" ] || fail "the headless-only program's dump is not the game's: $lean"
 
 SDL_VIDEODRIVER=offscreen "$prefix/bin/rollguard" --seed 1 --mode joc --prefs prefs.json --script script.txt \
   --screenshot shot.png >/dev/null 2>err.txt || { cat err.txt >&2; fail "the installed game failed windowed"; }

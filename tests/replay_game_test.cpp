@@ -1,7 +1,8 @@
 // Recorded games play back to the same final state: a scripted game recorded headless with
 // --replay-out, then played with --replay, prints the same dump as the recording printed at its
 // end, also after the file went through the reader and writer; and a replay that cannot stand
-// for a verified game is refused with its reason.
+// for a verified game is refused with its reason. The games are recorded by the game and played
+// by the game and by the headless-only program.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -21,11 +22,12 @@ struct ProgramRun : CommandOutput {
     std::string LastLine() const { return ::LastLine(out); }
 };
 
-ProgramRun RunBinary(const std::string& args) {
-    return {RunCommand(std::string(ROLLGUARD_BIN) + " " + args + " 2>&1")};
+ProgramRun RunBinary(const std::string& program, const std::string& args) {
+    return {RunCommand(program + " " + args + " 2>&1")};
 }
 
-class ReplayGame : public ::testing::Test {
+// The parameter is the program that plays the replays.
+class ReplayGame : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("rollguard-replay-" + std::to_string(::getpid()));
@@ -42,16 +44,22 @@ protected:
     ProgramRun Record(const std::string& mode, const std::string& script, const std::filesystem::path& out) {
         std::ofstream(dir_ / "script") << script;
         std::ofstream(dir_ / "prefs.json") << R"({"NoEsLaPrimeraPartida":1})";
-        return RunBinary(Common("prefs.json") + " --seed 91 --mode " + mode + " --script " +
-                         (dir_ / "script").string() + " --replay-out " + out.string());
+        return RunBinary(ROLLGUARD_BIN, Common("prefs.json") + " --seed 91 --mode " + mode + " --script " +
+                                            (dir_ / "script").string() + " --replay-out " + out.string());
     }
     ProgramRun Play(const std::filesystem::path& replay, const std::string& extra = "") {
         std::ofstream(dir_ / "other-prefs.json") << "{}";  // the replay brings its own
-        return RunBinary(Common("other-prefs.json") + " --seed 5 --replay " + replay.string() + " " + extra);
+        return RunBinary(GetParam(),
+                         Common("other-prefs.json") + " --seed 5 --replay " + replay.string() + " " + extra);
     }
 
     std::filesystem::path dir_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Players, ReplayGame, ::testing::Values(ROLLGUARD_BIN, ROLLGUARD_HEADLESS_BIN),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param == ROLLGUARD_BIN ? "Game" : "HeadlessOnlyProgram";
+                         });
 
 // The keys that list what happened since the program started, before the game's scene load too.
 nlohmann::json WithoutHistory(const std::string& line) {
@@ -60,7 +68,7 @@ nlohmann::json WithoutHistory(const std::string& line) {
     return j;
 }
 
-TEST_F(ReplayGame, RecordedGamesReplayToTheSameFinalDump) {
+TEST_P(ReplayGame, RecordedGamesReplayToTheSameFinalDump) {
     struct Case {
         const char* what;
         const char* mode;
@@ -116,7 +124,7 @@ TEST_F(ReplayGame, RecordedGamesReplayToTheSameFinalDump) {
     }
 }
 
-TEST_F(ReplayGame, ReplaysThatCannotBeVerifiedAreRefusedWithTheirReason) {
+TEST_P(ReplayGame, ReplaysThatCannotBeVerifiedAreRefusedWithTheirReason) {
     const auto plain = dir_ / "plain.rgr";
     const auto aided = dir_ / "aided.rgr";
     ASSERT_EQ(Record("joc", "tap-cell 3 3\nseconds 20\n", plain).status, 0);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <SDL_ttf.h>
+
 #include "platform/ui/FontAtlas.h"
 
 namespace {
@@ -129,10 +131,58 @@ TEST(FontFaces, WhatTheFirstFontsLackIsMeasuredAndDrawnFromTheFallbackOnceItIsTh
     }
     EXPECT_NE(faces->Advance(false, 30, kArmenianAyb), faces->Advance(false, 30, 0xFFFD));
     // What the first fonts have they still draw; pairs across the two faces are not kerned.
-    EXPECT_EQ(faces->DrawnBy(false, 30, U'A').font, latin.font);
+    EXPECT_EQ(faces->DrawnBy(false, 30, U'A').file, latin.file);
     EXPECT_EQ(faces->Kerning(false, 30, U'A', kArmenianAyb), 0.0f);
     EXPECT_EQ(faces->Kerning(false, 30, U'A', U'V'), CutDownFaces()->Kerning(false, 30, U'A', U'V'));
     EXPECT_TRUE(faces->DrawnBy(false, 30, 0x6771).missing) << "a CJK character is in neither";
+}
+
+// The faces measure with FreeType what SDL_ttf, which draws the window's glyphs, measures: every
+// code point of both fonts at sizes from the smallest to the largest, the faces' vertical metrics,
+// what a missing code point measures as, and the kerning of every pair of printable ASCII and of a
+// sample of Latin-1 and Latin Extended-A.
+TEST(FontFaces, MeasureEveryGlyphAndPairAsSdlTtfDoes) {
+    ASSERT_TRUE(TTF_WasInit() || TTF_Init() == 0) << TTF_GetError();
+    std::string error;
+    auto faces = rg::FontFaces::Create(rg::FontFaces::DefaultRegularFile(), rg::FontFaces::DefaultBoldFile(), error);
+    ASSERT_TRUE(faces) << error;
+    std::u32string pairSample;
+    for (char32_t cp = 0x20; cp < 0x7F; ++cp) pairSample += cp;
+    pairSample += U"\u00C0\u00C9\u00D6\u00E0\u00E7\u00E9\u00F1\u00FC\u0107\u0141\u0153\u0161\u017D\uFFFD\uFEFF";
+    for (const bool bold : {false, true}) {
+        const std::string file = bold ? rg::FontFaces::DefaultBoldFile() : rg::FontFaces::DefaultRegularFile();
+        for (const int size : {1, 9, 16, 27, 48, 133, 512}) {
+            SCOPED_TRACE((bold ? "bold " : "regular ") + std::to_string(size) + " px");
+            TTF_Font* ttf = TTF_OpenFont(file.c_str(), size);
+            ASSERT_TRUE(ttf) << TTF_GetError();
+            const rg::FontMetrics m = faces->Metrics(bold, size);
+            EXPECT_EQ(m.ascent, static_cast<float>(TTF_FontAscent(ttf)));
+            EXPECT_EQ(m.descent, static_cast<float>(-TTF_FontDescent(ttf)));
+            EXPECT_EQ(m.lineSkip, static_cast<float>(TTF_FontLineSkip(ttf)));
+            const char32_t substitute = TTF_GlyphIsProvided32(ttf, 0xFFFD) ? 0xFFFD : U'?';
+            int measured = 0, differing = 0;
+            for (char32_t cp = 0; cp <= 0x1FFFF; ++cp) {
+                const bool provided = TTF_GlyphIsProvided32(ttf, cp);
+                if (!provided && cp % 97 != 0) continue;  // of the missing ones, a sample
+                int minx, maxx, miny, maxy, advance = 0;
+                TTF_GlyphMetrics32(ttf, provided ? cp : substitute, &minx, &maxx, &miny, &maxy, &advance);
+                ++measured;
+                if (faces->Advance(bold, size, cp) != static_cast<float>(advance) ||
+                    faces->DrawnBy(bold, size, cp).missing == provided)
+                    ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(cp) << std::dec << ": SDL_ttf "
+                                  << advance << (provided ? "" : " (missing)") << ", faces "
+                                  << faces->Advance(bold, size, cp) << " (" << ++differing << ")";
+                if (differing > 5) break;
+            }
+            EXPECT_GT(measured, 5000);
+            for (const char32_t left : pairSample)
+                for (const char32_t right : pairSample)
+                    ASSERT_EQ(faces->Kerning(bold, size, left, right),
+                              static_cast<float>(TTF_GetFontKerningSizeGlyphs32(ttf, left, right)))
+                        << "U+" << std::hex << static_cast<uint32_t>(left) << " U+" << static_cast<uint32_t>(right);
+            TTF_CloseFont(ttf);
+        }
+    }
 }
 
 TEST(FontAtlas, AGlyphDrawnAsMissingIsRasterisedAgainOnceTheFallbackIsThere) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "MetricsExposition.h"
 #include "PostgresFixture.h"
@@ -208,6 +209,56 @@ TEST_F(VerifiedService, TheMetricsStartAtZeroAndFollowEachTicketAndDecision) {
     EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"issued\"}"), 1) << "the unstarted ticket";
     EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"started\"}"), 0);
     EXPECT_EQ(sample("rollguard_verified_open_tickets{state=\"waiting\"}"), 0);
+}
+
+// The headless-only program verifies as the game does: a real game accepted at its time, and what
+// only playing the game shows (a claimed time, a seed edited to the ticket's, a game not over)
+// refused with the same reasons.
+TEST_F(VerifiedService, TheHeadlessOnlyProgramDecidesAsTheGame) {
+    const Recorded& game = GameOver();
+    ASSERT_EQ(game.state, "JocAcabat");
+    const Recorded unfinished = vtest::Record(ROLLGUARD_BIN, "seconds 3\n", 91, dir / "games" / "unfinished");
+    ASSERT_EQ(unfinished.state, "Jugant");
+    const std::uint64_t seed = game.replay.header.seed;
+    rg::replay::Replay reseeded = game.replay;
+    reseeded.header.seed = seed + 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int64_t claimedMs;
+        lbserver::UnixMs wallMs;
+        std::uint64_t ticketSeed;
+        const char* status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the game as played", game.bytes, game.timeMs, WallOf(game), seed, "accepted", ""},
+        {"the claimed time edited", game.bytes, game.timeMs + 1000, WallOf(game), seed, "refused", "not the claimed"},
+        {"the seed edited to the ticket's", vtest::Encoded(reseeded), game.timeMs, WallOf(game), seed + 1, "refused",
+         "lasted"},
+        {"a game not over", unfinished.bytes, unfinished.timeMs, WallOf(unfinished), unfinished.replay.header.seed,
+         "refused", "did not end"},
+    };
+    std::vector<nlohmann::json> decided[2];
+    const std::string programs[] = {ROLLGUARD_BIN, ROLLGUARD_HEADLESS_BIN};
+    for (int p = 0; p < 2; ++p) {
+        lbserver::VerifiedOptions options = vtest::VerifyWith(programs[p]);
+        options.waitingPerAddress = std::size(cases);
+        Make(options);
+        for (const Case& c : cases) {
+            const Sent sent = Send(game, c.bytes, c.claimedMs, c.wallMs, c.ticketSeed);
+            ASSERT_EQ(sent.answer.status, 202) << programs[p] << ", " << c.what << ": " << sent.answer.body;
+            nlohmann::json status = rig->Decided(sent.ticket);
+            EXPECT_EQ(status["status"], c.status) << programs[p] << ", " << c.what << ": " << status.dump();
+            EXPECT_NE(status.value("reason", "").find(c.reason), std::string::npos)
+                << programs[p] << ", " << c.what << ": " << status.dump();
+            // The entry's id and rank are the board's: the second program's entry joins the first's.
+            status.erase("entry");
+            status.erase("rank");
+            decided[p].push_back(status);
+        }
+    }
+    EXPECT_EQ(decided[1], decided[0]);
 }
 
 TEST_F(VerifiedService, EveryCheckThatFailsRefusesWithItsReason) {

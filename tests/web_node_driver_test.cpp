@@ -57,8 +57,8 @@ TEST(WebNodeDriver, DumpsAreByteIdenticalToTheNativeDriver) {
     return LastLine(RunCommand(command + " 2>/dev/null").out);
 }
 
-// A game the browser's code records is a game the service's native build verifies: played from
-// its replay with --verify-seed, it ends in the same final dump.
+// A game the browser's code records is a game the service's native builds verify (the game and the
+// headless-only program): played from its replay with --verify-seed, it ends in the same final dump.
 TEST(WebNodeDriver, AGameItRecordsVerifiesNativelyToTheSameFinalDump) {
 #ifndef ROLLGUARD_WEB_BUILD_DIR
     GTEST_SKIP() << "no browser build configured (ROLLGUARD_WEB_BUILD_DIR; scripts/test sets it)";
@@ -97,22 +97,25 @@ TEST(WebNodeDriver, AGameItRecordsVerifiesNativelyToTheSameFinalDump) {
         const auto replay = rg::replay::ReadFile(file, error);
         ASSERT_TRUE(replay) << error;
         EXPECT_FALSE(replay->UsesTestAids());
-        const std::string verified =
-            LastLineOf(std::string(ROLLGUARD_BIN) + common + " --prefs " + (dir / "other-prefs.json").string() +
-                       " --replay " + file.string() + " --verify-seed " + std::to_string(replay->header.seed));
-        nlohmann::json a = nlohmann::json::parse(recorded), b = nlohmann::json::parse(verified, nullptr, false);
-        ASSERT_TRUE(b.is_object()) << verified;
-        EXPECT_EQ(b["estat"], "JocAcabat");
-        EXPECT_NE(b["tempsJocMs"], 0);
-        // A verifying run adds the time the game ranks by: at 60 frames a second, its clock's.
-        EXPECT_EQ(b["verifiedTimeMs"], b["tempsJocMs"]);
-        b.erase("verifiedTimeMs");
-        // What happened before the game's scene load (a menu's requests, ads, vibrations) is not replayed.
-        for (const char* key : {"requests", "ads", "vibrations"}) {
-            a.erase(key);
-            b.erase(key);
+        for (const std::string verifier : {ROLLGUARD_BIN, ROLLGUARD_HEADLESS_BIN}) {
+            SCOPED_TRACE(verifier);
+            const std::string verified =
+                LastLineOf(verifier + common + " --prefs " + (dir / "other-prefs.json").string() + " --replay " +
+                           file.string() + " --verify-seed " + std::to_string(replay->header.seed));
+            nlohmann::json a = nlohmann::json::parse(recorded), b = nlohmann::json::parse(verified, nullptr, false);
+            ASSERT_TRUE(b.is_object()) << verified;
+            EXPECT_EQ(b["estat"], "JocAcabat");
+            EXPECT_NE(b["tempsJocMs"], 0);
+            // A verifying run adds the time the game ranks by: at 60 frames a second, its clock's.
+            EXPECT_EQ(b["verifiedTimeMs"], b["tempsJocMs"]);
+            b.erase("verifiedTimeMs");
+            // What happened before the game's scene load (a menu's requests, ads, vibrations) is not replayed.
+            for (const char* key : {"requests", "ads", "vibrations"}) {
+                a.erase(key);
+                b.erase(key);
+            }
+            EXPECT_EQ(b, a);
         }
-        EXPECT_EQ(b, a);
     }
     std::filesystem::remove_all(dir);
 #endif

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/Anuncis.h"
+#include "app/devices/DeviceBackends.h"
 #include "app/runtime/DataFiles.h"
 #include "app/runtime/MusicTracks.h"
 #include "app/runtime/OfferedSettings.h"
@@ -22,7 +23,6 @@
 #include "platform/audio/SoundEffects.h"
 #include "platform/device/Share.h"
 #include "platform/device/Vibrator.h"
-#include "platform/device/WebDevices.h"
 #include "platform/http/Http.h"
 #include "platform/input/FrameInput.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -34,51 +34,6 @@
 #include "scores/VerifiedBoard.h"
 #include "scores/vantelLeaderBoard.h"
 #include "texts/Literals.h"
-
-// Device backends: the headless face simulates a phone (with a vibrator unless told otherwise)
-// and records what it is asked; the windowed face uses the sound card, a game controller's
-// rumble and the clipboard, or in a web page the browser's vibration and share calls.
-struct GameRuntime::Devices {
-    std::unique_ptr<rg::MusicPlayer> music;
-    std::unique_ptr<rg::SoundEffects> effects;
-    std::unique_ptr<rg::Vibrator> vibrator;
-    std::unique_ptr<rg::ShareSheet> share;
-    bool audioDevice = false;
-
-    Devices(bool headless, bool hasVibrator, bool deferAudioDevice) {
-        if (headless) {
-            music = std::make_unique<rg::HeadlessMusicPlayer>();
-            effects = std::make_unique<rg::HeadlessSoundEffects>();
-            vibrator = std::make_unique<rg::HeadlessVibrator>(hasVibrator);
-            share = std::make_unique<rg::HeadlessShareSheet>();
-        } else {
-            if (!deferAudioDevice) rg::InitAudioDevice();  // silent music, with a warning, without a device
-            audioDevice = true;
-            music = std::make_unique<rg::SdlMusicPlayer>();
-            effects = std::make_unique<rg::SdlSoundEffects>();
-#ifdef __EMSCRIPTEN__
-            vibrator = std::make_unique<rg::WebVibrator>();
-            share = std::make_unique<rg::WebShareSheet>();
-#else
-            vibrator = std::make_unique<rg::SdlVibrator>();
-            share = std::make_unique<rg::ClipboardShareSheet>();
-#endif
-        }
-    }
-    // The player lets go of the mixer before the device closes, and all of it before SDL_Quit.
-    // The page keeps its audio device for its whole life (a watched game's runtime follows the
-    // game's): SDL's browser backend may still run a closed device's audio callback, which then
-    // divides by zero in the mixer.
-    ~Devices() {
-        music.reset();
-        effects.reset();
-#ifndef __EMSCRIPTEN__
-        if (audioDevice) rg::QuitAudioDevice();
-#endif
-        vibrator.reset();
-        share.reset();
-    }
-};
 
 GameRuntime::GameRuntime()
     : context_(std::make_unique<rg::EngineContext>()), current_(std::make_unique<rg::CurrentContext>(*context_)) {}
@@ -197,7 +152,9 @@ bool GameRuntime::Init(const AppOptions& options, std::string& error, const rg::
         prefs_ = std::make_unique<rg::PrefsStore>(options.prefsFile.empty() ? rg::PrefsStore::DefaultPath()
                                                                             : std::filesystem::path(options.prefsFile));
     http_ = rg::MakeSystemHttp({settings_.leaderboard.caFile, 0});
-    devices_ = std::make_unique<Devices>(options.headless, options.headlessVibrator, options.deferAudioDevice);
+    devices_ = options.headless ? MakeHeadlessDevices(options.headlessVibrator)
+                                : MakeSystemDevices(options.deferAudioDevice, error);
+    if (!devices_) return false;
     LoadMusic(*devices_->music);
     devices_->effects->LoadFolder(rg::SoundEffects::FolderCandidates(ExecutableDir()));
 

@@ -19,6 +19,7 @@ class FontFaces;
 }  // namespace rg
 
 class VerifiedBoard;
+struct DeviceBackends;
 
 class GameRuntime {
 public:
@@ -46,8 +47,6 @@ public:
     // The verified board this run takes part in; null when it does not (a replay played).
     VerifiedBoard* Verified() { return verified_.get(); }
 
-    struct Devices;  // the device backends, owned here
-
 private:
     GameRuntime();
     bool Init(const AppOptions& options, std::string& error, const rg::replay::Header* replayStart);
@@ -59,7 +58,7 @@ private:
     Settings settings_;
     std::unique_ptr<rg::PrefsStore> prefs_;
     std::unique_ptr<rg::Http> http_;
-    std::unique_ptr<Devices> devices_;
+    std::unique_ptr<DeviceBackends> devices_;
     std::unique_ptr<rg::FontFaces> fonts_;
     std::unique_ptr<GameRecorder> recorder_;
     std::unique_ptr<VerifiedBoard> verified_;

@@ -18,6 +18,9 @@ bool InitAudioDevice();
 void QuitAudioDevice();
 bool AudioDeviceOpen();
 
+// Warns and returns false for a missing track file, or one that claims to be MIDI and is damaged.
+bool CheckMusicTrackFile(const std::filesystem::path& file);
+
 class MusicPlayer {
 public:
     virtual ~MusicPlayer() = default;

@@ -257,8 +257,23 @@ private:
 
 // --- Construction -------------------------------------------------------------------------
 
+namespace {
+
+// Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, all written when
+// the world is made: some 4 MB of memory touched, more than half of what a short headless run (a
+// replay verified, a dump) spends before its first frame. Past a pool Bullet takes each further
+// one from the heap: the same objects, built the same way, so the same simulation.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
+}  // namespace
+
 BulletWorld::BulletWorld()
-    : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : configuration_(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       pairFilter_(std::make_unique<PairFilter>()),

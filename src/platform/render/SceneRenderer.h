@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/render/CameraMatrices.h"
 #include "platform/render/GroundShadows.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/window/Letterbox.h"
@@ -102,10 +103,6 @@ private:
     int bound_ = -1;                  // the program in use, -1 none
 };
 
-// The camera's matrices. The world is left-handed (x right, y up, z away from the viewer, as the
-// game's board is laid out); a camera looks along its local +z.
-glm::mat4 CameraView(const glm::mat4& cameraWorld);
-glm::mat4 CameraProjection(const Camera& camera, float aspect);
 // A camera's viewport in `picture` (drawable pixels), kept inside it; empty when outside.
 PixelRect CameraViewport(const Camera& camera, const PixelRect& picture);
 // The pixels a quad of four corners (clip space, in its triangles' order: 0 1 2, 0 2 3) covers

@@ -10,6 +10,13 @@
 
 namespace rg {
 
+struct FontAtlas::TtfFont {
+    TTF_Font* font = nullptr;
+    ~TtfFont() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
 namespace {
 
 uint64_t GlyphKey(bool bold, int pixelSize, char32_t cp) {
@@ -23,6 +30,10 @@ constexpr int kPadding = 1;
 
 std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, const std::string& boldFile,
                                              std::string& error, int atlasSize) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        error = std::string("SDL_ttf: ") + TTF_GetError();
+        return nullptr;
+    }
     std::unique_ptr<FontFaces> faces = FontFaces::Create(regularFile, boldFile, error);
     if (!faces) return nullptr;
     std::unique_ptr<FontAtlas> atlas(new FontAtlas());
@@ -36,6 +47,17 @@ std::unique_ptr<FontAtlas> FontAtlas::Create(const std::string& regularFile, con
 }
 
 FontAtlas::~FontAtlas() = default;
+
+TTF_Font* FontAtlas::FontOf(const FontFaces::Drawn& drawn) {
+    if (drawn.file.empty()) return nullptr;
+    auto& slot = fonts_[drawn.file + '\n' + std::to_string(drawn.pixelSize)];
+    if (!slot) {
+        slot = std::make_unique<TtfFont>();
+        slot->font = TTF_OpenFont(drawn.file.c_str(), drawn.pixelSize);
+        if (!slot->font) Log::Warning(std::string("cannot open font: ") + TTF_GetError());
+    }
+    return slot->font;
+}
 
 FontAtlas::Entry& FontAtlas::EntryFor(bool bold, int pixelSize, char32_t cp) {
     return glyphs_[GlyphKey(bold, FontFaces::ClampedSize(pixelSize), cp)];
@@ -60,11 +82,12 @@ const AtlasGlyph& FontAtlas::Glyph(bool bold, int pixelSize, char32_t cp) {
     Entry* e = &EntryFor(bold, pixelSize, cp);
     if (!e->placed) {
         const FontFaces::Drawn drawn = faces_->DrawnBy(bold, pixelSize, cp);
-        if (drawn.font && !Place(drawn, *e)) {
+        TTF_Font* font = FontOf(drawn);
+        if (font && !Place(font, drawn.codePoint, *e)) {
             // Out of room: start a fresh atlas; earlier placements are void from now on.
             Clear();
             e = &EntryFor(bold, pixelSize, cp);
-            Place(drawn, *e);
+            Place(font, drawn.codePoint, *e);
         }
         e->glyph.missing = drawn.missing;
         e->placed = true;
@@ -72,10 +95,8 @@ const AtlasGlyph& FontAtlas::Glyph(bool bold, int pixelSize, char32_t cp) {
     return e->glyph;
 }
 
-bool FontAtlas::Place(const FontFaces::Drawn& drawn, Entry& entry) {
+bool FontAtlas::Place(TTF_Font* font, char32_t shown, Entry& entry) {
     entry.glyph = AtlasGlyph{};
-    TTF_Font* font = drawn.font;
-    const char32_t shown = drawn.codePoint;
     if (shown == U' ' || shown == U'\t' || shown == 0xA0) return true;
     SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, shown, SDL_Color{255, 255, 255, 255});
     if (!surface) return true;

@@ -1,8 +1,8 @@
 #pragma once
-// Glyphs of the two UI fonts (regular and bold, from FontFaces) rasterised by SDL_ttf at the pixel
-// sizes asked for, packed into one single-channel image in memory, which the UI renderer copies
-// into its texture. A glyph is rasterised once; the atlas is cleared and refilled only when it runs
-// out of room (Generation() then changes).
+// Glyphs of the two UI fonts (regular and bold, measured and chosen by FontFaces) rasterised by
+// SDL_ttf at the pixel sizes asked for, packed into one single-channel image in memory, which the
+// UI renderer copies into its texture. A glyph is rasterised once; the atlas is cleared and
+// refilled only when it runs out of room (Generation() then changes).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/ui/FontFaces.h"
+
+struct _TTF_Font;  // SDL_ttf's font handle
 
 namespace rg {
 
@@ -57,16 +59,19 @@ public:
 
 private:
     FontAtlas() = default;
+    struct TtfFont;
+    _TTF_Font* FontOf(const FontFaces::Drawn& drawn);
     struct Entry {
         bool placed = false;
         AtlasGlyph glyph;
     };
     Entry& EntryFor(bool bold, int pixelSize, char32_t codePoint);
-    bool Place(const FontFaces::Drawn& drawn, Entry& entry);
+    bool Place(_TTF_Font* font, char32_t shown, Entry& entry);
     void Clear();
     void ReserveWhite();
 
     std::unique_ptr<FontFaces> faces_;
+    std::unordered_map<std::string, std::unique_ptr<TtfFont>> fonts_;  // by file and pixel size
     std::unordered_map<uint64_t, Entry> glyphs_;
     int size_ = 2048;
     std::vector<uint8_t> pixels_;

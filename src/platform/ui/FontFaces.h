@@ -1,7 +1,9 @@
 #pragma once
-// The two UI fonts (regular and bold) opened by SDL_ttf at the pixel sizes asked for: the glyph
-// metrics that text layout needs, with no GL context. The headless run lays out its labels from
-// these, and the font atlas rasterises its glyphs from the same faces.
+// The two UI fonts (regular and bold) opened by FreeType at the pixel sizes asked for: the glyph
+// metrics that text layout needs, with no GL context and nothing of SDL. The headless run lays out
+// its labels from these, and the font atlas rasterises the glyphs these faces choose. The metrics
+// are FreeType's as SDL_ttf reports them (the atlas draws with SDL_ttf): the same charmap, size
+// and hinted glyph loads, and the same roundings.
 //
 // A second pair of fonts may come later (a page starts with fonts cut down to the glyphs most
 // names need and adds the whole fonts once they have arrived): a glyph the first faces lack is
@@ -14,7 +16,7 @@
 
 #include "platform/ui/TextLayout.h"
 
-struct _TTF_Font;  // SDL_ttf's font handle
+struct FT_LibraryRec_;  // FreeType's library handle
 
 namespace rg {
 
@@ -38,10 +40,12 @@ public:
     bool AddFallback(const std::string& regularFile, const std::string& boldFile);
     bool HasFallback() const { return !fallbackFiles_[0].empty(); }
 
-    // What draws a code point: the face (null when none opens at that size) and the code point to
-    // rasterise, which is U+FFFD (or '?') when no face has it (`missing`).
+    // What draws a code point: the font file and pixel size of its face (no file when none opens
+    // at that size) and the code point to rasterise, which is U+FFFD (or '?') when no face has it
+    // (`missing`).
     struct Drawn {
-        _TTF_Font* font = nullptr;
+        std::string file;
+        int pixelSize = 0;
         char32_t codePoint = 0;
         bool missing = false;
     };
@@ -60,12 +64,15 @@ private:
     struct Measured {
         Source source = Source::Missing;
         float advance = 0;
+        bool loads = false;  // the glyph shown loads (else it has no advance and no kerning)
     };
     struct Face;
     Face& FaceFor(bool bold, int pixelSize, bool fallback = false);
+    const std::string& FileOf(bool bold, bool fallback) const;
     Measured MeasuredOf(bool bold, int pixelSize, char32_t codePoint);
     Measured Measure(bool bold, int pixelSize, char32_t codePoint);
 
+    FT_LibraryRec_* library_ = nullptr;
     std::string files_[2];
     std::string fallbackFiles_[2];
     std::unordered_map<uint32_t, std::unique_ptr<Face>> faces_;

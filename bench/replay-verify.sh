@@ -11,7 +11,9 @@
 # state. With INSTRUCTIONS=1 the two replays are counted in instructions
 # under callgrind instead (slow: use a few minutes of game), which a shared machine does not skew.
 # Usage: bench/replay-verify.sh [BUILD_DIR] [MINUTES] [REFERENCE_BUILD_DIR]   (Release builds are best)
-#        env ROUNDS (default 3), INSTRUCTIONS=1, CORE (the core the runs are pinned to, default 0)
+#        env ROUNDS (default 3), INSTRUCTIONS=1, CORE (the core the runs are pinned to, default 0),
+#        VERIFIER (the program of BUILD_DIR that plays the replays: rollguard, the default, or
+#        rollguard-headless, the service's verifier; the reference plays its own with rollguard)
 set -eu
 build=${1:-build}
 minutes=${2:-10}
@@ -19,6 +21,9 @@ reference=${3:-}
 rounds=${ROUNDS:-3}
 game="$build/rollguard"
 [ -x "$game" ] || { echo "no $game: build the rollguard target first" >&2; exit 2; }
+# The program of this build that plays the replays back: the service's verifier is rollguard-headless.
+verifier="$build/${VERIFIER:-rollguard}"
+[ -x "$verifier" ] || { echo "no $verifier: build it first" >&2; exit 2; }
 if [ -n "$reference" ]; then
     [ -x "$reference/rollguard" ] || { echo "no $reference/rollguard: build the reference first" >&2; exit 2; }
 fi
@@ -68,7 +73,7 @@ same=yes
 refsame=yes
 n=0
 while [ "$n" -lt "$rounds" ]; do
-    play="$play $(replay "$game" "$work/game.rgr")"
+    play="$play $(replay "$verifier" "$work/game.rgr")"
     [ "$(tail -n 1 "$work/out")" = "$recorded" ] || same=NO
     if [ -n "$reference" ]; then
         ref="$ref $(replay "$reference/rollguard" "$work/reference.rgr")"

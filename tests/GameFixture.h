@@ -39,6 +39,18 @@ protected:
         std::filesystem::create_directories(dir);
         if (!prefs.empty()) std::ofstream(dir / "prefs.json") << prefs;
         std::ofstream(dir / "settings.toml") << settings;
+        AppOptions options = RunOptions(mode, lang, seed);
+        options.canQuit = canQuit;
+        options.quitLeavesPage = quitLeavesPage;
+        options.canWatchLastGame = canWatchLastGame;
+        options.verifiedBoard = verifiedBoard;
+        options.daily = daily;
+        options.localServiceError = localServiceError;
+        Launch(options);
+    }
+
+    // A headless run in this test's folder, on its prefs and settings files.
+    AppOptions RunOptions(const std::string& mode, const std::string& lang, uint64_t seed) const {
         AppOptions options;
         options.headless = true;
         options.seed = seed;
@@ -46,12 +58,12 @@ protected:
         options.lang = lang;
         options.prefsFile = (dir / "prefs.json").string();
         options.settingsFile = (dir / "settings.toml").string();
-        options.canQuit = canQuit;
-        options.quitLeavesPage = quitLeavesPage;
-        options.canWatchLastGame = canWatchLastGame;
-        options.verifiedBoard = verifiedBoard;
-        options.daily = daily;
-        options.localServiceError = localServiceError;
+        return options;
+    }
+    // Starts the game with `options`, the previous run (if any) ended first.
+    void Launch(const AppOptions& options) {
+        runner.reset();
+        runtime.reset();
         std::string error;
         runtime = GameRuntime::Create(options, error);
         ASSERT_TRUE(runtime) << error;

@@ -16,20 +16,9 @@ class RestartFixture : public GameFixture {
 protected:
     // Ends the current run and starts the next one in the same folder.
     void Restart(const std::string& mode = "joc", bool hasVibrator = true, uint64_t seed = 1) {
-        runner.reset();
-        runtime.reset();
-        AppOptions options;
-        options.headless = true;
+        AppOptions options = RunOptions(mode, "en", seed);
         options.headlessVibrator = hasVibrator;
-        options.seed = seed;
-        options.mode = mode;
-        options.lang = "en";
-        options.prefsFile = (dir / "prefs.json").string();
-        options.settingsFile = (dir / "settings.toml").string();
-        std::string error;
-        runtime = GameRuntime::Create(options, error);
-        ASSERT_TRUE(runtime) << error;
-        runner = std::make_unique<ScriptRunner>(*runtime, out, err);
+        Launch(options);
     }
 
     rg::MusicPlayer& Music() { return *rg::Application::Get().music; }

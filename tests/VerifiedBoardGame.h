@@ -56,19 +56,8 @@ protected:
     void Save(const std::string& name) { Run("type InputNomUsuari " + name + "\nclick BtnGuardarPuntuacio\n"); }
     // The game launched again beside the same prefs (a page reloaded, the program started anew).
     void Relaunch() {
-        runner.reset();
-        runtime.reset();
-        AppOptions options;
-        options.headless = true;
-        options.seed = 7;
-        options.mode = "menu";
-        options.lang = "en";
-        options.prefsFile = (dir / "prefs.json").string();
-        options.settingsFile = (dir / "settings.toml").string();
-        std::string error;
-        runtime = GameRuntime::Create(options, error);
-        ASSERT_TRUE(runtime) << error;
-        runner = std::make_unique<ScriptRunner>(*runtime, out, err);
+        Launch(RunOptions("menu", "en", 7));
+        if (!runtime) return;
         rg::Application::Get().http = &service;
         Frames(3);
     }
